@@ -1,0 +1,46 @@
+// Named, saturating conversions from reals to 32-bit integers (see conventions.h).
+// Every real-to-integer change in the project goes through one of these; no
+// inline casts. NaN gives 0; values beyond the range give INT32_MIN / INT32_MAX.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace plot {
+
+inline constexpr int32_t int32Min = std::numeric_limits<int32_t>::min();
+inline constexpr int32_t int32Max = std::numeric_limits<int32_t>::max();
+
+// A real that is already whole (or any real, truncated toward zero by the cast
+// after clamping) to int32, saturating. saturateToInt(3e10) is 2147483647.
+inline int32_t saturateToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(int32Min)) return int32Min;
+  if (v >= static_cast<double>(int32Max)) return int32Max;
+  return static_cast<int32_t>(v);
+}
+
+// A 64-bit integer to int32, saturating.
+inline constexpr int32_t saturateToInt(int64_t v) {
+  if (v < int32Min) return int32Min;
+  if (v > int32Max) return int32Max;
+  return static_cast<int32_t>(v);
+}
+
+// Nearest integer, halves to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
+inline int32_t roundHalfEven(double v) { return saturateToInt(std::nearbyint(v)); }
+
+// The integer part downward: floorToInt(-0.5) is -1.
+inline int32_t floorToInt(double v) { return saturateToInt(std::floor(v)); }
+
+// The integer part toward zero: truncToInt(-1.7) is -1.
+inline int32_t truncToInt(double v) { return saturateToInt(std::trunc(v)); }
+
+// A real position to its pixel: floor(v + 0.5), so 240.5 -> 241 and -0.5 -> 0.
+inline int32_t pixelOf(double v) { return saturateToInt(std::floor(v + 0.5)); }
+
+// Half away from zero to the nearest integer, as a real: 2.5 -> 3, -2.5 -> -3.
+inline double roundHalfAway(double v) { return std::round(v); }
+
+}  // namespace plot

@@ -1,0 +1,28 @@
+// The fatal console messages of both programs, exactly as the user sees them
+// (leading and inner blanks are part of the text), and the one failure path.
+#pragma once
+
+#include <string_view>
+
+namespace plot {
+
+class Display;
+
+namespace message {
+inline constexpr std::string_view kalvaneNoParameterFile = " no file quorvel.par was found";
+inline constexpr std::string_view duveskNoParameterFile = " No parameter file quorvel.par was found";
+inline constexpr std::string_view impossibleWindow = " impossible time window - stop";
+inline constexpr std::string_view twoSeismogramsRequired = "two seismograms required";
+inline constexpr std::string_view fixedScalingRequired =
+    " This version requires fixed scaling, scal < 0. Please edit the drem file.";
+inline constexpr std::string_view formatNotRecognized = "format not recognized";
+inline constexpr std::string_view cannotReadFile = " cannot read file ";  // followed by the file name
+inline constexpr std::string_view found = "   FOUND";
+inline constexpr std::string_view notFound = "   NOT FOUND";
+}  // namespace message
+
+// The one failure path: prints the message at the print position, ends the
+// console line and ends the run (Display::stopRun). Never returns.
+[[noreturn]] void fatalStop(Display& display, std::string_view message);
+
+}  // namespace plot

@@ -1,0 +1,38 @@
+// The trace window and its amplitude scaling. Third stop on the road of a trace
+// (conventions.h): TraceBuffer -> scaleTrace -> toPixel for each sample.
+#pragma once
+
+#include <cstdint>
+
+#include "trace_file.h"
+
+namespace plot {
+
+// The scaling of one trace.
+struct TraceScaling {
+  int32_t ntot = 0;        // samples in the window, n2 - n1 + 1
+  double mean = 0;         // mean of the window in mode 1, else 0
+  double peak = 0;         // largest |value| after the mean is removed, never below 1e-30
+  double fullScale = 0;    // the value that reaches the edge of the box
+  double pixelFactor = 0;  // pixels per unit of value: halfSize / fullScale
+  int32_t labelDigits = 0; // decimals of the amplitude labels, at least 0
+};
+
+// Moves samples n1 .. n2 to positions 1 .. ntot in place, removes their mean when
+// i1 is 1, and measures peak, full scale (peak / scal for scal > 0, peak for
+// scal = 0, |scal| for scal < 0), pixel factor and label digits
+// (max(0, 3 - floor(log10(peak)))). NaN samples never replace the running peak.
+// Needs 1 <= n1 < n2 <= trace.maxSamples.
+// Example: 10,20,...,70 with n1 3, n2 7, i1 1, scal -40, halfSize 200 gives
+// ntot 5, mean 50, peak 20, fullScale 40, pixelFactor 5, labelDigits 2.
+TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal,
+                        double halfSize);
+
+enum class Direction { vertical, horizontal };
+
+// The pixel row (vertical: centre - v) or column (horizontal: centre + v) of a
+// value, with v = value * pixelFactor clipped to +-halfSize, as floor(pos + 0.5).
+// A NaN value maps to the centre. Centre 240, v 0.5, vertical gives 240.
+int32_t toPixel(double value, double pixelFactor, double halfSize, double centre, Direction direction);
+
+}  // namespace plot

@@ -1,0 +1,134 @@
+// Display: the one window of a run, first a text console, then the drawing
+// surface. One concrete class with two modes chosen when it is made:
+//
+// - window:   a real window (window.h) showing the framebuffer; keyboard lines are
+//             typed by the user; Escape or closing the window ends the run with
+//             status 0.
+// - headless: the same framebuffer with no window; keyboard lines are answered
+//             from a list (an empty line once the list is exhausted).
+//
+// Both modes draw the same pixels. Optionally the display records the console
+// transcript and the operation log (formats in the project's decisions: one
+// transcript line per newLine, zones as blanks to the next multiple of 14
+// characters, clearWindow as a form feed line; one log line per operation).
+//
+// State (the pen): colour index 0, solid lines of width 1, text size 10 points,
+// print position (0, 0). Coordinates are pixels as core/conventions.h sets out;
+// reals are rounded as floor(v + 0.5).
+//
+// The run ends through one path: stopRun and the window's quit throw RunEnd,
+// which each program's main catches (runGuarded) and turns into the exit status.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framebuffer.h"
+#include "raster.h"
+#include "window.h"
+
+namespace plot {
+
+class Font;
+
+// Thrown to end the run; status is the program's exit status.
+struct RunEnd {
+  int status = 0;
+};
+
+struct DisplayOptions {
+  std::string programName = "plot";  // window title and infoText
+  bool headless = true;
+  int32_t screenWidth = 1024;        // headless screen area and framebuffer size
+  int32_t screenHeight = 768;
+  std::vector<std::string> keyboardAnswers;  // headless answers, in order
+  std::ostream* transcript = nullptr;        // console transcript, when recording
+  std::ostream* operationLog = nullptr;      // operation log, when recording
+};
+
+class Display {
+ public:
+  explicit Display(DisplayOptions options);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  void openWindow();
+  void closeWindow();
+
+  void setTextSize(double points);
+  void printText(std::string_view text);
+  void printInteger(int32_t n);
+  void printReal(double x);
+  void printZone();  // to the next zone boundary (14 cells) strictly right of the print position
+  void newLine();    // x = 0, one line height down
+  std::string readKeyboardLine();
+  void clearWindow();  // white, print position (0, 0)
+  void setTextPosition(double x, double y);
+  void drawText(double x, double y, std::string_view text);
+  void drawLine(double x1, double y1, double x2, double y2);
+  void setLineStyle(LineStyle style);
+  void setLineWidth(int32_t pixels);
+  void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16
+  ScreenRect screenArea();
+  std::string infoText();   // "kalvane 1.0.0"
+  std::string infoValue();  // local date and time, "YYYY-MM-DD HH:MM:SS"
+  [[noreturn]] void stopRun();
+
+  // Writes an unfinished transcript line and flushes the recordings; called at
+  // the end of a run (runGuarded does it).
+  void finishRecording();
+
+  const Framebuffer& framebuffer() const { return framebuffer_; }
+  int32_t lineHeight() const;
+
+ private:
+  struct Pen {
+    int32_t colour = 0;
+    LineStyle style = LineStyle::solid;
+    int32_t width = 1;
+    double textSize = 10;
+    int32_t printX = 0;
+    int32_t printY = 0;
+  };
+
+  void logLine(std::string_view line);
+  void transcriptAppend(std::string_view text);
+  void printItem(std::string_view text);
+  void keepWindowAlive();
+  void present();
+
+  DisplayOptions options_;
+  Framebuffer framebuffer_;
+  std::unique_ptr<Font> font_;
+  std::unique_ptr<Window> window_;
+  Pen pen_;
+  std::size_t nextAnswer_ = 0;
+  std::string transcriptLine_;   // the unfinished transcript line
+  int32_t transcriptCells_ = 0;  // its length in characters
+  std::string lastConsoleLine_;  // the last ended console line (stopRun shows it on stderr)
+  std::string currentConsoleLine_;
+  uint32_t drawCalls_ = 0;       // window mode: events are handled every few draw calls
+  int64_t lastPumpNs_ = 0;
+  bool stopped_ = false;
+};
+
+// Runs body, catching RunEnd; returns the exit status (0 when body returns).
+// Calls display.finishRecording() in either case.
+template <class Body>
+int runGuarded(Display& display, Body&& body) {
+  int status = 0;
+  try {
+    body();
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  display.finishRecording();
+  return status;
+}
+
+}  // namespace plot
