@@ -1,1 +1,136 @@
-// (being written)
+// The parameter file: the two readers of its numbers, the window defaults, the
+// file list and caption, and the screen rules.
+//
+// Sections: numbers (kalvane, duvesk) -> window defaults -> file list and
+// caption -> screen rules.
+#include "parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert.h"
+#include "files.h"
+#include "text.h"
+
+namespace plot {
+
+// ---- numbers ---------------------------------------------------------------
+
+namespace {
+
+bool isListSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+}  // namespace
+
+PlotParameters readParameterList(LineReader& file) {
+  constexpr int itemCount = 7;
+  double items[itemCount] = {};  // items missing at the end of the file stay 0
+  int read = 0;
+  while (read < itemCount && !file.atEnd()) {
+    const std::string_view line = file.nextLine();
+    std::size_t pos = 0;
+    while (read < itemCount) {
+      while (pos < line.size() && isListSeparator(line[pos])) ++pos;
+      if (pos == line.size()) break;  // the line end separates too
+      std::size_t stop = pos;
+      while (stop < line.size() && !isListSeparator(line[stop])) ++stop;
+      items[read++] = numericValue(line.substr(pos, stop - pos));
+      pos = stop;
+    }
+    // The rest of the line that holds the seventh item is passed over.
+  }
+  PlotParameters p;
+  p.i1 = roundHalfEven(items[0]);
+  p.nseis = roundHalfEven(items[1]);
+  p.width = items[2];
+  p.height = items[3];
+  p.n1 = roundHalfEven(items[4]);
+  p.n2 = roundHalfEven(items[5]);
+  p.scal = items[6];
+  return p;
+}
+
+PlotParameters parseParameterLine(std::string_view text) {
+  std::string_view rest = text;
+  // Drops the number just read, the blanks before it and one separator after it.
+  auto advance = [&rest] { rest = midOf(rest, numericLength(rest) + 2); };
+
+  PlotParameters p;
+  p.i1 = roundHalfEven(numericValue(rest));
+  advance();
+  p.nseis = roundHalfEven(numericValue(rest));
+  advance();
+  p.width = numericValue(rest);
+  advance();
+  p.height = numericValue(rest);
+  advance();
+  p.n1 = roundHalfEven(numericValue(rest));
+  advance();
+  p.scal = numericValue(rest);
+  advance();
+  if (numericLength(rest) > 0) {
+    // Seven numbers: the sixth was n2.
+    p.n2 = roundHalfEven(p.scal);
+    p.scal = numericValue(rest);
+  } else {
+    p.n2 = 0;
+  }
+  return p;
+}
+
+// ---- window defaults -------------------------------------------------------
+
+bool applyWindowDefaults(PlotParameters& parameters, int32_t maxSamples) {
+  if (parameters.n1 == 0) parameters.n1 = 1;
+  if (parameters.n2 == 0) parameters.n2 = maxSamples;
+  // A negative n1 would start the window before sample 1.
+  return parameters.n1 >= 1 && parameters.n2 > parameters.n1;
+}
+
+void splitLineWidth(PlotParameters& parameters) {
+  parameters.lw = std::max(1, floorToInt(parameters.i1 / 10.0));
+  parameters.i1 = parameters.i1 % 10;  // C++ division truncates toward zero
+}
+
+// ---- file list and caption -------------------------------------------------
+
+PlotEntry readEntry(LineReader& file, bool skipIndented) {
+  std::string_view line = file.nextLine();
+  // Past the end of the file nextLine gives an empty line, which ends the search.
+  while (skipIndented && !line.empty() && line.front() == ' ') line = file.nextLine();
+  PlotEntry entry;
+  entry.line = std::string(line);
+  entry.name = fileNameOf(entry.line);
+  return entry;
+}
+
+void passOverEntries(LineReader& file, int64_t count, bool skipIndented) {
+  for (int64_t k = 0; k < count && !file.atEnd(); ++k) {
+    std::string_view line = file.nextLine();
+    while (skipIndented && !line.empty() && line.front() == ' ') line = file.nextLine();
+  }
+}
+
+std::string fileNameOf(std::string_view line) {
+  const int p = findIn(line, " ") - 1;
+  if (p > 0) return std::string(leftOf(line, p));
+  return std::string(line);
+}
+
+std::string readCaption(LineReader& file) {
+  if (file.atEnd()) return {};
+  return std::string(file.nextLine());
+}
+
+// ---- screen rules ----------------------------------------------------------
+
+PlotSize stretchToScreen(double width, double height, double screenWidth, double screenHeight) {
+  return {width * screenWidth / 1024, height * (screenHeight - 38) / 768};
+}
+
+PlotSize fitToScreen(double width, double height, double screenWidth, double screenHeight) {
+  const double factor = std::min(screenWidth / 1024, screenHeight / 768);
+  return {width * factor, height * factor};
+}
+
+}  // namespace plot

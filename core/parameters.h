@@ -70,6 +70,12 @@ void splitLineWidth(PlotParameters& parameters);
 // over (an empty line ends the search and gives an empty name).
 PlotEntry readEntry(LineReader& file, bool skipIndented);
 
+// Passes over count further file lines as readEntry would read them (with
+// skipIndented, blank-led lines do not count), stopping at the end of the file.
+// Used when nseis names more files than a program reads, so that the caption is
+// the line after the whole file list. A count of 0 or less reads nothing.
+void passOverEntries(LineReader& file, int64_t count, bool skipIndented);
+
 // The text before the first blank; the whole line when it has no blank or begins
 // with one. fileNameOf("z.dat  vertical") is "z.dat".
 std::string fileNameOf(std::string_view line);
