@@ -1,1 +1,238 @@
-// (being written)
+// duvesk: the console dialogue and the XY plot.
+//
+// Sections, in the order of a run:
+//   1. Dialogue: start-up, quorvel.par, echo, screen fit, file checks, first wait
+//   2. Plot stage: buffer, clear, picture, exit prompt, second wait, close
+//   3. Picture: box, traces, labels, frame and cross, curve, caption
+#include "duvesk.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "convert.h"
+#include "display.h"
+#include "files.h"
+#include "messages.h"
+#include "plot_box.h"
+#include "scaling.h"
+#include "text.h"
+
+namespace plot {
+
+namespace {
+
+// Entries shown and plotted: trace 1 (horizontal) and trace 2 (vertical).
+constexpr int32_t xyEntryCount = 2;
+
+// Label and caption positions relative to the box, in pixels.
+constexpr double labelIndent = 8;        // both labels start at x0 + 8
+constexpr double horizontalLabelRise = 24;  // the horizontal label's top is at y1 - 24
+constexpr double verticalLabelDrop = 4;     // the vertical label's top is at y0 + 4
+constexpr double captionDrop = 30;          // the caption's console position is (x0, y1 + 30)
+
+void printLine(Display& display, std::string_view text) {
+  display.printText(text);
+  display.newLine();
+}
+
+// " cannot read file NAME": a file that exists but could not be opened or read.
+[[noreturn]] void cannotRead(Display& display, std::string_view name) {
+  std::string text(message::cannotReadFile);
+  text += name;
+  fatalStop(display, text);
+}
+
+// ">     LINE     Xmax=PEAK     F.S.=+-FULLSCALE", both numbers rounded to the
+// trace's label digits.
+std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::string_view maxName,
+                      const TraceScaling& scaling) {
+  std::string text(marker);
+  text += entry.line;
+  text += "     ";
+  text += maxName;
+  text += "=";
+  text += formatNumber(roundTo(scaling.peak, scaling.labelDigits));
+  text += "     F.S.=+-";
+  text += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
+  return text;
+}
+
+}  // namespace
+
+void runDuvesk(Display& display, const std::filesystem::path& dir) {
+  PlotJob job = runXyDialogue(display, dir);
+  runXyDiagram(display, dir, job);
+}
+
+// ---------------------------------------------------------------------------
+// 1. Dialogue
+
+PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
+  display.openWindow();
+  display.setTextSize(10);
+  // duvesk's two extra set-up calls: line width 1 and solid lines, the display's
+  // initial state, so nothing visible changes.
+  display.setLineWidth(1);
+  display.setLineStyle(LineStyle::solid);
+
+  display.newLine();
+
+  const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  if (!fileExists(parameterPath)) fatalStop(display, message::duveskNoParameterFile);
+  LineReader file;
+  if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
+  printLine(display, " Reading parameter file quorvel.par. Parameters:");
+
+  PlotJob job;
+  PlotParameters& p = job.parameters;
+  p = parseParameterLine(file.nextLine());
+  if (!applyWindowDefaults(p, duveskMaxSamples)) fatalStop(display, message::impossibleWindow);
+  if (p.nseis < xyEntryCount) fatalStop(display, message::twoSeismogramsRequired);
+
+  display.printText(" i1=");
+  display.printInteger(p.i1);
+  printLine(display, "(=1: remove avg; =2: use full range for nonnegative data)");
+
+  display.printText(" nseis=");
+  display.printInteger(p.nseis);
+  display.printText("   width=");
+  display.printReal(p.width);
+  display.printText(" cm   height=");
+  display.printReal(p.height);
+  printLine(display, " cm");
+
+  const ScreenRect area = display.screenArea();
+  const PlotSize fitted = fitToScreen(p.width, p.height, area.width, area.height);
+  p.width = fitted.width;
+  p.height = fitted.height;
+  display.printText(" plot rescaled to width=");
+  display.printText(formatFixed(p.width, 4, 1));
+  display.printText(", height=");
+  display.printText(formatFixed(p.height, 4, 1));
+  printLine(display, " at 40 pixels per cm");
+
+  printLine(display, " duvesk will use only the first two seismograms, irrespective of nseis");
+
+  display.printText(" samples from ");
+  display.printInteger(p.n1);
+  display.printText(" to max. ");
+  display.printInteger(p.n2);
+  display.printText("   scaling = ");
+  display.printReal(p.scal);
+  display.newLine();
+
+  printLine(display, " Width=25 and height=16 are recommended for typical Laptop screens");
+  printLine(display, " Filenames valid to first blank, rest is considered as comment");
+  printLine(display, " A figure caption (one line) may be appended after the file names");
+  display.newLine();
+
+  printLine(display, " Files to be plotted:");
+  for (int32_t i = 1; i <= xyEntryCount; ++i) {
+    PlotEntry& entry = job.entries[i];
+    entry = readEntry(file, false);
+    display.printText(" Data file ");
+    display.printInteger(i);
+    display.printText("/");
+    display.printInteger(p.nseis);
+    display.printText(": ");
+    display.printText(entry.name);
+    display.printZone();
+    if (!fileExists(pathIn(dir, entry.name))) fatalStop(display, message::notFound);
+    printLine(display, message::found);
+  }
+  job.entryCount = xyEntryCount;
+
+  // The file lines beyond the two used ones, so that the caption is the line
+  // after the whole list; bounded by the end of the file (nseis may be huge).
+  passOverEntries(file, int64_t{p.nseis} - xyEntryCount, false);
+  job.caption = readCaption(file);
+  const bool readFailed = file.failed();
+  file.close();
+  if (readFailed) cannotRead(display, parameterFileName);
+
+  display.newLine();
+  printLine(display, " Type <return> to continue.   When finished: type <return> to exit.");
+  display.readKeyboardLine();
+  return job;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Plot stage
+
+void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job) {
+  TraceBuffer buffer = makeTraceBuffer(duveskMaxSamples, xyEntryCount);
+  display.clearWindow();
+  drawXyDiagram(display, dir, job, buffer);
+  display.printText("      type <return> to exit: ");
+  display.readKeyboardLine();
+  display.closeWindow();
+}
+
+// ---------------------------------------------------------------------------
+// 3. Picture
+
+void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
+  PlotParameters& p = job.parameters;
+  const PlotBox box = makePlotBox(p.width, p.height);
+
+  // Both traces are read and scaled before anything is drawn. A trace that is not
+  // scaled (its file vanished since the dialogue) keeps the zero scaling.
+  const std::array<double, xyEntryCount + 1> halfSize = {0, static_cast<double>(box.halfWidth), box.halfHeight};
+  std::array<TraceScaling, xyEntryCount + 1> scaling{};
+  int32_t scaledTraces = 0;
+  int32_t sampleLimit = duveskMaxSamples;
+  for (int32_t k = 1; k <= xyEntryCount; ++k) {
+    const PlotEntry& entry = job.entries[k];
+    if (!fileExists(pathIn(dir, entry.name))) break;
+    const TraceColumn column = columnOf(buffer, k);
+    readTraceFile(display, dir, entry.name, column, p.n1, p.n2, sampleLimit);
+    scaling[k] = scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k]);
+    scaledTraces = k;
+  }
+
+  const double labelX = static_cast<double>(box.x0) + labelIndent;
+  display.drawText(labelX, static_cast<double>(box.y1) - horizontalLabelRise,
+                   axisLabel(">     ", job.entries[1], "Xmax", scaling[1]));
+  display.drawText(labelX, static_cast<double>(box.y0) + verticalLabelDrop,
+                   axisLabel("^     ", job.entries[2], "Ymax", scaling[2]));
+
+  drawFrame(display, box);
+  drawZeroLines(display, box, true, 1);
+
+  // The curve: as many points as the last scaled trace has (trace 2's ntot, which
+  // is never larger than trace 1's); none without trace 1. Each segment is drawn
+  // as soon as its end point is known.
+  if (scaledTraces > 0) {
+    const int32_t points = scaling[scaledTraces].ntot;
+    const double* a = columnOf(buffer, 1).samples;
+    const double* b = columnOf(buffer, 2).samples;
+    const double factorX = scaling[1].pixelFactor;
+    const double factorY = scaling[2].pixelFactor;
+    const double halfWidth = halfSize[1];
+    const double halfHeight = halfSize[2];
+    const double centreX = box.centreX;
+    int32_t previousX = toPixel(a[1], factorX, halfWidth, centreX, Direction::horizontal);
+    int32_t previousY = toPixel(b[1], factorY, halfHeight, box.centreY, Direction::vertical);
+    for (int32_t i = 2; i <= points; ++i) {
+      const int32_t x = toPixel(a[i], factorX, halfWidth, centreX, Direction::horizontal);
+      const int32_t y = toPixel(b[i], factorY, halfHeight, box.centreY, Direction::vertical);
+      display.drawLine(previousX, previousY, x, y);
+      previousX = x;
+      previousY = y;
+    }
+  }
+
+  display.newLine();
+  trimTrailingBlanks(job.caption);
+  display.setTextPosition(box.x0, static_cast<double>(box.y1) + captionDrop);
+  display.printText("    ");
+  display.printText(job.caption);
+}
+
+void trimTrailingBlanks(std::string& caption) {
+  const std::size_t last = caption.find_last_not_of(' ');
+  caption.resize(last == std::string::npos ? 0 : last + 1);
+}
+
+}  // namespace plot
