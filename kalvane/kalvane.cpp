@@ -1,1 +1,313 @@
-// (being written)
+// kalvane: the run, in the order it happens.
+//
+// Sections:
+//   1. Entry        runKalvane
+//   2. Dialogue     runOverlayDialogue and its steps
+//   3. Plot stage   runOverlayPlot, drawOverlayPlot
+//   4. One trace    drawOverlayTrace: read, scale, label, legend, polyline
+//   5. Sample axis  chooseTickStep, drawSampleAxis, caption
+#include "kalvane.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "conventions.h"
+#include "convert.h"
+#include "display.h"
+#include "files.h"
+#include "messages.h"
+#include "scaling.h"
+#include "text.h"
+
+namespace plot {
+
+namespace {
+
+// Console texts of the dialogue and the plot stage, exactly as shown.
+namespace say {
+constexpr std::string_view readingParameters = " Reading parameter file quorvel.par. Parameters:";
+constexpr std::string_view i1Is = " i1=";
+constexpr std::string_view i1Meaning = "(=0, original data; =1: remove avg)";
+constexpr std::string_view lineWidthHint = " adding 10*lw to i1 increases the width of the data line to lw";
+constexpr std::string_view nseisIs = "nseis=";
+constexpr std::string_view widthIs = "   width=";
+constexpr std::string_view heightIs = "   height = ";
+constexpr std::string_view sizeHint = " width = 25 and height = 16 will nearly fill the screen";
+constexpr std::string_view samplesFrom = " samples from ";
+constexpr std::string_view toMax = " to max. ";
+constexpr std::string_view scalingIs = "   scaling = ";
+constexpr std::string_view fileNameHint = " Filenames flush left (otherwise ignored), valid to first blank";
+constexpr std::string_view captionHint = " A figure caption (one line) may be appended after the file names";
+constexpr std::string_view filesToBePlotted = " Files to be plotted:";
+constexpr std::string_view dataFile = " Data file ";
+constexpr std::string_view continuePrompt = " Type <return> to continue.   When finished: type <return> to exit.";
+constexpr std::string_view exitPrompt = "      type <return> to exit: ";
+constexpr std::string_view fullScalePrefix = "F.S. +/- ";
+constexpr std::string_view timeUnit = "sec or Hz";
+constexpr std::string_view sampleUnit = "samples";
+constexpr std::string_view captionIndent = "       ";
+}  // namespace say
+
+// Pixels taken off the screen height before the plot height is stretched.
+constexpr double screenHeightAllowance = 38;
+
+// The screen area's size, as the stretch needs it.
+struct ScreenSize {
+  double width = 0;
+  double height = 0;
+};
+
+// Ends the run when quorvel.par could not be read: " cannot read file quorvel.par".
+[[noreturn]] void cannotReadParameterFile(Display& display) {
+  display.printText(message::cannotReadFile);
+  fatalStop(display, parameterFileName);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// 1. Entry
+
+void runKalvane(Display& display, const std::filesystem::path& dir) {
+  OverlayTraces traces = makeOverlayTraces();
+  PlotJob job = runOverlayDialogue(display, dir);
+  runOverlayPlot(display, dir, job, traces);
+}
+
+// ---------------------------------------------------------------------------
+// 2. Dialogue
+
+namespace {
+
+// Steps 8 to 16: the echo of the numbers as read, with the line-width split and
+// the stretch to the screen between the size line and the samples line.
+void echoParameters(Display& display, PlotParameters& p, const ScreenSize& screen) {
+  display.printText(say::i1Is);
+  display.printInteger(p.i1);
+  display.printText(say::i1Meaning);
+  display.newLine();
+  display.printText(say::lineWidthHint);
+  display.newLine();
+
+  display.printText(say::nseisIs);
+  display.printInteger(p.nseis);
+  display.printText(say::widthIs);
+  display.printReal(p.width);
+  display.printZone();
+  display.printText(say::heightIs);
+  display.printReal(p.height);
+  display.newLine();
+  display.printText(say::sizeHint);
+  display.newLine();
+
+  splitLineWidth(p);
+  const PlotSize size = stretchToScreen(p.width, p.height, screen.width, screen.height);
+  p.width = size.width;
+  p.height = size.height;
+
+  // The samples line stays open: the file-name hint continues it.
+  display.printText(say::samplesFrom);
+  display.printInteger(p.n1);
+  display.printText(say::toMax);
+  display.printInteger(p.n2);
+  display.printText(say::scalingIs);
+  display.printReal(p.scal);
+  display.printText(say::fileNameHint);
+  display.newLine();
+  display.printText(say::captionHint);
+  display.newLine();
+  display.newLine();
+}
+
+// Step 19: entries 1 .. min(nseis, 12), each looked up right after it is read;
+// the first missing file ends the run on its own report line.
+void readAndCheckEntries(Display& display, const std::filesystem::path& dir, LineReader& file, PlotJob& job) {
+  const int32_t nseis = job.parameters.nseis;
+  const int32_t count = std::clamp(nseis, 0, maxEntries);
+  for (int32_t i = 1; i <= count; ++i) {
+    PlotEntry& entry = job.entries[static_cast<std::size_t>(i)];
+    entry = readEntry(file, true);
+    job.entryCount = i;
+    display.printText(say::dataFile);
+    display.printInteger(i);
+    display.printText("/");
+    display.printInteger(nseis);
+    display.printText(": ");
+    display.printText(entry.name);
+    display.printZone();
+    if (!fileExists(pathIn(dir, entry.name))) fatalStop(display, message::notFound);
+    display.printText(message::found);
+    display.newLine();
+  }
+}
+
+// The file lines listed beyond the twelfth are passed over (blank-led lines
+// with them), so that the caption is the line after the whole list. The end of
+// the file bounds the loop, whatever nseis says.
+void passOverUnreadEntries(LineReader& file, const PlotJob& job) {
+  const int64_t remaining = int64_t{job.parameters.nseis} - job.entryCount;
+  for (int64_t r = 0; r < remaining && !file.atEnd(); ++r) readEntry(file, true);
+}
+
+}  // namespace
+
+PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
+  display.openWindow();
+  display.printText(display.infoText());
+  display.newLine();
+  display.printText(display.infoValue());
+  display.newLine();
+  display.setTextSize(10);
+
+  const ScreenRect area = display.screenArea();
+  const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height) - screenHeightAllowance};
+
+  const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
+  LineReader file;
+  if (!file.open(parameterPath)) cannotReadParameterFile(display);
+  display.printText(say::readingParameters);
+  display.newLine();
+
+  PlotJob job;
+  job.parameters = readParameterList(file);
+  if (file.failed()) cannotReadParameterFile(display);
+  if (!applyWindowDefaults(job.parameters, kalvaneMaxSamples)) fatalStop(display, message::impossibleWindow);
+
+  echoParameters(display, job.parameters, screen);
+  if (!(job.parameters.scal < 0)) fatalStop(display, message::fixedScalingRequired);
+
+  display.printText(say::filesToBePlotted);
+  display.newLine();
+  readAndCheckEntries(display, dir, file, job);
+  passOverUnreadEntries(file, job);
+  job.caption = readCaption(file);
+  if (file.failed()) cannotReadParameterFile(display);
+  file.close();
+
+  display.newLine();
+  display.printText(say::continuePrompt);
+  display.newLine();
+  display.readKeyboardLine();
+  return job;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Plot stage
+
+OverlayTraces makeOverlayTraces() {
+  OverlayTraces traces;
+  traces.buffer = makeTraceBuffer(kalvaneMaxSamples, 1);
+  return traces;
+}
+
+void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces) {
+  display.clearWindow();
+  drawOverlayPlot(display, dir, job, traces);
+  display.printText(say::exitPrompt);
+  display.readKeyboardLine();
+  display.closeWindow();
+}
+
+void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces) {
+  display.setTextSize(8.25);
+  const PlotBox box = makePlotBox(job.parameters.width, job.parameters.height);
+  drawFrame(display, box);
+  drawZeroLines(display, box, false, job.parameters.lw);
+
+  traces.sampleLimit = kalvaneMaxSamples;
+  traces.axis = SampleAxis{};
+  const int32_t count = std::min(job.parameters.nseis, maxEntries);
+  for (int32_t k = 1; k <= count; ++k) {
+    if (drawOverlayTrace(display, dir, job, box, k, traces) == TraceOutcome::vanished) break;
+  }
+  drawSampleAxis(display, job, box, traces.axis);
+}
+
+// ---------------------------------------------------------------------------
+// 4. One trace
+
+TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir, PlotJob& job,
+                              const PlotBox& box, int32_t k, OverlayTraces& traces) {
+  const PlotEntry& entry = job.entries[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))];
+  if (!fileExists(pathIn(dir, entry.name))) return TraceOutcome::vanished;
+
+  PlotParameters& p = job.parameters;
+  const TraceColumn trace = columnOf(traces.buffer, 1);
+  const TraceHeader header = readTraceFile(display, dir, entry.name, trace, p.n1, p.n2, traces.sampleLimit);
+  const TraceScaling scaling = scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight);
+  const double dx = static_cast<double>(int64_t{box.x1} - box.x0) / scaling.ntot;
+  traces.axis = SampleAxis{scaling.ntot, dx, header.interval};
+
+  // The full-scale label comes before the trace's colour: always colour 0.
+  std::string label(say::fullScalePrefix);
+  label += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
+  display.drawText(box.x0 + 8.0, box.y1 - 20.0, label);
+
+  display.setLineStyle(LineStyle::solid);
+  display.setLineWidth(p.lw);
+  display.setColour(traceColours[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))]);
+  display.setTextPosition(box.x0 + 8.0, box.y0 + 18.0 * k - 12.0);
+  display.printText(entry.line);
+  display.newLine();
+
+  // The polyline, one segment as soon as its end point is known. Sample 1 sits
+  // on x0 itself, sample i >= 2 at x0 + i dx, so the first segment spans two
+  // steps and the last sample lands on x1.
+  const double* values = trace.samples;
+  const double halfHeight = box.halfHeight;
+  const double centreY = box.centreY;
+  const double pixelFactor = scaling.pixelFactor;
+  const double x0 = box.x0;
+  int32_t previousX = pixelOf(x0);
+  int32_t previousY = toPixel(values[1], pixelFactor, halfHeight, centreY, Direction::vertical);
+  for (int32_t i = 2; i <= scaling.ntot; ++i) {
+    const int32_t x = pixelOf(x0 + i * dx);
+    const int32_t y = toPixel(values[i], pixelFactor, halfHeight, centreY, Direction::vertical);
+    display.drawLine(previousX, previousY, x, y);
+    previousX = x;
+    previousY = y;
+  }
+
+  display.setColour(0);
+  return TraceOutcome::drawn;
+}
+
+// ---------------------------------------------------------------------------
+// 5. Sample axis
+
+int32_t chooseTickStep(int32_t ntot) {
+  for (const int32_t step : tickSteps) {
+    if (int64_t{step} * 10 > ntot) return step;
+  }
+  return tickSteps.back();
+}
+
+void drawSampleAxis(Display& display, const PlotJob& job, const PlotBox& box, const SampleAxis& axis) {
+  const double bottom = topMargin + pixelsPerCm * job.parameters.height;  // y1, from the re-derived height
+  const int32_t step = chooseTickStep(axis.ntot);
+  display.setLineStyle(LineStyle::dotted);
+  display.setLineWidth(1);
+  const int32_t count = axis.ntot / step;
+  for (int32_t i = 1; i <= count; ++i) {
+    const int64_t windowSample = int64_t{i} * step;
+    const double sample = static_cast<double>(windowSample + job.parameters.n1 - 1);  // file sample number
+    const double xt = box.x0 + static_cast<double>(windowSample) * axis.dx;
+    display.drawText(xt - 11, 13, formatNumber(sample * axis.interval));
+    display.drawLine(xt, topMargin, xt, bottom);
+    display.drawText(xt - 13, bottom + 10, formatNumber(sample));
+  }
+  display.setLineStyle(LineStyle::solid);
+  display.setLineWidth(1);
+  display.drawText(box.x0, 13, say::timeUnit);
+  display.drawText(box.x0, bottom + 10, say::sampleUnit);
+
+  // The caption goes on the console line after the one 15 px under the box.
+  display.setTextPosition(box.x0, bottom + 15);
+  display.newLine();
+  display.printText(say::captionIndent);
+  display.printText(job.caption);
+}
+
+}  // namespace plot
