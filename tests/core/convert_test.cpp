@@ -1,0 +1,85 @@
+// Tests of the saturating real-to-integer conversions.
+#include "convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace plot {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double nan = std::nan("");
+
+struct Case {
+  double v;
+  int32_t expected;
+  const char* note;
+};
+
+// Rows every conversion shares: the edges of the int32 range and beyond.
+const Case saturationCases[] = {
+    {2147483647.0, int32Max, "exactly the largest int32"},
+    {2147483648.0, int32Max, "one past the largest"},
+    {-2147483648.0, int32Min, "exactly the smallest int32"},
+    {-2147483649.0, int32Min, "one below the smallest"},
+    {1e10, int32Max, "far above"},
+    {-1e10, int32Min, "far below"},
+    {1e300, int32Max, "huge"},
+    {inf, int32Max, "+infinity"},
+    {-inf, int32Min, "-infinity"},
+    {nan, 0, "NaN gives 0"},
+};
+
+TEST(Convert, SaturatesInEveryConversion) {
+  for (const auto& c : saturationCases) {
+    EXPECT_EQ(saturateToInt(c.v), c.expected) << "saturateToInt " << c.note;
+    EXPECT_EQ(roundHalfEven(c.v), c.expected) << "roundHalfEven " << c.note;
+    EXPECT_EQ(floorToInt(c.v), c.expected) << "floorToInt " << c.note;
+    EXPECT_EQ(truncToInt(c.v), c.expected) << "truncToInt " << c.note;
+    EXPECT_EQ(pixelOf(c.v), c.expected) << "pixelOf " << c.note;
+  }
+  EXPECT_EQ(saturateToInt(int64_t{1} << 40), int32Max);
+  EXPECT_EQ(saturateToInt(-(int64_t{1} << 40)), int32Min);
+  EXPECT_EQ(saturateToInt(int64_t{-5}), -5);
+}
+
+TEST(Convert, RoundingRules) {
+  struct Row {
+    double v;
+    int32_t halfEven, floor, trunc, pixel;
+    const char* note;
+  };
+  const Row rows[] = {
+      {2.5, 2, 2, 2, 3, "a half"},
+      {3.5, 4, 3, 3, 4, "a half, odd below"},
+      {-2.5, -2, -3, -2, -2, "a negative half"},
+      {100.5, 100, 100, 100, 101, "a half above 100"},
+      {240.5, 240, 240, 240, 241, "pixel halves go to the larger coordinate"},
+      {-0.5, 0, -1, 0, 0, "minus a half"},
+      {-1.7, -2, -2, -1, -2, "negative fraction"},
+      {1.7, 2, 1, 1, 2, "positive fraction"},
+      {0.0, 0, 0, 0, 0, "zero"},
+      {-0.0, 0, 0, 0, 0, "negative zero"},
+      {2147483646.5, 2147483646, 2147483646, 2147483646, int32Max, "half below the largest"},
+      {-2147483647.5, -2147483648, -2147483648, -2147483647, -2147483647, "half above the smallest"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(roundHalfEven(r.v), r.halfEven) << r.note;
+    EXPECT_EQ(floorToInt(r.v), r.floor) << r.note;
+    EXPECT_EQ(truncToInt(r.v), r.trunc) << r.note;
+    EXPECT_EQ(pixelOf(r.v), r.pixel) << r.note;
+  }
+}
+
+TEST(Convert, RoundHalfAwayStaysReal) {
+  EXPECT_EQ(roundHalfAway(2.5), 3);
+  EXPECT_EQ(roundHalfAway(-2.5), -3);
+  EXPECT_EQ(roundHalfAway(1e300), 1e300);
+  EXPECT_TRUE(std::isnan(roundHalfAway(nan)));
+}
+
+}  // namespace
+}  // namespace plot
