@@ -21,6 +21,9 @@ inline int32_t saturateToInt(double v) {
   return static_cast<int32_t>(v);
 }
 
+// An int32 is already in range (this overload keeps calls with a plain int unambiguous).
+inline constexpr int32_t saturateToInt(int32_t v) { return v; }
+
 // A 64-bit integer to int32, saturating.
 inline constexpr int32_t saturateToInt(int64_t v) {
   if (v < int32Min) return int32Min;
