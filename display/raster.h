@@ -7,6 +7,13 @@
 // two, counted along the major axis from the first end point. Everything is
 // clipped to the framebuffer before it is rasterized, so a line costs what its
 // visible part costs, whatever its end points.
+//
+// The major axis is the one of the larger extent (x when both are equal). Of n
+// steps along it, step i (0 .. n) lies at the minor offset floor(i * d / n + 1/2)
+// from the first end point, d being the signed minor extent: the exact position
+// rounded to the nearest pixel, halves to the larger coordinate. The rule gives the
+// same pixels from either end; only the dotted phase depends on the direction.
+// (0, 1) to (4, 2) draws (0,1) (1,1) (2,2) (3,2) (4,2).
 #pragma once
 
 #include <cstdint>
