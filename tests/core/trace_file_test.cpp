@@ -1,0 +1,387 @@
+// Trace data files: the field layout, the reader and its fatal stops.
+#include "trace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "display.h"
+
+namespace plot {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double untouched = 99;  // what the buffer holds before a read
+
+// A format line: the count right-aligned in columns 1-10, the format field in
+// 11-30, the interval right-aligned in 31-40, then anything after column 40.
+std::string formatLine(const std::string& count, const std::string& field, const std::string& interval = "0.01",
+                       const std::string& after = "") {
+  auto right = [](const std::string& s, std::size_t n) { return std::string(n - std::min(n, s.size()), ' ') + s; };
+  std::string f = field;
+  f.resize(20, ' ');
+  return right(count, 10) + f + right(interval, 10) + after + "\n";
+}
+
+// A format field as the format line holds it: padded to 20 columns.
+std::string padded(std::string field) {
+  field.resize(20, ' ');
+  return field;
+}
+
+// A data line of fields right-aligned in width columns.
+std::string dataLine(std::size_t width, const std::vector<std::string>& fields) {
+  std::string line;
+  for (const std::string& f : fields) line += std::string(width - std::min(width, f.size()), ' ') + f;
+  return line + "\n";
+}
+
+DisplayOptions headlessWith(std::ostream& transcript) {
+  DisplayOptions options;
+  options.headless = true;
+  options.transcript = &transcript;
+  return options;
+}
+
+// A working directory, a headless display with its console transcript and a
+// two-column buffer of 1000 samples per column filled with `untouched`.
+struct TraceReading {
+  fs::path dir;
+  std::ostringstream transcript;
+  Display display{headlessWith(transcript)};
+  TraceBuffer buffer = makeTraceBuffer(1000, 2);
+  int32_t sampleLimit = 1000;
+
+  TraceReading() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::path(::testing::TempDir()) / "core-trace-file" /
+          (std::string(info->test_suite_name()) + "." + info->name());
+    fs::create_directories(dir);
+    std::fill(buffer.values.begin(), buffer.values.end(), untouched);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  TraceHeader read(const std::string& name, int32_t n1, int32_t& n2, int32_t column = 1) {
+    return readTraceFile(display, dir, name, columnOf(buffer, column), n1, n2, sampleLimit);
+  }
+
+  // Positions from .. to of a column.
+  std::vector<double> samples(int32_t from, int32_t to, int32_t column = 1) {
+    const TraceColumn c = columnOf(buffer, column);
+    return {c.samples + from, c.samples + to + 1};
+  }
+
+  std::string console() {
+    display.finishRecording();
+    return transcript.str();
+  }
+};
+
+using Samples = std::vector<double>;
+
+TEST(FieldLayoutOf, DerivationRules) {
+  struct Row {
+    std::string formatField;
+    int32_t p, valuesPerLine, fieldWidth;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"(5f13.6)", 3, 5, 13, "one-digit count"},
+      {"(10i7)", 4, 10, 7, "two-digit count"},
+      {"(4e15.7)", 3, 4, 15, "exponent"},
+      {"(10e14.6)", 4, 10, 14, "two digits and exponent"},
+      {"(1p5e14.6)", 5, 5, 14, "scale factor in front"},
+      {"(f10.3)", 2, 1, 10, "no count"},
+      {"(100f8.2)", 5, 1, 8, "of a longer count only the last two digits: 00"},
+      {"(i5,5f13.6)", 6, 5, 13, "the letter furthest right counts"},
+      {"(5f13.6) velocity", 15, 1, 0, "the i of the comment stands furthest right"},
+      {std::string(15, ' ') + "5f12", 17, 5, 1, "letter in column 17: only column 18 is read"},
+      {std::string(16, ' ') + "5f12", 18, 5, 0, "letter in column 18"},
+      {std::string(17, ' ') + "5f1", 19, 5, 0, "letter in column 19"},
+      {std::string(18, ' ') + "5f", 20, 5, 0, "letter in column 20"},
+      {"(5f-3.2)", 3, 5, -4, "a negative width: the integer part downward"},
+      {"(99f999999999.1)", 4, 99, 999999999, "huge count and width"},
+      {"(5f1E99)", 3, 5, int32Max, "a width beyond int32 saturates (E is no kind letter)"},
+      {"(5F13.6)", 0, 1, 0, "upper case is not found"},
+      {"(6g12.5)", 0, 1, 0, "another letter"},
+      {"", 0, 1, 0, "empty"},
+  };
+  for (const Row& row : rows) {
+    const FieldLayout layout = fieldLayoutOf(row.formatField);
+    EXPECT_EQ(layout.letterPosition, row.p) << row.note;
+    EXPECT_EQ(layout.valuesPerLine, row.valuesPerLine) << row.note;
+    EXPECT_EQ(layout.fieldWidth, row.fieldWidth) << row.note;
+  }
+}
+
+// Each layout of the derivation table with a data line written that way.
+TEST(ReadTraceFile, DataLinesOfEachLayout) {
+  struct Row {
+    std::string formatField;
+    std::string data;
+    Samples expected;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"(5f13.6)", dataLine(13, {"1.500000", "-2.250000", "250", "1.5e+02", "0.000001"}) + dataLine(13, {"7"}),
+       {1.5, -2.25, 250, 150, 1e-6, 7}, "values read as written, whatever the decimals say"},
+      {"(10i7)", dataLine(7, {"1", "-2", "3", "-4", "5", "-6", "7", "-8", "9", "-10"}) + dataLine(7, {"11"}),
+       {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11}, "integers"},
+      {"(4e15.7)", dataLine(15, {"1.2345670e+02", "-1.0000000E-03", "0.0000000e+00", "5.5000000e+00"}) +
+                       dataLine(15, {"-2.0e1"}),
+       {123.4567, -0.001, 0, 5.5, -20}, "exponents"},
+      {"(10e14.6)", dataLine(14, {"1e0", "2e0", "3e0", "4e0", "5e0", "6e0", "7e0", "8e0", "9e0", "1e1"}) +
+                        dataLine(14, {"1.1e1"}),
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "ten exponents a line"},
+      {"(1p5e14.6)", dataLine(14, {"1.0e+00", "2.0e+00", "3.0e+00", "4.0e+00", "5.0e+00"}) + dataLine(14, {"6"}),
+       {1, 2, 3, 4, 5, 6}, "the scale factor is no count"},
+      {"(f10.3)", dataLine(10, {"1.250"}) + dataLine(10, {"-3.500"}) + dataLine(10, {"4"}), {1.25, -3.5, 4},
+       "one value a line"},
+      {"(100f8.2)", dataLine(8, {"1.00", "99.00"}) + dataLine(8, {"2.00", "98.00"}), {1, 2},
+       "one 8-wide value a line; the rest of each line is ignored"},
+      {"(i5,5f13.6)", "    7     1.500000     2.500000\n    8     3.500000\n", {7, 0, 0, 0, 0, 8},
+       "13-wide fields from column 1: the i5 is not honoured"},
+      {"(5f13.6) velocity", dataLine(13, {"1.5", "2.5"}) + dataLine(13, {"3.5"}), {0, 0, 0},
+       "the i of velocity: width 0, every sample 0"},
+      {std::string(16, ' ') + "5f12", dataLine(12, {"1.5", "2.5"}), {0, 0}, "letter in column 18: width 0"},
+      {"(5f-3.2)", dataLine(13, {"1.5", "2.5"}), {0, 0}, "negative width: every sample 0"},
+      {"(99f1)", "123\n4\n", [] {
+         Samples s(99, 0);
+         s[0] = 1, s[1] = 2, s[2] = 3;
+         s.push_back(4);
+         return s;
+       }(),
+       "a line yields no more values than it has characters"},
+      {"(99f999999999.1)", "  12345\n-6\n", [] {
+         Samples s(99, 0);
+         s[0] = 12345;
+         s.push_back(-6);
+         return s;
+       }(),
+       "a huge width: one field, cut short by the line end"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    const auto count = static_cast<int32_t>(row.expected.size());
+    reading.write("trace.dat", "title\n" + formatLine(std::to_string(count), row.formatField) + row.data);
+    int32_t n2 = 1000;
+    reading.read("trace.dat", 1, n2);
+    EXPECT_EQ(n2, count) << row.note;
+    EXPECT_EQ(reading.samples(1, count), row.expected) << row.note;
+  }
+}
+
+TEST(ReadTraceFile, HeaderLines) {
+  struct Row {
+    std::string file;
+    int32_t sampleCount;
+    std::string formatField;
+    int32_t valuesPerLine, fieldWidth;
+    double interval;
+    Samples expected;
+    const char* note;
+  };
+  const Row rows[] = {
+      {formatLine("99", "(1f5.0)") + formatLine("2", "(2f5.1)") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2, 5,
+       0.01, {1, 2}, "line 1 is ignored even when it looks like a format line"},
+      {"% title\n" + formatLine("2", "(2f5.1)") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2, 5, 0.01, {1, 2},
+       "a title that begins with % is still the title"},
+      {"title\n% comment\n%\n%% more\n" + formatLine("2", "(2f5.1)") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2, 5,
+       0.01, {1, 2}, "comment lines"},
+      {"title\n" + formatLine("2", "(2f5.1)", "0.0123456789", "  extra 77") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2,
+       5, 0.01234567, {1, 2}, "the interval is read in columns 31-40; nothing after column 40"},
+      {"title\n         3(3f5.1)\n  1.0  2.0  3.0\n", 3, "(3f5.1)", 3, 5, 0, {1, 2, 3},
+       "a short format line: no interval"},
+      {"title\n" + formatLine("2", "  (2f5.1)", "1e-3") + "  1.0  2.0\n", 2, padded("  (2f5.1)"), 2, 5, 0.001, {1, 2},
+       "the descriptor need not start in column 11"},
+      {"title\r\n%c\r\n" + formatLine("3", "(2f5.1)", "0.5").insert(40, "\r") + "  1.0  2.0\r\n  3.0\r\n", 3,
+       padded("(2f5.1)"), 2, 5, 0.5, {1, 2, 3}, "CR LF line ends"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    reading.write("trace.dat", row.file);
+    int32_t n2 = 1000;
+    const TraceHeader header = reading.read("trace.dat", 1, n2);
+    EXPECT_EQ(header.sampleCount, row.sampleCount) << row.note;
+    EXPECT_EQ(header.formatField, row.formatField) << row.note;
+    EXPECT_EQ(header.valuesPerLine, row.valuesPerLine) << row.note;
+    EXPECT_EQ(header.fieldWidth, row.fieldWidth) << row.note;
+    EXPECT_EQ(header.interval, row.interval) << row.note;
+    EXPECT_EQ(reading.samples(1, static_cast<int32_t>(row.expected.size())), row.expected) << row.note;
+  }
+}
+
+// Where the file does not hold a sample, the sample is 0: never a value of the
+// trace read before.
+TEST(ReadTraceFile, MissingSamplesReadZero) {
+  struct Row {
+    std::string data;
+    int32_t count;
+    Samples expected;
+    const char* note;
+  };
+  const Row rows[] = {
+      {dataLine(5, {"1", "2", "3"}) + dataLine(5, {"6", "7", "8", "9", "10"}), 10, {1, 2, 3, 0, 0, 6, 7, 8, 9, 10},
+       "a line with 3 of 5 fields: the next line starts with sample 6"},
+      {"    1  2.5    x  7\n", 5, {1, 2.5, 0, 7, 0}, "a field that is no number, a field cut short by the line end"},
+      {"\n" + dataLine(5, {"6"}), 6, {0, 0, 0, 0, 0, 6}, "an empty data line"},
+      {dataLine(5, {"1", "2", "3", "4", "5", "6", "7"}), 6, {1, 2, 3, 4, 5, 0},
+       "text behind the last field is ignored"},
+      {dataLine(5, {"1", "2", "3", "4", "5"}) + dataLine(5, {"6", "7"}), 10, {1, 2, 3, 4, 5, 6, 7, 0, 0, 0},
+       "the file ends before sample n2"},
+      {"", 4, {0, 0, 0, 0}, "no data lines at all"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    reading.write("trace.dat", "title\n" + formatLine(std::to_string(row.count), "(5f5.1)") + row.data);
+    int32_t n2 = 1000;
+    reading.read("trace.dat", 1, n2);
+    EXPECT_EQ(n2, row.count) << row.note;
+    EXPECT_EQ(reading.samples(1, row.count), row.expected) << row.note;
+  }
+}
+
+// valuesPerLine 5 and n2 12: three data lines, and of the third only its first
+// two fields. The file announces 20 samples, so positions 13 .. 20 are cleared
+// first; they stay 0 because nothing past sample 12 is read.
+TEST(ReadTraceFile, StopsAtTheLineThatHoldsSampleN2) {
+  TraceReading reading;
+  std::string file = "title\n" + formatLine("20", "(5f5.1)");
+  for (int line = 0; line < 4; ++line) {
+    std::vector<std::string> fields;
+    for (int j = 1; j <= 5; ++j) fields.push_back(std::to_string(5 * line + j));
+    file += dataLine(5, fields);
+  }
+  reading.write("trace.dat", file + "garbage that is never reached\n");
+  int32_t n2 = 12;
+  reading.read("trace.dat", 1, n2);
+  EXPECT_EQ(n2, 12);
+  EXPECT_EQ(reading.sampleLimit, 12);
+  EXPECT_EQ(reading.samples(1, 12), (Samples{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(reading.samples(13, 20), Samples(8, 0));
+  EXPECT_EQ(reading.samples(21, 22), Samples(2, untouched)) << "beyond the announced count";
+}
+
+// n2 is lowered to the shortest count so far, and sampleLimit with it; the first
+// file's window stays as it was read.
+TEST(ReadTraceFile, RunningLimitOverSeveralFiles) {
+  TraceReading reading;
+  auto trace = [](int32_t count, int32_t base) {
+    std::string file = "title\n" + formatLine(std::to_string(count), "(1f8.1)");
+    for (int32_t i = 1; i <= count; ++i) file += dataLine(8, {std::to_string(base + i)});
+    return file;
+  };
+  reading.write("long.dat", trace(10, 100));
+  reading.write("short.dat", trace(6, 200));
+  reading.write("longer.dat", trace(20, 300));
+
+  int32_t n2 = 1000;
+  reading.read("long.dat", 1, n2, 1);
+  EXPECT_EQ(n2, 10);
+  EXPECT_EQ(reading.sampleLimit, 10);
+  reading.read("short.dat", 1, n2, 2);
+  EXPECT_EQ(n2, 6);
+  EXPECT_EQ(reading.sampleLimit, 6);
+  EXPECT_EQ(reading.samples(1, 10, 1), (Samples{101, 102, 103, 104, 105, 106, 107, 108, 109, 110}))
+      << "the first trace keeps its longer window";
+  EXPECT_EQ(reading.samples(1, 7, 2), (Samples{201, 202, 203, 204, 205, 206, untouched}))
+      << "later files clear exactly up to the new n2";
+  reading.read("longer.dat", 1, n2, 1);
+  EXPECT_EQ(n2, 6) << "a longer file never raises n2";
+  EXPECT_EQ(reading.samples(1, 7, 1), (Samples{301, 302, 303, 304, 305, 306, 107}));
+
+  // The first file of a run clears up to its count, beyond a smaller n2.
+  TraceReading first;
+  first.write("long.dat", trace(10, 100));
+  int32_t window = 4;
+  first.read("long.dat", 1, window);
+  EXPECT_EQ(first.samples(1, 11), (Samples{101, 102, 103, 104, 0, 0, 0, 0, 0, 0, untouched}));
+}
+
+// A count beyond the column's capacity is read only up to it, and the next
+// column is never written, even when the caller's limit is too large.
+TEST(ReadTraceFile, CountBeyondMaxSamples) {
+  for (const int32_t callerLimit : {8, 1000}) {
+    TraceReading reading;
+    reading.buffer = makeTraceBuffer(8, 2);
+    std::fill(reading.buffer.values.begin(), reading.buffer.values.end(), untouched);
+    reading.sampleLimit = callerLimit;
+    std::string file = "title\n" + formatLine("20", "(5f5.1)");
+    for (int line = 0; line < 4; ++line) file += dataLine(5, {"1", "2", "3", "4", "5"});
+    reading.write("trace.dat", file);
+    int32_t n2 = 1000;
+    reading.read("trace.dat", 1, n2);
+    EXPECT_EQ(n2, 8);
+    EXPECT_EQ(reading.samples(1, 8), (Samples{1, 2, 3, 4, 5, 1, 2, 3}));
+    EXPECT_EQ(reading.samples(0, 8, 2), Samples(9, untouched)) << "caller limit " << callerLimit;
+  }
+}
+
+TEST(ReadTraceFile, FatalStops) {
+  const std::string impossible = " impossible time window - stop\n";
+  const std::string unrecognized = "format not recognized\n";
+  struct Row {
+    std::string file;  // empty name: the row names a directory instead
+    int32_t n1;
+    std::string console;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"title\n" + formatLine("0", "(5f5.1)"), 1, impossible, "count 0"},
+      {"title\n" + formatLine("", "(5f5.1)"), 1, impossible, "blank count"},
+      {"title\n" + formatLine("abc", "(5f5.1)"), 1, impossible, "a count that is no number"},
+      {"title\n" + formatLine("-7", "(5f5.1)"), 1, impossible, "negative count"},
+      {"title\n" + formatLine("5", "(5f5.1)"), 5, impossible, "count = n1"},
+      {"title\n" + formatLine("0", "(5F5.1)"), 1, impossible, "the window is tested before the format"},
+      {"title\n\n" + formatLine("5", "(5f5.1)"), 1, impossible, "an empty format line"},
+      {"title\n % comment\n" + formatLine("5", "(5f5.1)"), 1, impossible, "a blank-led % line is the format line"},
+      {"title\n%c1\n%c2\n", 1, impossible, "the file ends before its format line"},
+      {"title only", 1, impossible, "a title and nothing else"},
+      {"", 1, impossible, "an empty file"},
+      {"title\n" + formatLine("5", "(5F13.6)"), 1, unrecognized, "upper case"},
+      {"title\n" + formatLine("5", "(6g12.5)"), 1, unrecognized, "another letter"},
+      {"title\n" + formatLine("5", ""), 1, unrecognized, "an empty format field"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    reading.write("trace.dat", row.file);
+    int32_t n2 = 1000;
+    try {
+      reading.read("trace.dat", row.n1, n2);
+      ADD_FAILURE() << row.note << ": the run did not end";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.status, 1) << row.note;
+    }
+    EXPECT_EQ(reading.console(), row.console) << row.note;
+    EXPECT_EQ(reading.samples(0, 10), Samples(11, untouched)) << row.note << ": no sample changed";
+  }
+}
+
+TEST(ReadTraceFile, CannotReadFile) {
+  struct Row {
+    std::string name;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"folder.dat", "a directory opens but cannot be read"},
+      {"vanished.dat", "the file no longer exists"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    fs::create_directory(reading.dir / "folder.dat");
+    int32_t n2 = 1000;
+    EXPECT_THROW(reading.read(row.name, 1, n2), RunEnd) << row.note;
+    EXPECT_EQ(reading.console(), " cannot read file " + row.name + "\n") << row.note;
+  }
+}
+
+}  // namespace
+}  // namespace plot
