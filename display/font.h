@@ -13,6 +13,17 @@
 
 namespace plot {
 
+// What nextCodePoint gives for a byte that does not start a valid UTF-8 sequence.
+inline constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
+
+// Decodes the code point that starts at byte pos of text and moves pos behind it.
+// Strict UTF-8: overlong forms, surrogates, values above U+10FFFF and cut-off
+// sequences are invalid; an invalid byte gives invalidCodePoint and moves pos by one
+// byte, so every byte of text belongs to exactly one character.
+// nextCodePoint("\xC3\xA9x", pos = 0) is U+00E9 with pos 2; "\xC3x" gives
+// invalidCodePoint with pos 1. pos must be below text.size().
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
 class Font {
  public:
   Font();
@@ -21,16 +32,22 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   // Text size in points; sizes are cached, so switching back and forth is cheap.
+  // Sizes are kept within 1 .. 400 points; NaN leaves the size unchanged.
   void setSize(double points);
   double size() const;
 
   // Line spacing at the current size, rounded up to whole pixels.
   int32_t lineHeight() const;
+  // Distance from the top of the line box down to the baseline, whole pixels.
+  int32_t ascender() const;
   // Advance of one character cell (the face is monospaced), whole pixels.
   int32_t cellWidth() const;
 
-  // Draws text with the top-left corner of its line box at (x, y); returns the
-  // advance in pixels (cells times cellWidth).
+  // Draws text with the top-left corner of its line box at (x, y); the baseline is
+  // ascender pixels below y, and character k starts k cells to the right of x.
+  // Control characters (below U+0020, and U+007F) are blank cells; a character the
+  // face lacks shows the face's missing-glyph box. Returns the advance in pixels
+  // (cells times cellWidth, saturated to int32).
   int32_t drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view utf8, Rgb colour);
 
   // Number of character cells that text occupies (code points; an invalid byte is one cell).
