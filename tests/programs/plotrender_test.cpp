@@ -1,0 +1,160 @@
+// plotrender as a process: its outputs (transcript on standard output, --ops,
+// --png) and its exit status 0 / 1 / 2.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framebuffer.h"
+#include "kalvane_test_support.h"
+#include "png.h"
+
+namespace {
+
+using namespace kalvane_test;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (char ch : text) {
+    if (ch == '\'') {
+      q += "'\\''";
+    } else {
+      q += ch;
+    }
+  }
+  return q + "'";
+}
+
+// Runs plotrender with the arguments; standard output and error into files of
+// the scratch folder.
+Result plotrender(const std::vector<std::string>& args, const fs::path& scratch) {
+  std::string command = quoted(PLOTRENDER_PATH);
+  for (const std::string& arg : args) command += " " + quoted(arg);
+  const fs::path out = scratch / "stdout.txt";
+  const fs::path err = scratch / "stderr.txt";
+  command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  Result result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readFile(out);
+  result.err = readFile(err);
+  return result;
+}
+
+class Plotrender : public ::testing::Test {
+ protected:
+  ScratchDir scratch{"kalvane-no-parameter-file"};
+  fs::path in(const char* name) const { return scratch.path() / name; }
+};
+
+TEST_F(Plotrender, NormalRunWritesTranscriptOpsAndPicture) {
+  const fs::path dir = fixture("kalvane-nseis-zero");
+  const Result r = plotrender({"kalvane", "--dir", dir.string(), "--ops", in("ops.txt").string(), "--png",
+                               in("plot.png").string()},
+                              scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutDate(r.out), readFile(dir / "expected.transcript"));
+  EXPECT_EQ(fromFirstConsoleOperation(readFile(in("ops.txt"))), readFile(dir / "expected.ops"));
+  plot::Framebuffer picture;
+  ASSERT_TRUE(plot::readPng(in("plot.png"), picture));
+  EXPECT_EQ(picture.width, 1024);
+  EXPECT_EQ(picture.height, 768);
+  EXPECT_EQ(picture.at(20, 40), plot::palette[0]) << "the frame's top-left corner";
+}
+
+// A fatal stop in the plot stage: status 1, the message last on standard
+// output, and the picture as the stop left it (trace 1 drawn).
+TEST_F(Plotrender, FatalStopStillWritesThePicture) {
+  const fs::path dir = fixture("kalvane-second-trace-format-not-recognized");
+  const Result r = plotrender({"kalvane", "--dir", dir.string(), "--png", in("stopped.png").string()}, scratch.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(withoutDate(r.out), readFile(dir / "expected.transcript"));
+  EXPECT_NE(r.err.find("format not recognized"), std::string::npos) << r.err;
+  plot::Framebuffer picture;
+  ASSERT_TRUE(plot::readPng(in("stopped.png"), picture));
+  EXPECT_EQ(picture.at(20, 40), plot::palette[0]);
+}
+
+TEST_F(Plotrender, ScreenSizeSetsScreenAreaAndPicture) {
+  const Result r = plotrender({"kalvane", "--dir", fixture("kalvane-nseis-zero").string(), "--screen", "800x600",
+                               "--ops", in("ops.txt").string(), "--png", in("small.png").string()},
+                              scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readFile(in("ops.txt")).find("\nscreenArea 0 0 800 600\n"), std::string::npos);
+  plot::Framebuffer picture;
+  ASSERT_TRUE(plot::readPng(in("small.png"), picture));
+  EXPECT_EQ(picture.width, 800);
+  EXPECT_EQ(picture.height, 600);
+}
+
+TEST_F(Plotrender, RunsDuveskToo) {
+  const Result r = plotrender({"duvesk", "--dir", fixture("kalvane-no-parameter-file").string()}, scratch.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("duvesk 1.0.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" No parameter file quorvel.par was found"), std::string::npos) << r.out;
+}
+
+TEST_F(Plotrender, WithoutDirRunsInTheCurrentDirectory) {
+  const fs::path dir = fixture("kalvane-nseis-zero");
+  const std::string command = "cd " + quoted(dir.string()) + " && " + quoted(PLOTRENDER_PATH) + " kalvane >" +
+                              quoted(in("out.txt").string()) + " 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(withoutDate(readFile(in("out.txt"))), readFile(dir / "expected.transcript"));
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  const char* why;
+};
+
+class PlotrenderUsage : public ::testing::TestWithParam<UsageCase> {};
+
+// Every usage error and unwritable output: status 2, a message on standard
+// error, and no run at all (nothing on standard output).
+TEST_P(PlotrenderUsage, ExitTwoWithAMessage) {
+  const ScratchDir scratch("kalvane-no-parameter-file");
+  const UsageCase& c = GetParam();
+  const Result r = plotrender(c.args, scratch.path());
+  EXPECT_EQ(r.status, 2) << c.why;
+  EXPECT_NE(r.err, "") << c.why;
+  EXPECT_EQ(r.out, "") << c.why;
+}
+
+const std::string dir = TEST_DATA_DIR "/kalvane-nseis-zero";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotrenderUsage,
+    ::testing::Values(UsageCase{{}, "no program"}, UsageCase{{"kalvanes"}, "unknown program"},
+                      UsageCase{{"--dir", dir}, "an option where the program belongs"},
+                      UsageCase{{"kalvane", "--dri", dir}, "unknown option"},
+                      UsageCase{{"kalvane", "--dir"}, "option without its value"},
+                      UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory"},
+                      UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "0x768"}, "zero width"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "-1024x768"}, "negative width"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x-768"}, "negative height"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "+1024x768"}, "a sign"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024"}, "no height"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x"}, "empty height"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x768x2"}, "three sides"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024 x768"}, "a blank"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "16385x768"}, "absurdly wide"},
+                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x99999999999"}, "beyond int32"},
+                      UsageCase{{"kalvane", "--dir", dir, "--ops", "/nonexistent-dir/ops.txt"}, "unwritable --ops"},
+                      UsageCase{{"kalvane", "--dir", dir, "--ops", dir}, "--ops is a directory"},
+                      UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png"}));
+
+}  // namespace
