@@ -1,0 +1,140 @@
+// Tests of the PNG files: a round trip of an asymmetric picture, the other pixel
+// formats on reading, and corrupt or missing files.
+#include "png.h"
+
+#include <gtest/gtest.h>
+
+#include <libpng16/png.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace plot {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) { return fs::path(testing::TempDir()) / ("display_png_" + name); }
+
+// A 6 x 5 red "F" on blue, with one green pixel in the bottom-right corner: a swapped
+// axis, a flipped row or a wrong channel order each look different.
+Framebuffer letterF() {
+  constexpr Rgb red = 0xFF0000;
+  constexpr Rgb blue = 0x0000FF;
+  const char* rows[] = {
+      "FFFFF.",
+      "F.....",
+      "FFFF..",
+      "F.....",
+      "F....g",
+  };
+  Framebuffer fb = makeFramebuffer(6, 5);
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 6; ++x) {
+      const char c = rows[y][x];
+      fb.pixels[static_cast<std::size_t>(y * 6 + x)] = c == 'F' ? red : c == 'g' ? 0x00C000 : blue;
+    }
+  }
+  return fb;
+}
+
+std::vector<char> bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::vector<char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(Png, WritesAndReadsBackTheSamePicture) {
+  const Framebuffer f = letterF();
+  const fs::path path = scratch("f.png");
+  ASSERT_TRUE(writePng(f, path));
+  Framebuffer back;
+  ASSERT_TRUE(readPng(path, back));
+  EXPECT_EQ(back.width, 6);
+  EXPECT_EQ(back.height, 5);
+  EXPECT_EQ(back.pixels, f.pixels);
+}
+
+// Pictures in other formats, written with libpng itself.
+void writeOther(const fs::path& path, png_uint_32 format, const std::vector<uint8_t>& data, int width, int height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = format;
+  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, data.data(), 0, nullptr), 0) << image.message;
+}
+
+TEST(Png, ReadsGreyAndDropsAlpha) {
+  const fs::path grey = scratch("grey.png");
+  writeOther(grey, PNG_FORMAT_GRAY, {0x00, 0x40, 0xFF, 0x80, 0x10, 0x20}, 3, 2);
+  Framebuffer fb;
+  ASSERT_TRUE(readPng(grey, fb));
+  EXPECT_EQ(fb.pixels, (std::vector<Rgb>{0x000000, 0x404040, 0xFFFFFF, 0x808080, 0x101010, 0x202020}));
+
+  const fs::path rgba = scratch("rgba.png");
+  writeOther(rgba, PNG_FORMAT_RGBA, {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x12, 0x34, 0x56, 0x80}, 3, 1);
+  ASSERT_TRUE(readPng(rgba, fb));
+  EXPECT_EQ(fb.width, 3);
+  EXPECT_EQ(fb.pixels, (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456})) << "colour kept whatever the alpha";
+}
+
+TEST(Png, RefusesCorruptAndMissingFiles) {
+  const fs::path good = scratch("good.png");
+  ASSERT_TRUE(writePng(letterF(), good));
+  const std::vector<char> bytes = bytesOf(good);
+  ASSERT_GT(bytes.size(), 60u);
+
+  struct Row {
+    std::vector<char> bytes;
+    const char* note;
+  };
+  std::vector<char> badSignature = bytes;
+  badSignature[1] = 'X';
+  std::vector<char> badHeader = bytes;
+  badHeader[18] ^= 0x7F;  // inside IHDR: its checksum no longer matches
+  std::vector<char> badData = bytes;
+  badData[bytes.size() - 20] ^= 0x55;  // inside the compressed pixels
+  std::vector<char> hugeHeader = bytes;  // 2^31 - 1 pixels wide (checksum fixed or not, refused)
+  hugeHeader[16] = 0x7F;
+  hugeHeader[17] = hugeHeader[18] = hugeHeader[19] = static_cast<char>(0xFF);
+  const Row rows[] = {
+      {{}, "an empty file"},
+      {std::vector<char>(bytes.begin(), bytes.begin() + 8), "the signature alone"},
+      {std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)), "cut in half"},
+      {std::vector<char>(bytes.begin(), bytes.end() - 12), "without its end chunk"},
+      {badSignature, "a wrong signature"},
+      {badHeader, "a damaged header"},
+      {badData, "damaged pixel data"},
+      {hugeHeader, "an absurd size"},
+      {std::vector<char>(300, '\x89'), "noise"},
+  };
+  const fs::path path = scratch("corrupt.png");
+  for (const auto& r : rows) {
+    writeBytes(path, r.bytes);
+    Framebuffer fb = makeFramebuffer(2, 2);
+    EXPECT_FALSE(readPng(path, fb)) << r.note;
+    EXPECT_EQ(fb.width, 2) << r.note << ": the framebuffer is left alone";
+    EXPECT_EQ(fb.pixels.size(), 4u) << r.note;
+  }
+  Framebuffer fb;
+  EXPECT_FALSE(readPng(scratch("does-not-exist.png"), fb));
+  EXPECT_FALSE(readPng(testing::TempDir(), fb)) << "a directory";
+}
+
+TEST(Png, ReportsFilesThatCannotBeWritten) {
+  EXPECT_FALSE(writePng(letterF(), scratch("no-such-folder") / "f.png"));
+  EXPECT_FALSE(writePng(Framebuffer{}, scratch("empty.png"))) << "an empty framebuffer";
+  EXPECT_FALSE(fs::exists(scratch("empty.png")));
+}
+
+}  // namespace
+}  // namespace plot
