@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,8 +24,29 @@ namespace plot {
 
 namespace {
 
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The video drivers to try: a real display only. Without this SDL would fall
+// back to its off-screen driver and "open" a window nobody can see. A driver
+// the user names in SDL_VIDEODRIVER wins over this choice (SDL's rule for hints).
+// Empty when there is no display to reach.
+std::string videoDrivers() {
+  std::string drivers;
+  if (isSet("DISPLAY")) drivers = "x11";
+  if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 // Hints set before the video subsystem starts.
-void setHints() {
+void setHints(const std::string& drivers) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // On X11, show the window surface through the X server itself (shared memory).
+  // Otherwise SDL opens a hidden OpenGL test window and context on the first
+  // SDL_GetWindowSurface to decide, which loads the GL driver for nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Logical pixels: never a high-DPI drawable.
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
   // Leave the desktop alone: keep the compositor, the screen saver, and the
@@ -108,10 +130,14 @@ struct Window::Impl {
 // 1. Start-up
 
 Window::Window() : impl_(std::make_unique<Impl>()) {
-  setHints();
+  const std::string drivers = videoDrivers();
+  if (drivers.empty() && !isSet("SDL_VIDEODRIVER")) {
+    throw std::runtime_error("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  }
+  setHints(drivers);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error("cannot open a window: no display could be reached (" + sdlError() +
-                             "); is DISPLAY or WAYLAND_DISPLAY set?");
+                             ")");
   }
   if (SDL_GetNumVideoDisplays() < 1) {
     SDL_Quit();
