@@ -32,12 +32,14 @@ const DialogueCase dialogueCases[] = {
     {"duvesk-second-file-missing", 1, "NOT FOUND ends the run before the prompt; no clear"},
 };
 
+void PrintTo(const DialogueCase& c, std::ostream* out) { *out << c.folder; }
+
 class DuveskDialogue : public ::testing::TestWithParam<DialogueCase> {};
 
 TEST_P(DuveskDialogue, TranscriptMatchesGolden) {
   const DialogueCase& c = GetParam();
   const fs::path dir = fixture(c.folder);
-  const Run run = runDuveskIn(dir);
+  const RunResult run = runDuveskIn(dir);
   EXPECT_EQ(run.status, c.status) << c.note;
   expectGolden(dir / "expected.transcript", run.transcript);
   if (fs::exists(dir / "expected.ops")) expectGolden(dir / "expected.ops", run.ops);
@@ -72,7 +74,7 @@ TEST(DuveskDialogueRescale, EchoesReadSizeThenFittedSize) {
   for (const Row& row : rows) {
     ScratchDir dir("duvesk-zero-window-defaults");
     dir.replaceFirstLine(row.firstLine);
-    const Run run = runDuveskIn(dir.path(), row.screenWidth, row.screenHeight);
+    const RunResult run = runDuveskIn(dir.path(), row.screenWidth, row.screenHeight);
     const std::vector<std::string> lines = linesOf(run.transcript);
     ASSERT_GE(lines.size(), 6u) << row.firstLine;
     EXPECT_EQ(lines[3], row.sizeLine) << row.firstLine;

@@ -54,12 +54,14 @@ const PlotCase plotCases[] = {
     {"duvesk-trace-ends-before-window", 1, {}, "n1 4 and trace 2 of 3 samples: impossible window in the plot"},
 };
 
+void PrintTo(const PlotCase& c, std::ostream* out) { *out << c.folder; }
+
 class DuveskPlot : public ::testing::TestWithParam<PlotCase> {};
 
 TEST_P(DuveskPlot, OperationsMatchGoldenAndCurveMatchesHandWorkedPoints) {
   const PlotCase& c = GetParam();
   const fs::path dir = fixture(c.folder);
-  const Run run = runDuveskIn(dir);
+  const RunResult run = runDuveskIn(dir);
   EXPECT_EQ(run.status, c.status) << c.note;
   EXPECT_EQ(curveOf(run.ops), c.curve) << c.note;
   expectGolden(dir / "expected.ops", run.ops);
@@ -83,8 +85,8 @@ TEST(DuveskPlotSameAs, PlotStageEqualsThatOfTheVariant) {
   for (const Row& row : rows) {
     ScratchDir variant(row.folder);
     variant.replaceFirstLine(row.variantFirstLine);
-    const Run original = runDuveskIn(fixture(row.folder));
-    const Run changed = runDuveskIn(variant.path());
+    const RunResult original = runDuveskIn(fixture(row.folder));
+    const RunResult changed = runDuveskIn(variant.path());
     ASSERT_FALSE(plotStageOf(original.ops).empty()) << row.note;
     EXPECT_EQ(plotStageOf(original.ops), plotStageOf(changed.ops)) << row.note;
   }
@@ -109,7 +111,7 @@ TEST(DuveskPlotCaption, TrailingBlanksAreTrimmedOnly) {
     ScratchDir dir("duvesk-same-file-positive-peak");
     writeFile(dir.path() / "quorvel.par",
               std::string("0 2 10 10 0 1\nzigzag.dat  same file\nzigzag.dat  same file again\n") + row.captionLines);
-    const Run run = runDuveskIn(dir.path());
+    const RunResult run = runDuveskIn(dir.path());
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = linesOf(run.transcript);
     ASSERT_FALSE(lines.empty());
@@ -134,7 +136,7 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
   };
   for (const Row& row : rows) {
     ScratchDir dir(row.folder);
-    const Run run = runHeadless([&](plot::Display& display) {
+    const RunResult run = runHeadless([&](plot::Display& display) {
       plot::PlotJob job = plot::runXyDialogue(display, dir.path());
       fs::remove(dir.path() / "gone.dat");
       plot::runXyDiagram(display, dir.path(), job);

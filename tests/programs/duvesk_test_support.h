@@ -74,7 +74,7 @@ inline std::string plotStageOf(const std::string& ops) {
   return pos == std::string::npos ? std::string() : ops.substr(pos + 1);
 }
 
-struct Run {
+struct RunResult {
   int status = -1;
   std::string transcript;
   std::string ops;  // from the first console operation on
@@ -82,7 +82,7 @@ struct Run {
 
 // Runs body(display) inside runGuarded on a headless display of the given screen
 // size that answers every keyboard wait with an empty line.
-inline Run runHeadless(const std::function<void(plot::Display&)>& body, int32_t screenWidth = 1024,
+inline RunResult runHeadless(const std::function<void(plot::Display&)>& body, int32_t screenWidth = 1024,
                        int32_t screenHeight = 768) {
   std::ostringstream transcript;
   std::ostringstream ops;
@@ -94,14 +94,14 @@ inline Run runHeadless(const std::function<void(plot::Display&)>& body, int32_t 
   options.transcript = &transcript;
   options.operationLog = &ops;
   plot::Display display(options);
-  Run run;
+  RunResult run;
   run.status = plot::runGuarded(display, [&] { body(display); });
   run.transcript = transcript.str();
   run.ops = fromFirstConsoleOperation(ops.str());
   return run;
 }
 
-inline Run runDuveskIn(const fs::path& dir, int32_t screenWidth = 1024, int32_t screenHeight = 768) {
+inline RunResult runDuveskIn(const fs::path& dir, int32_t screenWidth = 1024, int32_t screenHeight = 768) {
   return runHeadless([&](plot::Display& display) { plot::runDuvesk(display, dir); }, screenWidth, screenHeight);
 }
 
