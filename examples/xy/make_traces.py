@@ -33,8 +33,8 @@ def packet():
         envelope = 1000.0 * math.exp(-0.5 * ((t - 0.5 * duration) / (0.2 * duration)) ** 2)
         lag = math.radians(8.0 + 164.0 * u)
         ratio = 0.45 + 0.8 * u
-        east.append(envelope * math.cos(phase) + rng.gauss(0.0, 4.0))
-        north.append(envelope * ratio * math.cos(phase - lag) + rng.gauss(0.0, 4.0))
+        east.append(envelope * math.cos(phase) + rng.gauss(0.0, 1.5))
+        north.append(envelope * ratio * math.cos(phase - lag) + rng.gauss(0.0, 1.5))
     return east, north
 
 
