@@ -1,1 +1,383 @@
-// (being written)
+// The Display (display.h): console and drawing surface over one framebuffer, in a
+// window or headless.
+//
+// Sections:
+//   1. Recording: the operation log lines
+//   2. Life of the window: open, close, screen area, the long-drawing pump
+//   3. Console: print items, zones, line ends, keyboard lines
+//   4. Drawing: clear, text, lines, the pen
+//   5. End of the run: info values, stopRun, finishRecording
+#include "display.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <ostream>
+
+#include "convert.h"
+#include "font.h"
+#include "text.h"
+
+namespace plot {
+namespace {
+
+constexpr int32_t zoneCells = 14;
+// Window mode: the clock is read every pumpCalls draw calls, and the window handles
+// its events when pumpInterval has passed since it last did.
+constexpr uint32_t pumpCalls = 128;
+constexpr int64_t pumpIntervalNs = 100'000'000;
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// ---------------------------------------------------------------------------
+// 1. Recording
+// ---------------------------------------------------------------------------
+
+// Numbers in the shortest form that reads back as the same value: 40, 13.5,
+// 15.208333333333334.
+void appendNumber(std::string& out, double v) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, result.ptr);
+}
+
+// A text in double quotes, with \" and \\ escaped and bytes below 0x20 as \xHH.
+void appendQuoted(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void Display::logWord(std::string_view word) {
+  if (log_ == nullptr) return;
+  log_->write(word.data(), static_cast<std::streamsize>(word.size()));
+  log_->put('\n');
+}
+
+void Display::logText(std::string_view head, std::string_view text) {
+  if (log_ == nullptr) return;
+  logBuffer_.assign(head);
+  logBuffer_ += ' ';
+  appendQuoted(logBuffer_, text);
+  logBuffer_ += '\n';
+  log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
+}
+
+void Display::logNumbers(std::string_view head, const double* values, int count) {
+  if (log_ == nullptr) return;
+  logBuffer_.assign(head);
+  for (int i = 0; i < count; ++i) {
+    logBuffer_ += ' ';
+    appendNumber(logBuffer_, values[i]);
+  }
+  logBuffer_ += '\n';
+  log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
+}
+
+// The hot one: up to millions of lines per run, formatted on the stack.
+void Display::logSegment(double x1, double y1, double x2, double y2) {
+  char buffer[128];
+  char* const end = buffer + sizeof buffer;
+  std::memcpy(buffer, "line", 4);
+  char* p = buffer + 4;
+  for (const double v : {x1, y1, x2, y2}) {
+    *p++ = ' ';
+    p = std::to_chars(p, end, v).ptr;
+  }
+  *p++ = '\n';
+  log_->write(buffer, p - buffer);
+}
+
+// ---------------------------------------------------------------------------
+// 2. Life of the window
+// ---------------------------------------------------------------------------
+
+Display::Display(DisplayOptions options)
+    : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
+  font_->setSize(pen_.textSize);
+  if (options_.headless) framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
+}
+
+Display::~Display() = default;
+
+void Display::openWindow() {
+  logWord("open");
+  if (options_.headless) {
+    framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
+    return;
+  }
+  if (!window_) window_ = std::make_unique<Window>();
+  const ScreenRect area = window_->open(options_.programName);
+  framebuffer_ = makeFramebuffer(area.width, area.height);
+  windowOpen_ = true;
+  window_->present(framebuffer_);
+  lastPumpNs_ = steadyNs();
+}
+
+void Display::closeWindow() {
+  logWord("close");
+  if (windowOpen_) window_->close();
+  windowOpen_ = false;
+}
+
+ScreenRect Display::screenArea() {
+  ScreenRect area{0, 0, options_.screenWidth, options_.screenHeight};
+  if (!options_.headless) {
+    if (!window_) window_ = std::make_unique<Window>();
+    area = window_->usableBounds();
+  }
+  const double values[] = {double(area.left), double(area.top), double(area.width), double(area.height)};
+  logNumbers("screenArea", values, 4);
+  return area;
+}
+
+// While a program draws, the window shows the picture so far and stays responsive.
+// A counter first; the clock only every pumpCalls calls.
+void Display::keepWindowAlive() {
+  if (++drawCalls_ < pumpCalls) return;
+  drawCalls_ = 0;
+  const int64_t now = steadyNs();
+  if (now - lastPumpNs_ < pumpIntervalNs) return;
+  lastPumpNs_ = now;
+  if (window_->pollQuit(framebuffer_)) throw RunEnd{0};
+}
+
+// ---------------------------------------------------------------------------
+// 3. Console
+// ---------------------------------------------------------------------------
+
+void Display::setTextSize(double points) {
+  logNumbers("textSize", &points, 1);
+  font_->setSize(points);
+  pen_.textSize = font_->size();
+}
+
+int32_t Display::lineHeight() const { return font_->lineHeight(); }
+
+void Display::printItem(std::string_view text) {
+  logText("print", text);
+  const int32_t advance = font_->drawText(framebuffer_, pen_.printX, pen_.printY, text, penColour());
+  pen_.printX = saturateToInt(int64_t{pen_.printX} + advance);
+  consoleLine_ += text;
+  consoleCells_ += Font::cellCount(text);
+  lineOpen_ = true;
+}
+
+void Display::printText(std::string_view text) { printItem(text); }
+void Display::printInteger(int32_t n) { printItem(formatNumber(n)); }
+void Display::printReal(double x) { printItem(formatNumber(x)); }
+
+void Display::printZone() {
+  logWord("zone");
+  const int64_t zoneWidth = int64_t{zoneCells} * font_->cellWidth();
+  pen_.printX = saturateToInt((floorDiv(pen_.printX, zoneWidth) + 1) * zoneWidth);
+  const int64_t cells = (consoleCells_ / zoneCells + 1) * zoneCells;
+  consoleLine_.append(static_cast<std::size_t>(cells - consoleCells_), ' ');
+  consoleCells_ = cells;
+  lineOpen_ = true;
+}
+
+// The console line ends: into the transcript, and kept for stopRun.
+void Display::endConsoleLine() {
+  if (options_.transcript != nullptr) {
+    options_.transcript->write(consoleLine_.data(), static_cast<std::streamsize>(consoleLine_.size()));
+    options_.transcript->put('\n');
+  }
+  lastConsoleLine_.swap(consoleLine_);
+  consoleLine_.clear();
+  consoleCells_ = 0;
+  lineOpen_ = false;
+}
+
+void Display::newLine() {
+  logWord("newLine");
+  endConsoleLine();
+  pen_.printX = 0;
+  pen_.printY = saturateToInt(int64_t{pen_.printY} + font_->lineHeight());
+}
+
+std::string Display::readKeyboardLine() {
+  logWord("readLine");
+  if (options_.headless) {
+    std::string answer;
+    if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];
+    font_->drawText(framebuffer_, pen_.printX, pen_.printY, answer, penColour());
+    return answer;
+  }
+  // No window to type into.
+  if (!windowOpen_) return {};
+
+  // The echo is drawn over a copy of the picture taken before it, so Backspace can
+  // take characters back.
+  window_->present(framebuffer_);
+  const std::vector<Rgb> saved = framebuffer_.pixels;
+  std::string line;
+  for (;;) {
+    WindowEvent event = window_->waitEvent(framebuffer_, -1);
+    switch (event.kind) {
+      case WindowEvent::Kind::text:
+        line += event.text;
+        break;
+      case WindowEvent::Kind::backspace: {
+        if (line.empty()) continue;
+        std::size_t last = 0;
+        for (std::size_t pos = 0; pos < line.size();) {
+          last = pos;
+          nextCodePoint(line, pos);
+        }
+        line.erase(last);
+        break;
+      }
+      case WindowEvent::Kind::enter:
+        lastPumpNs_ = steadyNs();
+        return line;
+      case WindowEvent::Kind::quit:
+        throw RunEnd{0};
+      case WindowEvent::Kind::none:
+        continue;
+    }
+    std::copy(saved.begin(), saved.end(), framebuffer_.pixels.begin());
+    font_->drawText(framebuffer_, pen_.printX, pen_.printY, line, penColour());
+    window_->present(framebuffer_);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 4. Drawing
+// ---------------------------------------------------------------------------
+
+void Display::clearWindow() {
+  logWord("clear");
+  if (lineOpen_) endConsoleLine();
+  if (options_.transcript != nullptr) options_.transcript->write("\f\n", 2);
+  fillFramebuffer(framebuffer_, white);
+  pen_.printX = 0;
+  pen_.printY = 0;
+}
+
+void Display::setTextPosition(double x, double y) {
+  const double values[] = {x, y};
+  logNumbers("textPos", values, 2);
+  pen_.printX = pixelOf(x);
+  pen_.printY = pixelOf(y);
+}
+
+void Display::drawText(double x, double y, std::string_view text) {
+  if (log_ != nullptr) {
+    logBuffer_.assign("text ");
+    appendNumber(logBuffer_, x);
+    logBuffer_ += ' ';
+    appendNumber(logBuffer_, y);
+    logBuffer_ += ' ';
+    appendQuoted(logBuffer_, text);
+    logBuffer_ += '\n';
+    log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
+  }
+  font_->drawText(framebuffer_, pixelOf(x), pixelOf(y), text, penColour());
+  if (windowOpen_) keepWindowAlive();
+}
+
+void Display::drawLine(double x1, double y1, double x2, double y2) {
+  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
+  rasterLine(framebuffer_, pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2), linePen_);
+  if (windowOpen_) keepWindowAlive();
+}
+
+void Display::setLineStyle(LineStyle style) {
+  logWord(style == LineStyle::dotted ? "style dotted" : "style solid");
+  pen_.style = style;
+  linePen_.style = style;
+}
+
+void Display::setLineWidth(int32_t pixels) {
+  const double value = pixels;
+  logNumbers("width", &value, 1);
+  pen_.width = pixels;
+  linePen_.width = pixels;
+}
+
+void Display::setColour(int32_t index) {
+  const double value = index;
+  logNumbers("colour", &value, 1);
+  pen_.colour = ((index % 16) + 16) % 16;
+  linePen_.colour = penColour();
+}
+
+// ---------------------------------------------------------------------------
+// 5. End of the run
+// ---------------------------------------------------------------------------
+
+std::string Display::infoText() { return options_.programName + " " + PLOT_VERSION; }
+
+std::string Display::infoValue() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32];
+  const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(buffer, length);
+}
+
+void Display::stopRun() {
+  logWord("stop");
+  log_ = nullptr;
+  // The message was printed and its line ended just before; an unfinished line is
+  // the message itself.
+  const std::string& message = lineOpen_ ? consoleLine_ : lastConsoleLine_;
+  if (!message.empty()) {
+    std::cerr.write(message.data(), static_cast<std::streamsize>(message.size()));
+    std::cerr.put('\n');
+    std::cerr.flush();
+  }
+  if (windowOpen_) {
+    // The window stays open showing the message until Return, Escape or close.
+    window_->present(framebuffer_);
+    for (;;) {
+      const WindowEvent event = window_->waitEvent(framebuffer_, -1);
+      if (event.kind == WindowEvent::Kind::enter || event.kind == WindowEvent::Kind::quit) break;
+    }
+  }
+  throw RunEnd{1};
+}
+
+void Display::finishRecording() {
+  if (lineOpen_ && options_.transcript != nullptr) {
+    options_.transcript->write(consoleLine_.data(), static_cast<std::streamsize>(consoleLine_.size()));
+    options_.transcript->put('\n');
+  }
+  if (lineOpen_) {
+    consoleLine_.clear();
+    consoleCells_ = 0;
+    lineOpen_ = false;
+  }
+  if (options_.transcript != nullptr) options_.transcript->flush();
+  if (options_.operationLog != nullptr) options_.operationLog->flush();
+}
+
+}  // namespace plot

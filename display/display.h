@@ -73,7 +73,7 @@ class Display {
   void drawLine(double x1, double y1, double x2, double y2);
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
-  void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16
+  void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16 (-1 is 15, 17 is 1)
   ScreenRect screenArea();
   std::string infoText();   // "kalvane 1.0.0"
   std::string infoValue();  // local date and time, "YYYY-MM-DD HH:MM:SS"
@@ -88,7 +88,7 @@ class Display {
 
  private:
   struct Pen {
-    int32_t colour = 0;
+    int32_t colour = 0;  // palette index 0 .. 15
     LineStyle style = LineStyle::solid;
     int32_t width = 1;
     double textSize = 10;
@@ -96,25 +96,31 @@ class Display {
     int32_t printY = 0;
   };
 
-  void logLine(std::string_view line);
-  void transcriptAppend(std::string_view text);
+  void logWord(std::string_view word);
+  void logText(std::string_view head, std::string_view text);
+  void logNumbers(std::string_view head, const double* values, int count);
+  void logSegment(double x1, double y1, double x2, double y2);
   void printItem(std::string_view text);
+  void endConsoleLine();
   void keepWindowAlive();
-  void present();
+  Rgb penColour() const { return palette[static_cast<std::size_t>(pen_.colour)]; }
 
   DisplayOptions options_;
+  std::ostream* log_ = nullptr;  // the operation log while it is written (none after stop)
   Framebuffer framebuffer_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<Window> window_;
+  bool windowOpen_ = false;      // window mode, between openWindow and closeWindow
   Pen pen_;
+  LinePen linePen_;              // the pen as rasterLine takes it
   std::size_t nextAnswer_ = 0;
-  std::string transcriptLine_;   // the unfinished transcript line
-  int32_t transcriptCells_ = 0;  // its length in characters
+  std::string consoleLine_;      // the unfinished console line, zones as blanks
+  int64_t consoleCells_ = 0;     // its length in characters
+  bool lineOpen_ = false;        // something was printed since the last line end
   std::string lastConsoleLine_;  // the last ended console line (stopRun shows it on stderr)
-  std::string currentConsoleLine_;
+  std::string logBuffer_;        // reused for the operation log lines that carry text
   uint32_t drawCalls_ = 0;       // window mode: events are handled every few draw calls
   int64_t lastPumpNs_ = 0;
-  bool stopped_ = false;
 };
 
 // Runs body, catching RunEnd; returns the exit status (0 when body returns).

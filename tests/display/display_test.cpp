@@ -1,0 +1,333 @@
+// Tests of the Display in headless mode: the console (print position, zones, line
+// ends, keyboard answers), the recordings (transcript and operation log), the pen,
+// and the end of a run.
+#include "display.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font.h"
+#include "test_pictures.h"
+
+namespace plot {
+namespace {
+
+constexpr int32_t screenW = 401;
+constexpr int32_t screenH = 97;
+
+// A headless display that records both streams.
+struct Recorded {
+  std::ostringstream transcript;
+  std::ostringstream log;
+  Display display;
+
+  explicit Recorded(std::vector<std::string> answers = {}) : display(optionsFor(std::move(answers))) {
+    display.openWindow();
+  }
+  DisplayOptions optionsFor(std::vector<std::string> answers) {
+    DisplayOptions options;
+    options.programName = "kalvane";
+    options.screenWidth = screenW;
+    options.screenHeight = screenH;
+    options.keyboardAnswers = std::move(answers);
+    options.transcript = &transcript;
+    options.operationLog = &log;
+    return options;
+  }
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(log.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// The texts drawn straight with the font, each at its pixel position, in black.
+struct Placed {
+  int32_t x, y;
+  std::string text;
+};
+Framebuffer expectedText(const std::vector<Placed>& texts) {
+  Font font;
+  Framebuffer fb = makeFramebuffer(screenW, screenH);
+  for (const auto& t : texts) font.drawText(fb, t.x, t.y, t.text, palette[0]);
+  return fb;
+}
+
+int32_t cell() { return Font().cellWidth(); }
+
+TEST(DisplayConsole, ZonesOnTheSurfaceAndInTheTranscript) {
+  struct Row {
+    std::string before;
+    int32_t blanks;
+    int32_t zoneCells;  // where the next item starts on the surface, in cells
+    const char* note;
+  };
+  const Row rows[] = {
+      {"", 14, 14, "at the line start: the first boundary right of it"},
+      {"ab", 12, 14, "inside the first zone"},
+      {"abcdefghijklm", 1, 14, "one cell before the boundary"},
+      {"abcdefghijklmn", 14, 28, "on a boundary: the next one, strictly right"},
+      {"abcdefghijklmno", 13, 28, "just past a boundary"},
+      {"\xC3\xA9", 13, 14, "a two-byte character is one cell"},
+      {"\xFF\xFE", 12, 14, "invalid bytes count one each"},
+  };
+  for (const auto& r : rows) {
+    Recorded rec;
+    rec.display.printText(r.before);
+    rec.display.printZone();
+    rec.display.printText("x");
+    rec.display.newLine();
+    EXPECT_EQ(rec.transcript.str(), r.before + std::string(static_cast<std::size_t>(r.blanks), ' ') + "x\n")
+        << r.note;
+    EXPECT_EQ(rec.display.framebuffer().pixels,
+              expectedText({{0, 0, r.before}, {r.zoneCells * cell(), 0, "x"}}).pixels)
+        << r.note;
+  }
+  // Two zones in a row, and a zone after setTextPosition: the surface counts from the
+  // left edge of the window, the transcript from the start of its line.
+  Recorded rec;
+  rec.display.printZone();
+  rec.display.printZone();
+  rec.display.setTextPosition(3 * cell() + 2, 0);
+  rec.display.printZone();
+  rec.display.printText("y");
+  rec.display.newLine();
+  EXPECT_EQ(rec.transcript.str(), std::string(42, ' ') + "y\n");
+  EXPECT_EQ(rec.display.framebuffer().pixels, expectedText({{14 * cell(), 0, "y"}}).pixels);
+}
+
+TEST(DisplayConsole, LineEndsAndTextPositions) {
+  Recorded rec;
+  const int32_t lh = rec.display.lineHeight();
+  rec.display.printText("ab");
+  rec.display.printText("c");
+  rec.display.newLine();
+  rec.display.printText("d");
+  rec.display.newLine();
+  rec.display.newLine();
+  rec.display.setTextPosition(40.5, 3.5);  // rounded as floor(v + 0.5): (41, 4)
+  rec.display.printText("e");
+  rec.display.newLine();  // back to x = 0, one line below the position set
+  rec.display.printText("f");
+  EXPECT_EQ(rec.display.framebuffer().pixels, expectedText({{0, 0, "ab"},
+                                                            {2 * cell(), 0, "c"},
+                                                            {0, lh, "d"},
+                                                            {41, 4, "e"},
+                                                            {0, 4 + lh, "f"}})
+                                                  .pixels);
+  rec.display.finishRecording();
+  EXPECT_EQ(rec.transcript.str(), "abc\nd\n\ne\nf\n") << "the unfinished last line gets its line end";
+}
+
+TEST(DisplayConsole, ClearWindowIsAFormFeedLine) {
+  Recorded rec;
+  rec.display.printText("done");
+  rec.display.newLine();
+  rec.display.clearWindow();  // no unfinished line: just the form feed
+  rec.display.printText("open");
+  rec.display.setColour(12);
+  rec.display.drawLine(0, 50, 300, 60);
+  rec.display.clearWindow();  // ends "open" first
+  rec.display.printText("g");
+  rec.display.finishRecording();
+  rec.display.finishRecording();  // a second call adds nothing
+  EXPECT_EQ(rec.transcript.str(), "done\n\f\nopen\n\f\ng\n");
+  // White again, and the print position back at (0, 0).
+  Framebuffer expected = makeFramebuffer(screenW, screenH);
+  Font().drawText(expected, 0, 0, "g", palette[12]);
+  EXPECT_EQ(rec.display.framebuffer().pixels, expected.pixels);
+}
+
+TEST(DisplayConsole, NumbersAsFormatNumberWritesThem) {
+  Recorded rec;
+  rec.display.printInteger(-40);
+  rec.display.printText("|");
+  rec.display.printReal(15.208333333333334);
+  rec.display.printText("|");
+  rec.display.printReal(0.0000123);
+  rec.display.printText("|");
+  rec.display.printReal(1000000);
+  rec.display.printText("|");
+  rec.display.printReal(-0.0);
+  rec.display.printText("|");
+  rec.display.printReal(std::nan(""));
+  rec.display.newLine();
+  EXPECT_EQ(rec.transcript.str(), "-40|15.20833|1.23e-05|1000000|0|NaN\n");
+  const std::vector<std::string> lines = rec.logLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "print \"-40\"");
+  EXPECT_EQ(lines[3], "print \"15.20833\"") << "the printed text, not the value";
+}
+
+TEST(DisplayConsole, KeyboardAnswersThenEmptyLines) {
+  Recorded rec({"yes", "n\xC3\xB6"});
+  rec.display.printText("ab");
+  EXPECT_EQ(rec.display.readKeyboardLine(), "yes");
+  rec.display.printText("Z");  // the print position stayed where the echo began
+  EXPECT_EQ(rec.display.readKeyboardLine(), "n\xC3\xB6");
+  EXPECT_EQ(rec.display.readKeyboardLine(), "");
+  EXPECT_EQ(rec.display.readKeyboardLine(), "");
+  rec.display.finishRecording();
+  EXPECT_EQ(rec.transcript.str(), "abZ\n") << "the echo is not part of the transcript";
+  EXPECT_EQ(rec.display.framebuffer().pixels, expectedText({{0, 0, "ab"},
+                                                            {2 * cell(), 0, "yes"},
+                                                            {2 * cell(), 0, "Z"},
+                                                            {3 * cell(), 0, "n\xC3\xB6"}})
+                                                  .pixels);
+}
+
+TEST(DisplayRecording, OperationLogLines) {
+  Recorded rec;
+  const ScreenRect area = rec.display.screenArea();
+  EXPECT_EQ(area.left, 0);
+  EXPECT_EQ(area.top, 0);
+  EXPECT_EQ(area.width, screenW);
+  EXPECT_EQ(area.height, screenH);
+  rec.display.setTextSize(8.25);
+  rec.display.setTextSize(10);
+  rec.display.printText("a\"b\\c\x01" "d\x1F\xC3\xA9");
+  rec.display.printZone();
+  rec.display.newLine();
+  rec.display.setTextPosition(20.5, 13);
+  rec.display.drawText(1, -2, "x y");
+  rec.display.drawLine(0, 0.5, 15.208333333333334, -3);
+  rec.display.setLineStyle(LineStyle::dotted);
+  rec.display.setLineStyle(LineStyle::solid);
+  rec.display.setLineWidth(2);
+  rec.display.setColour(17);
+  rec.display.setColour(-1);
+  (void)rec.display.infoText();  // queries are not logged
+  (void)rec.display.infoValue();
+  (void)rec.display.lineHeight();
+  rec.display.readKeyboardLine();
+  rec.display.clearWindow();
+  rec.display.closeWindow();
+  rec.display.finishRecording();
+  const std::vector<std::string> expected = {
+      "open",
+      "screenArea 0 0 401 97",
+      "textSize 8.25",
+      "textSize 10",
+      "print \"a\\\"b\\\\c\\x01d\\x1F\xC3\xA9\"",
+      "zone",
+      "newLine",
+      "textPos 20.5 13",
+      "text 1 -2 \"x y\"",
+      "line 0 0.5 15.208333333333334 -3",
+      "style dotted",
+      "style solid",
+      "width 2",
+      "colour 17",
+      "colour -1",
+      "readLine",
+      "clear",
+      "close",
+  };
+  EXPECT_EQ(rec.logLines(), expected);
+}
+
+TEST(DisplayPen, InitialStateAndColoursModulo16) {
+  Recorded rec;
+  // Before any set-up: colour 0, solid, width 1.
+  rec.display.drawLine(1, 1, 9, 1);
+  EXPECT_EQ(picture(window(rec.display.framebuffer(), 0, 0, 11, 3), palette[0]),
+            (std::vector<std::string>{"...........", ".#########.", "..........."}));
+
+  struct Row {
+    int32_t index;
+    int32_t used;
+    const char* note;
+  };
+  const Row rows[] = {
+      {9, 9, "in range"},       {15, 15, "the last one"},   {16, 0, "16 is 0"},
+      {17, 1, "17 is 1"},       {-1, 15, "-1 is 15"},       {-16, 0, "-16 is 0"},
+      {INT32_MIN, 0, "INT32_MIN"}, {INT32_MAX, 15, "INT32_MAX"},
+  };
+  for (const auto& r : rows) {
+    Recorded one;
+    one.display.setColour(r.index);
+    one.display.drawLine(3, 3, 3, 3);
+    EXPECT_EQ(one.display.framebuffer().at(3, 3), palette[static_cast<std::size_t>(r.used)]) << r.note;
+  }
+}
+
+TEST(DisplayRun, InfoValues) {
+  Recorded rec;
+  EXPECT_EQ(rec.display.infoText(), "kalvane 1.0.0");
+  // "YYYY-MM-DD HH:MM:SS": digits everywhere but the separators.
+  const std::string value = rec.display.infoValue();
+  const std::string shape = "dddd-dd-dd dd:dd:dd";
+  ASSERT_EQ(value.size(), shape.size()) << value;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd') {
+      EXPECT_TRUE(value[i] >= '0' && value[i] <= '9') << value;
+    } else {
+      EXPECT_EQ(value[i], shape[i]) << value;
+    }
+  }
+  EXPECT_EQ(rec.display.framebuffer().width, screenW);
+  EXPECT_EQ(rec.display.framebuffer().height, screenH);
+}
+
+// Captures what is written to std::cerr while it lives.
+struct CapturedErrors {
+  std::ostringstream text;
+  std::streambuf* saved = std::cerr.rdbuf(text.rdbuf());
+  ~CapturedErrors() { std::cerr.rdbuf(saved); }
+};
+
+TEST(DisplayRun, StopRunEndsWithStatusOneAndLogsStopLast) {
+  Recorded rec;
+  CapturedErrors errors;
+  const int status = runGuarded(rec.display, [&] {
+    rec.display.printText(" Data file 1/2: a.dat");
+    rec.display.printZone();
+    rec.display.printText("   NOT FOUND");
+    rec.display.newLine();
+    rec.display.stopRun();
+  });
+  const std::string message = " Data file 1/2: a.dat" + std::string(10, ' ') + "NOT FOUND";
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors.text.str(), message + "\n") << "the message on standard error";
+  EXPECT_EQ(rec.transcript.str(), message + "\n");
+  // Nothing is logged after stop, even if a caller goes on.
+  rec.display.newLine();
+  rec.display.drawLine(0, 0, 1, 1);
+  const std::vector<std::string> lines = rec.logLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "stop");
+  EXPECT_EQ(lines[lines.size() - 2], "newLine");
+}
+
+TEST(DisplayRun, RunGuardedReturnsTheStatusAndFinishesTheRecording) {
+  struct Row {
+    int kind;  // 0: returns, 1: stopRun, 2: RunEnd{0} as the window's quit throws it
+    int status;
+    const char* note;
+  };
+  const Row rows[] = {{0, 0, "a normal end"}, {1, 1, "a fatal stop"}, {2, 0, "the user quit"}};
+  for (const auto& r : rows) {
+    Recorded rec;
+    CapturedErrors errors;
+    const int status = runGuarded(rec.display, [&] {
+      rec.display.printText(" type <return> to exit: ");
+      if (r.kind == 1) rec.display.stopRun();
+      if (r.kind == 2) throw RunEnd{0};
+    });
+    EXPECT_EQ(status, r.status) << r.note;
+    EXPECT_EQ(rec.transcript.str(), " type <return> to exit: \n") << r.note << ": the unfinished line is written";
+    if (r.kind == 1) {
+      EXPECT_EQ(errors.text.str(), " type <return> to exit: \n") << "an unfinished line is the message";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plot
