@@ -1,0 +1,278 @@
+// micro-bench: the hot paths of a plot, one at a time, named for their workload.
+//
+//   numericValue/WORKLOAD      one field text of the workload's layout per item
+//   readTraceFile/WORKLOAD     one trace file of the workload, per MB read
+//   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
+//   rasterLine/WORKLOAD/lwN    the same segments straight into the framebuffer
+//   drawText/kalvane-legend    one 40-character legend line at 8.25 pt, through Display
+//   fontDrawText/kalvane-legend  the same straight into the framebuffer
+//
+// The data come from the generator behind bench-gen (same seeds), so a case here
+// sees the fields and segments of the whole-process workload of the same name.
+// The polyline geometry is kalvane's on a 1920x1080 screen: a box of 1875 x 868
+// pixels at (20, 40), full scale 1000, 1000000 samples across the width.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert.h"
+#include "display.h"
+#include "font.h"
+#include "raster.h"
+#include "text.h"
+#include "trace_file.h"
+#include "workloads.h"
+
+namespace {
+
+constexpr uint64_t seed = 1;  // bench-gen's default
+constexpr int32_t screenWidth = 1920;
+constexpr int32_t screenHeight = 1080;
+
+// ---- data of the workloads ---------------------------------------------------
+
+// The samples of the first trace of a workload, already in the file's units.
+struct Sample {
+  bench::Layout layout;
+  std::vector<double> values;
+};
+
+Sample firstTrace(std::string_view workload) {
+  if (workload == "kalvane-noise") return {bench::Layout::f13_6, bench::whiteNoise(1000000, seed, 0, 999.999)};
+  if (workload == "duvesk-600k") {
+    std::vector<double> x, y;
+    bench::ellipticalPair(600000, seed, x, y);
+    for (double& v : x) v *= 900;
+    return {bench::Layout::f13_6, x};
+  }
+  if (workload == "kalvane-i7") {
+    auto v = bench::seismogram(1000000, seed, 0, 0);
+    for (double& s : v) s *= 80000;
+    return {bench::Layout::i7, v};
+  }
+  if (workload == "kalvane-e15") {
+    auto v = bench::seismogram(1000000, seed, 1, 1);
+    for (double& s : v) s *= 900;
+    return {bench::Layout::e15_7, v};
+  }
+  auto v = bench::seismogram(1000000, seed, 0, 0);  // kalvane-smooth
+  for (double& s : v) s *= 950;
+  return {bench::Layout::f13_6, v};
+}
+
+// A scratch directory for the trace files, removed at exit.
+struct ScratchDir {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("micro-bench-" + std::to_string(::getpid()));
+  ScratchDir() { std::filesystem::create_directories(path); }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+ScratchDir& scratch() {
+  static ScratchDir dir;
+  return dir;
+}
+
+// The trace file of a workload in the scratch directory, written once; returns its size.
+std::uintmax_t traceFile(const std::string& workload) {
+  static std::map<std::string, std::uintmax_t> sizes;
+  if (auto it = sizes.find(workload); it != sizes.end()) return it->second;
+  const Sample s = firstTrace(workload);
+  const std::string text = bench::traceFileText(workload + ": micro-bench trace", {"written by micro-bench"},
+                                                s.layout, 0.01, s.values);
+  std::ofstream(scratch().path / (workload + ".asc"), std::ios::binary).write(text.data(), text.size());
+  return sizes[workload] = text.size();
+}
+
+plot::DisplayOptions headlessOptions() {
+  plot::DisplayOptions options;
+  options.programName = "micro-bench";
+  options.headless = true;
+  options.screenWidth = screenWidth;
+  options.screenHeight = screenHeight;
+  return options;
+}
+
+// ---- numericValue --------------------------------------------------------------
+
+void numericValueCase(benchmark::State& state, std::string workload) {
+  // 4096 field texts of the workload (a table, so branch patterns are the data's).
+  const Sample s = firstTrace(workload);
+  std::string text;
+  for (std::size_t i = 0; i < 4096; ++i) bench::appendField(text, s.layout, s.values[i * 211 % s.values.size()]);
+  const std::size_t width = static_cast<std::size_t>(bench::layoutInfo(s.layout).fieldWidth);
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0; at < text.size(); at += width) fields.emplace_back(text.data() + at, width);
+
+  for (auto _ : state) {
+    double sum = 0;
+    for (std::string_view f : fields) sum += plot::numericValue(f);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fields.size()));
+}
+
+// ---- readTraceFile -------------------------------------------------------------
+
+void readTraceFileCase(benchmark::State& state, std::string workload) {
+  const std::uintmax_t bytes = traceFile(workload);
+  const int32_t maxSamples = workload.starts_with("duvesk") ? plot::duveskMaxSamples : plot::kalvaneMaxSamples;
+  const int32_t columns = workload.starts_with("duvesk") ? 2 : 1;
+  plot::TraceBuffer buffer = plot::makeTraceBuffer(maxSamples, columns);
+  plot::Display display(headlessOptions());
+  display.openWindow();
+  const std::string name = workload + ".asc";
+
+  int32_t n2 = maxSamples;
+  for (auto _ : state) {
+    n2 = maxSamples;
+    int32_t sampleLimit = maxSamples;
+    const plot::TraceHeader header =
+        plot::readTraceFile(display, scratch().path, name, plot::columnOf(buffer, 1), 1, n2, sampleLimit);
+    benchmark::DoNotOptimize(header.sampleCount);
+    benchmark::DoNotOptimize(buffer.values.data());
+    benchmark::ClobberMemory();
+  }
+  const double megabytes = static_cast<double>(bytes) / 1e6;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n2);
+  state.counters["s_per_MB"] =
+      benchmark::Counter(megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// ---- polyline ------------------------------------------------------------------
+
+struct Point {
+  int32_t x = 0, y = 0;
+};
+
+// kalvane's polyline points for the first segments samples of the workload's
+// first trace, as plotted in full (1000000 samples across 1875 pixels).
+std::vector<Point> polyline(const std::string& workload, std::size_t count) {
+  const Sample s = firstTrace(workload);
+  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
+  const int32_t widthPx = plot::roundHalfEven(width * 40);
+  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
+  const double x0 = 20, x1 = 20 + widthPx, halfHeight = heightPx / 2, centreY = 40 + halfHeight;
+  const double pixelFactor = halfHeight / 1000.0;  // scal -1000
+  const double dx = (x1 - x0) / static_cast<double>(s.values.size());
+
+  std::vector<Point> points;
+  for (std::size_t i = 1; i <= count && i <= s.values.size(); ++i) {
+    const double v = std::clamp(s.values[i - 1] * pixelFactor, -halfHeight, halfHeight);
+    const double x = i == 1 ? x0 : x0 + static_cast<double>(i) * dx;
+    points.push_back({plot::pixelOf(x), plot::pixelOf(centreY - v)});
+  }
+  return points;
+}
+
+std::size_t segmentsFor(const std::string& workload) {
+  // Noise segments span hundreds of pixels each: fewer per iteration.
+  return workload == "kalvane-noise" ? 100000 : 1000000;
+}
+
+void drawLineCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
+  const std::vector<Point> points = polyline(workload, segmentsFor(workload));
+  plot::Display display(headlessOptions());
+  display.openWindow();
+  display.clearWindow();
+  display.setColour(1);
+  display.setLineWidth(lineWidth);
+  for (auto _ : state) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+      display.drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    benchmark::DoNotOptimize(display.framebuffer().pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(points.size() - 1));
+}
+
+void rasterLineCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
+  const std::vector<Point> points = polyline(workload, segmentsFor(workload));
+  plot::Framebuffer fb = plot::makeFramebuffer(screenWidth, screenHeight);
+  const plot::LinePen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
+  for (auto _ : state) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+      plot::rasterLine(fb, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, pen);
+    benchmark::DoNotOptimize(fb.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(points.size() - 1));
+}
+
+// ---- text ----------------------------------------------------------------------
+
+// A legend line as kalvane writes it: the parameter file's whole entry line.
+constexpr std::string_view legend = "kv01z.asc   KV01 Z  synthetic seismogram";
+static_assert(legend.size() == 40);
+
+void drawTextCase(benchmark::State& state) {
+  plot::Display display(headlessOptions());
+  display.openWindow();
+  display.clearWindow();
+  display.setTextSize(8.25);
+  int32_t row = 0;
+  for (auto _ : state) {
+    display.drawText(40, 40 + 12 * row, legend);  // the legend rows of a plot
+    row = (row + 1) % 80;
+  }
+  benchmark::DoNotOptimize(display.framebuffer().pixels.data());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["chars_per_s"] =
+      benchmark::Counter(static_cast<double>(legend.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void fontDrawTextCase(benchmark::State& state) {
+  plot::Framebuffer fb = plot::makeFramebuffer(screenWidth, screenHeight);
+  plot::Font font;
+  font.setSize(8.25);
+  int32_t row = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(font.drawText(fb, 40, 40 + 12 * row, legend, plot::palette[1]));
+    row = (row + 1) % 80;
+  }
+  benchmark::DoNotOptimize(fb.pixels.data());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["chars_per_s"] =
+      benchmark::Counter(static_cast<double>(legend.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void registerAll() {
+  for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
+    benchmark::RegisterBenchmark((std::string("numericValue/") + w).c_str(), numericValueCase, std::string(w));
+  for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15", "duvesk-600k"})
+    benchmark::RegisterBenchmark((std::string("readTraceFile/") + w).c_str(), readTraceFileCase, std::string(w))
+        ->Unit(benchmark::kMillisecond);
+  for (const char* w : {"kalvane-smooth", "kalvane-noise"})
+    for (int32_t lw : {1, 3}) {
+      const std::string suffix = std::string(w) + "/lw" + std::to_string(lw);
+      benchmark::RegisterBenchmark(("drawLine/" + suffix).c_str(), drawLineCase, std::string(w), lw)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("rasterLine/" + suffix).c_str(), rasterLineCase, std::string(w), lw)
+          ->Unit(benchmark::kMillisecond);
+    }
+  benchmark::RegisterBenchmark("drawText/kalvane-legend-40ch-8.25pt", drawTextCase);
+  benchmark::RegisterBenchmark("fontDrawText/kalvane-legend-40ch-8.25pt", fontDrawTextCase);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
