@@ -41,7 +41,7 @@ class KalvaneDialogue : public ::testing::TestWithParam<DialogueCase> {};
 TEST_P(KalvaneDialogue, TranscriptAndStatus) {
   const DialogueCase& c = GetParam();
   SCOPED_TRACE(c.shows);
-  const Run run = runKalvaneIn(fixture(c.fixture));
+  const Recording run = runKalvaneIn(fixture(c.fixture));
   EXPECT_EQ(run.status, c.status);
   expectGolden(fixture(c.fixture) / "expected.transcript", run.transcript);
 }
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, KalvaneDialogue, ::testing::ValuesIn(dialogue
 // A fatal stop is the last operation of the run: nothing is drawn or printed
 // after it, and the window is not closed by the program.
 TEST(KalvaneDialogue, FatalStopIsTheLastOperation) {
-  const Run run = runKalvaneIn(fixture("kalvane-second-file-missing"));
+  const Recording run = runKalvaneIn(fixture("kalvane-second-file-missing"));
   const std::vector<std::string> lines = linesOf(run.ops);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 3], "print \"   NOT FOUND\"");
@@ -74,7 +74,7 @@ TEST(KalvaneDialogue, FatalStopIsTheLastOperation) {
 TEST(KalvaneDialogue, ScreenAreaQueriedOnceBeforeTheParameterFile) {
   for (const char* dir : {"kalvane-no-parameter-file", "kalvane-full-dialogue"}) {
     SCOPED_TRACE(dir);
-    const Run run = runKalvaneIn(fixture(dir), 2048, 806);
+    const Recording run = runKalvaneIn(fixture(dir), 2048, 806);
     const std::vector<std::string> lines = linesOf(run.ops);
     std::vector<std::size_t> queries;
     std::size_t textSize = 0;
@@ -92,7 +92,7 @@ TEST(KalvaneDialogue, ScreenAreaQueriedOnceBeforeTheParameterFile) {
                 lines[afterQuery] == "print \" no file quorvel.par was found\"")
         << lines[afterQuery];
   }
-  const Run run = runKalvaneIn(fixture("kalvane-full-dialogue"), 2048, 806);
+  const Recording run = runKalvaneIn(fixture("kalvane-full-dialogue"), 2048, 806);
   const std::vector<std::string> lines = linesOf(run.ops);
   const auto clear = std::find(lines.begin(), lines.end(), "clear");
   ASSERT_NE(clear, lines.end());

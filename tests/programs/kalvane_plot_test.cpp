@@ -56,7 +56,7 @@ TEST(KalvanePlot, VanishedThirdTraceLeavesTheAxisToTheSecond) {
 // No trace drawn (nseis 0): ntot 0 gives step 10 and no tick; frame, zero line,
 // unit labels and caption are still drawn.
 TEST(KalvanePlot, NoTraceDrawsFrameLabelsAndCaption) {
-  const Run run = runKalvaneIn(fixture("kalvane-nseis-zero"));
+  const Recording run = runKalvaneIn(fixture("kalvane-nseis-zero"));
   EXPECT_EQ(run.status, 0);
   expectGolden(fixture("kalvane-nseis-zero") / "expected.ops", run.ops);
 }
@@ -65,7 +65,7 @@ TEST(KalvanePlot, NoTraceDrawsFrameLabelsAndCaption) {
 // trace's own colour is set, the legend rows 18 px apart from 46, and colour 0
 // again after every trace.
 TEST(KalvanePlot, TwelveTracesInTheirColours) {
-  const Run run = runKalvaneIn(fixture("kalvane-nseis-fifteen"));
+  const Recording run = runKalvaneIn(fixture("kalvane-nseis-fifteen"));
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> lines = linesOf(run.ops);
 
@@ -126,7 +126,7 @@ TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
   double height = 16;
   const plot::PlotBox box = plot::makePlotBox(25, height);
 
-  const Run run = runHeadless([&](plot::Display& display) {
+  const Recording run = runHeadless([&](plot::Display& display) {
     plot::OverlayTraces traces = plot::makeOverlayTraces();
     display.clearWindow();
     EXPECT_EQ(plot::drawOverlayTrace(display, dir.path(), job, box, 1, traces), plot::TraceOutcome::drawn);
@@ -166,7 +166,7 @@ TEST(KalvanePlot, VanishedFileDrawsNothing) {
   job.entries[1] = plot::PlotEntry{"gone.dat  listed but not there", "gone.dat"};
   double height = 16;
   const plot::PlotBox box = plot::makePlotBox(25, height);
-  const Run run = runHeadless([&](plot::Display& display) {
+  const Recording run = runHeadless([&](plot::Display& display) {
     plot::OverlayTraces traces = plot::makeOverlayTraces();
     display.clearWindow();
     EXPECT_EQ(plot::drawOverlayTrace(display, dir.path(), job, box, 1, traces), plot::TraceOutcome::vanished);

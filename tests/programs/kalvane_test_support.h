@@ -60,8 +60,10 @@ inline std::string withoutDate(const std::string& transcript) {
 }
 
 // The operation log from the first console operation on, without the lines
-// whose first word the log table does not know (the display's own set-up).
+// whose first word the log table does not know (the display's own set-up); the
+// print of the start-up date line becomes a fixed text.
 inline std::string fromFirstConsoleOperation(const std::string& ops) {
+  static const std::regex datePrint(R"(^print "\d{4}-\d\d-\d\d \d\d:\d\d:\d\d"$)");
   static const std::vector<std::string_view> known = {
       "open",  "close", "textSize", "print", "zone",  "newLine", "readLine",   "clear",
       "textPos", "text", "line",    "style", "width", "colour",  "screenArea", "stop"};
@@ -78,12 +80,14 @@ inline std::string fromFirstConsoleOperation(const std::string& ops) {
   for (std::string line; std::getline(in, line);) {
     const std::string_view word = std::string_view(line).substr(0, line.find(' '));
     started = started || isIn(word, console);
-    if (started && isIn(word, known)) kept += line + '\n';
+    if (!started || !isIn(word, known)) continue;
+    kept += std::regex_match(line, datePrint) ? "print \"YYYY-MM-DD HH:MM:SS\"" : line;
+    kept += '\n';
   }
   return kept;
 }
 
-struct Run {
+struct Recording {
   int status = -1;
   std::string transcript;  // date line replaced (withoutDate)
   std::string ops;         // from the first console operation on
@@ -103,19 +107,19 @@ inline plot::DisplayOptions headlessOptions(std::ostream& transcript, std::ostre
 
 // Runs body(display) inside runGuarded on a headless display that answers every
 // keyboard wait with an empty line.
-inline Run runHeadless(const std::function<void(plot::Display&)>& body, int32_t screenWidth = 1024,
+inline Recording runHeadless(const std::function<void(plot::Display&)>& body, int32_t screenWidth = 1024,
                        int32_t screenHeight = 768) {
   std::ostringstream transcript;
   std::ostringstream ops;
   plot::Display display(headlessOptions(transcript, ops, screenWidth, screenHeight));
-  Run run;
+  Recording run;
   run.status = plot::runGuarded(display, [&] { body(display); });
   run.transcript = withoutDate(transcript.str());
   run.ops = fromFirstConsoleOperation(ops.str());
   return run;
 }
 
-inline Run runKalvaneIn(const fs::path& dir, int32_t screenWidth = 1024, int32_t screenHeight = 768) {
+inline Recording runKalvaneIn(const fs::path& dir, int32_t screenWidth = 1024, int32_t screenHeight = 768) {
   return runHeadless([&](plot::Display& display) { plot::runKalvane(display, dir); }, screenWidth, screenHeight);
 }
 

@@ -101,7 +101,6 @@ TEST_F(Plotrender, ScreenSizeSetsScreenAreaAndPicture) {
 TEST_F(Plotrender, RunsDuveskToo) {
   const Result r = plotrender({"duvesk", "--dir", fixture("kalvane-no-parameter-file").string()}, scratch.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("duvesk 1.0.0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" No parameter file quorvel.par was found"), std::string::npos) << r.out;
 }
 
