@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -45,11 +46,27 @@ int64_t floorDiv(int64_t a, int64_t b) {
 // ---------------------------------------------------------------------------
 
 // Numbers in the shortest form that reads back as the same value: 40, 13.5,
-// 15.208333333333334.
+// 15.208333333333334. Whole numbers of up to four digits (most pixel positions) take
+// the integer formatter, which writes the same text faster; -0 stays "-0".
+char* writeNumber(char* p, char* end, double v) {
+  if (std::fabs(v) < 10000 && !(v == 0 && std::signbit(v))) {
+    const int32_t whole = truncToInt(v);
+    if (whole == v) return std::to_chars(p, end, whole).ptr;
+  }
+  return std::to_chars(p, end, v).ptr;
+}
+
 void appendNumber(std::string& out, double v) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  out.append(buffer, result.ptr);
+  out.append(buffer, writeNumber(buffer, buffer + sizeof buffer, v));
+}
+
+// Straight into the stream's buffer: ostream::write would build a sentry per line,
+// which costs more than formatting a line of whole numbers. A short write marks the
+// stream bad, as write does.
+void writeRaw(std::ostream& out, const char* data, std::streamsize size) {
+  std::streambuf* buffer = out.rdbuf();
+  if (buffer == nullptr || buffer->sputn(data, size) != size) out.setstate(std::ios::badbit);
 }
 
 // A text in double quotes, with \" and \\ escaped and bytes below 0x20 as \xHH.
@@ -108,10 +125,10 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
   char* p = buffer + 4;
   for (const double v : {x1, y1, x2, y2}) {
     *p++ = ' ';
-    p = std::to_chars(p, end, v).ptr;
+    p = writeNumber(p, end, v);
   }
   *p++ = '\n';
-  log_->write(buffer, p - buffer);
+  writeRaw(*log_, buffer, p - buffer);
 }
 
 // ---------------------------------------------------------------------------

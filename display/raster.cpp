@@ -2,7 +2,8 @@
 //
 // Sections, in the order a line goes through them:
 //   1. The line in major/minor coordinates, and the closed form of its minor offset
-//   2. Thin lines (width 1): exact first and last visible step, then an incremental loop
+//   2. Thin lines (width 1): exact first and last visible step, then an incremental loop;
+//      a shortcut for solid segments that lie on the surface
 //   3. Wide pens: the union of the pen squares, one span per major-axis column
 //   4. rasterLine: guards and dispatch
 //
@@ -202,6 +203,54 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
   }
 }
 
+// A solid thin line with both end points on the surface, stepped from its first end
+// point as it stands: the offset floor(i * d / n + 1/2) does not depend on which way
+// the major axis runs, so this draws the pixels of thinLine without its set-up.
+//
+// With Width > 1 the same walk stamps the pen square at every step: for the small
+// pens of trace lines, whose squares all lie on the surface, that is cheaper than the
+// spans of widePen and covers the same union.
+template <int Width>
+void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb colour) {
+  const int64_t w = fb.width;
+  constexpr int64_t lo = (Width - 1) / 2;
+  const auto stamp = [w, colour](Rgb* centre) {
+    Rgb* corner = centre - lo * w - lo;
+    for (int64_t row = 0; row < Width; ++row) {
+      for (int64_t col = 0; col < Width; ++col) corner[row * w + col] = colour;
+    }
+  };
+  const int64_t dx = int64_t{x2} - x1;
+  const int64_t dy = int64_t{y2} - y1;
+  const int64_t adx = dx < 0 ? -dx : dx;
+  const int64_t ady = dy < 0 ? -dy : dy;
+  const int64_t xStep = dx < 0 ? -1 : 1;
+  const int64_t yStep = dy < 0 ? -w : w;
+  const bool xMajor = adx >= ady;
+  const int64_t n = xMajor ? adx : ady;
+  const int64_t twoN = 2 * n;
+  const int64_t twoD = 2 * (xMajor ? ady : adx);
+  const int64_t majorStep = xMajor ? xStep : yStep;
+  const int64_t minorStep = xMajor ? yStep : xStep;
+  int64_t e = n - ((xMajor ? dy : dx) < 0 ? 1 : 0);
+  Rgb* p = fb.pixels.data() + int64_t{y1} * w + x1;
+  stamp(p);
+  for (int64_t i = 0; i < n; ++i) {
+    e += twoD;
+    const bool carry = e >= twoN;
+    e -= carry ? twoN : 0;
+    p += majorStep + (carry ? minorStep : 0);
+    stamp(p);
+  }
+}
+
+// Both end points at least the pen's reach away from every edge.
+bool penInside(const Framebuffer& fb, int32_t x, int32_t y, int32_t width) {
+  const int32_t lo = (width - 1) / 2;
+  const int32_t hi = width / 2;
+  return x >= lo && y >= lo && x < fb.width - hi && y < fb.height - hi;
+}
+
 // ---------------------------------------------------------------------------
 // 3. Wide pens
 // ---------------------------------------------------------------------------
@@ -303,8 +352,18 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
       fb.pixels.size() != static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
     return;
   }
-  const Line line = makeLine(x1, y1, x2, y2);
   const bool dotted = pen.style == LineStyle::dotted;
+  // The common case, a short segment of a trace on the surface: no clipping, no normalizing.
+  if (!dotted && pen.width <= 3) {
+    const int32_t width = pen.width < 1 ? 1 : pen.width;
+    if (penInside(fb, x1, y1, width) && penInside(fb, x2, y2, width)) {
+      if (width == 1) thinInside<1>(fb, x1, y1, x2, y2, pen.colour);
+      if (width == 2) thinInside<2>(fb, x1, y1, x2, y2, pen.colour);
+      if (width == 3) thinInside<3>(fb, x1, y1, x2, y2, pen.colour);
+      return;
+    }
+  }
+  const Line line = makeLine(x1, y1, x2, y2);
   // A width below 1 draws as 1.
   if (pen.width <= 1) {
     thinLine(fb, line, pen.colour, dotted);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -231,6 +232,42 @@ TEST(DisplayRecording, OperationLogLines) {
       "close",
   };
   EXPECT_EQ(rec.logLines(), expected);
+}
+
+TEST(DisplayRecording, NumbersInTheShortestRoundTripForm) {
+  struct Row {
+    double value;
+    const char* text;
+    const char* note;
+  };
+  const Row rows[] = {
+      {40, "40", "whole"},
+      {-40, "-40", "negative whole"},
+      {9999, "9999", "four digits"},
+      {10000, "10000", "five digits: as short as 1e+04, so fixed"},
+      {100000, "1e+05", "shorter in scientific form"},
+      {-0.0, "-0", "negative zero as given"},
+      {13.5, "13.5", "a half"},
+      {15.208333333333334, "15.208333333333334", "all the digits it takes"},
+      {0.0000001, "1e-07", "tiny"},
+      {std::nan(""), "nan", "NaN"},
+      {-HUGE_VAL, "-inf", "infinity"},
+  };
+  for (const auto& r : rows) {
+    Recorded rec;
+    rec.display.setTextPosition(r.value, 1);
+    EXPECT_EQ(rec.logLines().back(), std::string("textPos ") + r.text + " 1") << r.note;
+  }
+  // The same text as std::to_chars over the range the integer shortcut covers.
+  Recorded rec;
+  for (double v = -10001; v <= 10001; v += 0.5) rec.display.drawLine(v, 0, 0, 0);
+  const std::vector<std::string> lines = rec.logLines();
+  std::size_t k = 1;
+  for (double v = -10001; v <= 10001; v += 0.5, ++k) {
+    char buffer[32];
+    const std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    ASSERT_EQ(lines[k], "line " + text + " 0 0 0");
+  }
 }
 
 TEST(DisplayPen, InitialStateAndColoursModulo16) {
