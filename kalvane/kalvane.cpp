@@ -49,10 +49,8 @@ constexpr std::string_view sampleUnit = "samples";
 constexpr std::string_view captionIndent = "       ";
 }  // namespace say
 
-// Pixels taken off the screen height before the plot height is stretched.
-constexpr double screenHeightAllowance = 38;
-
-// The screen area's size, as the stretch needs it.
+// The screen area's size, as the stretch needs it (stretchToScreen takes its
+// 38 pixels off the height itself).
 struct ScreenSize {
   double width = 0;
   double height = 0;
@@ -142,14 +140,6 @@ void readAndCheckEntries(Display& display, const std::filesystem::path& dir, Lin
   }
 }
 
-// The file lines listed beyond the twelfth are passed over (blank-led lines
-// with them), so that the caption is the line after the whole list. The end of
-// the file bounds the loop, whatever nseis says.
-void passOverUnreadEntries(LineReader& file, const PlotJob& job) {
-  const int64_t remaining = int64_t{job.parameters.nseis} - job.entryCount;
-  for (int64_t r = 0; r < remaining && !file.atEnd(); ++r) readEntry(file, true);
-}
-
 }  // namespace
 
 PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
@@ -161,7 +151,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   display.setTextSize(10);
 
   const ScreenRect area = display.screenArea();
-  const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height) - screenHeightAllowance};
+  const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height)};
 
   const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
   if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
@@ -181,7 +171,10 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   display.printText(say::filesToBePlotted);
   display.newLine();
   readAndCheckEntries(display, dir, file, job);
-  passOverUnreadEntries(file, job);
+  // The file lines listed beyond the twelfth are passed over (blank-led lines
+  // with them) as far as the file goes, so that the caption is the line after
+  // the whole list.
+  passOverEntries(file, int64_t{job.parameters.nseis} - job.entryCount, true);
   job.caption = readCaption(file);
   if (file.failed()) cannotReadParameterFile(display);
   file.close();
