@@ -22,7 +22,8 @@ int main() {
     plot::Display display(options);
     return plot::runGuarded(display, [&] { plot::runDuvesk(display, dir); });
   } catch (const std::runtime_error& failure) {
-    std::fprintf(stderr, "duvesk: cannot open a window: %s (a graphical display is needed)\n", failure.what());
+    // The window reports why it could not be opened, e.g. that no display is set.
+    std::fprintf(stderr, "duvesk: %s\n", failure.what());
     return 1;
   }
 }
