@@ -41,7 +41,8 @@ constexpr std::string_view fileNameHint = " Filenames flush left (otherwise igno
 constexpr std::string_view captionHint = " A figure caption (one line) may be appended after the file names";
 constexpr std::string_view filesToBePlotted = " Files to be plotted:";
 constexpr std::string_view dataFile = " Data file ";
-constexpr std::string_view continuePrompt = " Type <return> to continue.   When finished: type <return> to exit.";
+constexpr std::string_view continuePrompt =
+    " Type <return> to continue.   When finished: type <return> to exit.";
 constexpr std::string_view exitPrompt = "      type <return> to exit: ";
 constexpr std::string_view fullScalePrefix = "F.S. +/- ";
 constexpr std::string_view timeUnit = "sec or Hz";
@@ -203,7 +204,8 @@ void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob&
   display.closeWindow();
 }
 
-void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces) {
+void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job,
+                     OverlayTraces& traces) {
   display.setTextSize(8.25);
   const PlotBox box = makePlotBox(job.parameters.width, job.parameters.height);
   drawFrame(display, box);

@@ -43,10 +43,11 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir);
 // Plot
 
 // Palette index of trace k at traceColours[k], k = 1 .. 12 ([0] unused).
-inline constexpr std::array<int32_t, maxEntries + 1> traceColours = {0, 0, 12, 9, 4, 10, 8, 13, 3, 5, 6, 1, 2};
+inline constexpr std::array<int32_t, maxEntries + 1> traceColours = {0,  // unused
+                                                                     0, 12, 9, 4, 10, 8, 13, 3, 5, 6, 1, 2};
 
 // Candidate tick steps of the sample axis, in samples (1-2-5 sequence).
-inline constexpr std::array<int32_t, 14> tickSteps = {10,   20,    50,    100,   200,    500,    1000,
+inline constexpr std::array<int32_t, 14> tickSteps = {10,   20,   50,    100,   200,   500,    1000,
                                                       2000, 5000, 10000, 20000, 50000, 100000, 200000};
 
 // What the axis is built from: the values of the last trace read; all 0 before

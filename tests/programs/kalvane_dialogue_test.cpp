@@ -46,14 +46,13 @@ TEST_P(KalvaneDialogue, TranscriptAndStatus) {
   expectGolden(fixture(c.fixture) / "expected.transcript", run.transcript);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, KalvaneDialogue, ::testing::ValuesIn(dialogueCases),
-                         [](const auto& info) {
-                           std::string name = info.param.fixture;
-                           for (char& ch : name) {
-                             if (ch == '-') ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, KalvaneDialogue, ::testing::ValuesIn(dialogueCases), [](const auto& info) {
+  std::string name = info.param.fixture;
+  for (char& ch : name) {
+    if (ch == '-') ch = '_';
+  }
+  return name;
+});
 
 // A fatal stop is the last operation of the run: nothing is drawn or printed
 // after it, and the window is not closed by the program.

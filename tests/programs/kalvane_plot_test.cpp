@@ -70,9 +70,10 @@ TEST(KalvanePlot, TwelveTracesInTheirColours) {
   const std::vector<std::string> lines = linesOf(run.ops);
 
   std::vector<int> colours;
-  for (const std::string& line : linesStartingWith(run.ops, "colour")) colours.push_back(std::stoi(line.substr(7)));
-  const std::vector<int> expectedColours = {0, 0, 12, 0, 9, 0, 4, 0, 10, 0, 8,  0,
-                                            13, 0, 3, 0, 5, 0, 6, 0, 1,  0, 2, 0};
+  for (const std::string& line : linesStartingWith(run.ops, "colour"))
+    colours.push_back(std::stoi(line.substr(7)));
+  const std::vector<int> expectedColours = {0,  0, 12, 0, 9, 0, 4, 0, 10, 0, 8, 0,
+                                            13, 0, 3,  0, 5, 0, 6, 0, 1,  0, 2, 0};
   EXPECT_EQ(colours, expectedColours);
 
   std::vector<std::string> legendRows;
@@ -102,16 +103,19 @@ TEST(KalvanePlot, TwelveTracesInTheirColours) {
 struct PlacingCase {
   int32_t ntot;
   std::vector<int> firstXs;  // x of samples 1, 2, 3, ...
+  const char* note;
 };
 
 class KalvaneSamplePlacing : public ::testing::TestWithParam<PlacingCase> {};
 
 TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
   const PlacingCase& c = GetParam();
+  SCOPED_TRACE(c.note);
   const ScratchDir dir("kalvane-nseis-zero");
   {
     std::ostringstream file;
-    file << "zeros\n" << std::string(10 - std::to_string(c.ntot).size(), ' ') << c.ntot << "(1f10.3)            1\n";
+    file << "zeros\n"
+         << std::string(10 - std::to_string(c.ntot).size(), ' ') << c.ntot << "(1f10.3)            1\n";
     for (int32_t i = 1; i <= c.ntot; ++i) file << "     0.000\n";
     writeFile(dir.path() / "t.dat", file.str());
   }
@@ -147,14 +151,16 @@ TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
   }
   EXPECT_EQ(xs.back(), 1020);
   ASSERT_GE(xs.size(), c.firstXs.size());
-  EXPECT_EQ(std::vector<int>(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(c.firstXs.size())), c.firstXs);
+  EXPECT_EQ(std::vector<int>(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(c.firstXs.size())),
+            c.firstXs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, KalvaneSamplePlacing,
-                         ::testing::Values(PlacingCase{2, {20, 1020}},               // one segment across the box
-                                           PlacingCase{100, {20, 40, 50, 60}},       // dx 10: first segment spans two
-                                           PlacingCase{300, {20, 27, 30, 33}},       // dx 3.333: halves round up
-                                           PlacingCase{1000, {20, 22, 23, 24}}));    // dx 1
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, KalvaneSamplePlacing,
+    ::testing::Values(PlacingCase{2, {20, 1020}, "one segment across the box"},
+                      PlacingCase{100, {20, 40, 50, 60}, "dx 10: the first segment spans two"},
+                      PlacingCase{300, {20, 27, 30, 33}, "dx 3.333: 26.67 -> 27, 33.33 -> 33"},
+                      PlacingCase{1000, {20, 22, 23, 24}, "dx 1"}));
 
 // A file that vanished before its turn ends the loop without drawing anything.
 TEST(KalvanePlot, VanishedFileDrawsNothing) {
@@ -187,12 +193,12 @@ TEST_P(KalvaneTickStep, FirstStepWhoseTenfoldExceedsNtot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KalvaneTickStep,
-                         ::testing::Values(TickCase{0, 10},             // no trace read: no tick
-                                           TickCase{9, 10},             // no tick
-                                           TickCase{99, 10},            // 9 ticks
-                                           TickCase{100, 20},           // 10 * 10 is not greater than 100
-                                           TickCase{1000, 200},         // 5 ticks
-                                           TickCase{2500000, 200000},   // beyond the table: the last step
-                                           TickCase{1000000, 200000})); // maxSamples: 5 ticks
+                         ::testing::Values(TickCase{0, 10},              // no trace read: no tick
+                                           TickCase{9, 10},              // no tick
+                                           TickCase{99, 10},             // 9 ticks
+                                           TickCase{100, 20},            // 10 * 10 is not greater than 100
+                                           TickCase{1000, 200},          // 5 ticks
+                                           TickCase{2500000, 200000},    // beyond the table: the last step
+                                           TickCase{1000000, 200000}));  // maxSamples: 5 ticks
 
 }  // namespace

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -22,8 +23,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "display.h"
 #include "kalvane.h"
@@ -56,7 +55,8 @@ inline std::vector<std::string> linesOf(const std::string& text) {
 // The second start-up line is the local date and time; it becomes a fixed text.
 inline std::string withoutDate(const std::string& transcript) {
   static const std::regex dateLine(R"(^([^\n]*\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)");
-  return std::regex_replace(transcript, dateLine, "$1YYYY-MM-DD HH:MM:SS\n", std::regex_constants::format_first_only);
+  return std::regex_replace(transcript, dateLine, "$1YYYY-MM-DD HH:MM:SS\n",
+                            std::regex_constants::format_first_only);
 }
 
 // The operation log from the first console operation on, without the lines
@@ -65,9 +65,10 @@ inline std::string withoutDate(const std::string& transcript) {
 inline std::string fromFirstConsoleOperation(const std::string& ops) {
   static const std::regex datePrint(R"(^print "\d{4}-\d\d-\d\d \d\d:\d\d:\d\d"$)");
   static const std::vector<std::string_view> known = {
-      "open",  "close", "textSize", "print", "zone",  "newLine", "readLine",   "clear",
-      "textPos", "text", "line",    "style", "width", "colour",  "screenArea", "stop"};
-  static const std::vector<std::string_view> console = {"print", "zone", "newLine", "readLine", "clear", "textPos"};
+      "open",    "close", "textSize", "print", "zone",  "newLine", "readLine",   "clear",
+      "textPos", "text",  "line",     "style", "width", "colour",  "screenArea", "stop"};
+  static const std::vector<std::string_view> console = {"print",    "zone",  "newLine",
+                                                        "readLine", "clear", "textPos"};
   auto isIn = [](std::string_view word, const std::vector<std::string_view>& words) {
     for (std::string_view w : words) {
       if (word == w) return true;
@@ -108,7 +109,7 @@ inline plot::DisplayOptions headlessOptions(std::ostream& transcript, std::ostre
 // Runs body(display) inside runGuarded on a headless display that answers every
 // keyboard wait with an empty line.
 inline Recording runHeadless(const std::function<void(plot::Display&)>& body, int32_t screenWidth = 1024,
-                       int32_t screenHeight = 768) {
+                             int32_t screenHeight = 768) {
   std::ostringstream transcript;
   std::ostringstream ops;
   plot::Display display(headlessOptions(transcript, ops, screenWidth, screenHeight));
@@ -120,7 +121,8 @@ inline Recording runHeadless(const std::function<void(plot::Display&)>& body, in
 }
 
 inline Recording runKalvaneIn(const fs::path& dir, int32_t screenWidth = 1024, int32_t screenHeight = 768) {
-  return runHeadless([&](plot::Display& display) { plot::runKalvane(display, dir); }, screenWidth, screenHeight);
+  return runHeadless([&](plot::Display& display) { plot::runKalvane(display, dir); }, screenWidth,
+                     screenHeight);
 }
 
 // Compares actual with the golden file (or rewrites it, see above).

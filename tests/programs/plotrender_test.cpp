@@ -1,7 +1,6 @@
 // plotrender as a process: its outputs (transcript on standard output, --ops,
 // --png) and its exit status 0 / 1 / 2.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -39,7 +38,10 @@ std::string quoted(const std::string& text) {
 // the scratch folder.
 Result plotrender(const std::vector<std::string>& args, const fs::path& scratch) {
   std::string command = quoted(PLOTRENDER_PATH);
-  for (const std::string& arg : args) command += " " + quoted(arg);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += quoted(arg);
+  }
   const fs::path out = scratch / "stdout.txt";
   const fs::path err = scratch / "stderr.txt";
   command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
@@ -59,9 +61,9 @@ class Plotrender : public ::testing::Test {
 
 TEST_F(Plotrender, NormalRunWritesTranscriptOpsAndPicture) {
   const fs::path dir = fixture("kalvane-nseis-zero");
-  const Result r = plotrender({"kalvane", "--dir", dir.string(), "--ops", in("ops.txt").string(), "--png",
-                               in("plot.png").string()},
-                              scratch.path());
+  const Result r = plotrender(
+      {"kalvane", "--dir", dir.string(), "--ops", in("ops.txt").string(), "--png", in("plot.png").string()},
+      scratch.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(withoutDate(r.out), readFile(dir / "expected.transcript"));
@@ -77,7 +79,8 @@ TEST_F(Plotrender, NormalRunWritesTranscriptOpsAndPicture) {
 // output, and the picture as the stop left it (trace 1 drawn).
 TEST_F(Plotrender, FatalStopStillWritesThePicture) {
   const fs::path dir = fixture("kalvane-second-trace-format-not-recognized");
-  const Result r = plotrender({"kalvane", "--dir", dir.string(), "--png", in("stopped.png").string()}, scratch.path());
+  const Result r =
+      plotrender({"kalvane", "--dir", dir.string(), "--png", in("stopped.png").string()}, scratch.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDate(r.out), readFile(dir / "expected.transcript"));
   EXPECT_NE(r.err.find("format not recognized"), std::string::npos) << r.err;
@@ -87,8 +90,8 @@ TEST_F(Plotrender, FatalStopStillWritesThePicture) {
 }
 
 TEST_F(Plotrender, ScreenSizeSetsScreenAreaAndPicture) {
-  const Result r = plotrender({"kalvane", "--dir", fixture("kalvane-nseis-zero").string(), "--screen", "800x600",
-                               "--ops", in("ops.txt").string(), "--png", in("small.png").string()},
+  const Result r = plotrender({"kalvane", "--dir", fixture("kalvane-nseis-zero").string(), "--screen",
+                               "800x600", "--ops", in("ops.txt").string(), "--png", in("small.png").string()},
                               scratch.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(readFile(in("ops.txt")).find("\nscreenArea 0 0 800 600\n"), std::string::npos);
@@ -99,7 +102,8 @@ TEST_F(Plotrender, ScreenSizeSetsScreenAreaAndPicture) {
 }
 
 TEST_F(Plotrender, RunsDuveskToo) {
-  const Result r = plotrender({"duvesk", "--dir", fixture("kalvane-no-parameter-file").string()}, scratch.path());
+  const Result r =
+      plotrender({"duvesk", "--dir", fixture("kalvane-no-parameter-file").string()}, scratch.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(" No parameter file quorvel.par was found"), std::string::npos) << r.out;
 }
@@ -136,24 +140,25 @@ const std::string dir = TEST_DATA_DIR "/kalvane-nseis-zero";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlotrenderUsage,
-    ::testing::Values(UsageCase{{}, "no program"}, UsageCase{{"kalvanes"}, "unknown program"},
-                      UsageCase{{"--dir", dir}, "an option where the program belongs"},
-                      UsageCase{{"kalvane", "--dri", dir}, "unknown option"},
-                      UsageCase{{"kalvane", "--dir"}, "option without its value"},
-                      UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory"},
-                      UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "0x768"}, "zero width"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "-1024x768"}, "negative width"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x-768"}, "negative height"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "+1024x768"}, "a sign"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024"}, "no height"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x"}, "empty height"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x768x2"}, "three sides"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024 x768"}, "a blank"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "16385x768"}, "absurdly wide"},
-                      UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x99999999999"}, "beyond int32"},
-                      UsageCase{{"kalvane", "--dir", dir, "--ops", "/nonexistent-dir/ops.txt"}, "unwritable --ops"},
-                      UsageCase{{"kalvane", "--dir", dir, "--ops", dir}, "--ops is a directory"},
-                      UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png"}));
+    ::testing::Values(
+        UsageCase{{}, "no program"}, UsageCase{{"kalvanes"}, "unknown program"},
+        UsageCase{{"--dir", dir}, "an option where the program belongs"},
+        UsageCase{{"kalvane", "--dri", dir}, "unknown option"},
+        UsageCase{{"kalvane", "--dir"}, "option without its value"},
+        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory"},
+        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "0x768"}, "zero width"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "-1024x768"}, "negative width"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x-768"}, "negative height"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "+1024x768"}, "a sign"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "1024"}, "no height"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x"}, "empty height"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x768x2"}, "three sides"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "1024 x768"}, "a blank"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "16385x768"}, "absurdly wide"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x99999999999"}, "beyond int32"},
+        UsageCase{{"kalvane", "--dir", dir, "--ops", "/nonexistent-dir/ops.txt"}, "unwritable --ops"},
+        UsageCase{{"kalvane", "--dir", dir, "--ops", dir}, "--ops is a directory"},
+        UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png"}));
 
 }  // namespace
