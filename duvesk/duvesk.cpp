@@ -36,11 +36,11 @@ void printLine(Display& display, std::string_view text) {
   display.newLine();
 }
 
-// " cannot read file NAME": a file that exists but could not be opened or read.
+// The print items " cannot read file " and the name: a file that exists but
+// could not be opened or read.
 [[noreturn]] void cannotRead(Display& display, std::string_view name) {
-  std::string text(message::cannotReadFile);
-  text += name;
-  fatalStop(display, text);
+  display.printText(message::cannotReadFile);
+  fatalStop(display, name);
 }
 
 // ">     LINE     Xmax=PEAK     F.S.=+-FULLSCALE", both numbers rounded to the
@@ -87,6 +87,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   PlotJob job;
   PlotParameters& p = job.parameters;
   p = parseParameterLine(file.nextLine());
+  if (file.failed()) cannotRead(display, parameterFileName);
   if (!applyWindowDefaults(p, duveskMaxSamples)) fatalStop(display, message::impossibleWindow);
   if (p.nseis < xyEntryCount) fatalStop(display, message::twoSeismogramsRequired);
 
@@ -147,9 +148,8 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   // after the whole list; bounded by the end of the file (nseis may be huge).
   passOverEntries(file, int64_t{p.nseis} - xyEntryCount, false);
   job.caption = readCaption(file);
-  const bool readFailed = file.failed();
+  if (file.failed()) cannotRead(display, parameterFileName);
   file.close();
-  if (readFailed) cannotRead(display, parameterFileName);
 
   display.newLine();
   printLine(display, " Type <return> to continue.   When finished: type <return> to exit.");
