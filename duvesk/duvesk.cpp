@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "convert.h"
 #include "display.h"
 #include "files.h"
 #include "messages.h"
@@ -26,7 +25,7 @@ namespace {
 constexpr int32_t xyEntryCount = 2;
 
 // Label and caption positions relative to the box, in pixels.
-constexpr double labelIndent = 8;        // both labels start at x0 + 8
+constexpr double labelIndent = 8;           // both labels start at x0 + 8
 constexpr double horizontalLabelRise = 24;  // the horizontal label's top is at y1 - 24
 constexpr double verticalLabelDrop = 4;     // the vertical label's top is at y0 + 4
 constexpr double captionDrop = 30;          // the caption's console position is (x0, y1 + 30)
@@ -178,7 +177,8 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
 
   // Both traces are read and scaled before anything is drawn. A trace that is not
   // scaled (its file vanished since the dialogue) keeps the zero scaling.
-  const std::array<double, xyEntryCount + 1> halfSize = {0, static_cast<double>(box.halfWidth), box.halfHeight};
+  const std::array<double, xyEntryCount + 1> halfSize = {0, static_cast<double>(box.halfWidth),
+                                                         box.halfHeight};
   std::array<TraceScaling, xyEntryCount + 1> scaling{};
   int32_t scaledTraces = 0;
   int32_t sampleLimit = duveskMaxSamples;

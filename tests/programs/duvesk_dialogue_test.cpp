@@ -45,13 +45,12 @@ TEST_P(DuveskDialogue, TranscriptMatchesGolden) {
   if (fs::exists(dir / "expected.ops")) expectGolden(dir / "expected.ops", run.ops);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DuveskDialogue, ::testing::ValuesIn(dialogueCases),
-                         [](const auto& info) {
-                           std::string name = info.param.folder;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, DuveskDialogue, ::testing::ValuesIn(dialogueCases), [](const auto& info) {
+  std::string name = info.param.folder;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+});
 
 // The size echoed as read and the size fitted to the screen area, one factor
 // for both directions, each written with formatFixed(value, 4, 1).

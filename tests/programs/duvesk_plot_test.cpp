@@ -31,27 +31,48 @@ struct PlotCase {
 };
 
 const PlotCase plotCases[] = {
-    {"duvesk-same-file-positive-peak", 0, {{260, 200}, {140, 320}, {340, 120}, {60, 400}, {420, 40}},
+    {"duvesk-same-file-positive-peak",
+     0,
+     {{260, 200}, {140, 320}, {340, 120}, {60, 400}, {420, 40}},
      "1 -2 3 -4 5 against itself, scal 1: the diagonal, sample 5 on the corner (x1, y0)"},
-    {"duvesk-same-file-negative-peak", 0, {{260, 200}, {140, 320}, {340, 120}, {20, 440}, {380, 80}},
+    {"duvesk-same-file-negative-peak",
+     0,
+     {{260, 200}, {140, 320}, {340, 120}, {20, 440}, {380, 80}},
      "1 -2 3 -5 4 against itself: sample 4 on the corner (x0, y1)"},
-    {"duvesk-axis-signs", 0, {{420, 140}, {20, 140}, {220, 40}, {220, 240}, {320, 90}},
+    {"duvesk-axis-signs",
+     0,
+     {{420, 140}, {20, 140}, {220, 40}, {220, 240}, {320, 90}},
      "box 10 x 5 cm (centre (220, 140), halfHeight 100): trace 1 +-4 right/left, trace 2 +-2 up/down"},
-    {"duvesk-scal-half-stays-in-middle", 0, {{240, 220}, {180, 280}, {280, 180}, {140, 320}, {320, 140}},
+    {"duvesk-scal-half-stays-in-middle",
+     0,
+     {{240, 220}, {180, 280}, {280, 180}, {140, 320}, {320, 140}},
      "scal 0.5: full scale 10, the curve inside the middle half of the box"},
-    {"duvesk-scal-zero-full-scale-is-peak", 0, {{260, 200}, {140, 320}, {340, 120}, {60, 400}, {420, 40}},
+    {"duvesk-scal-zero-full-scale-is-peak",
+     0,
+     {{260, 200}, {140, 320}, {340, 120}, {60, 400}, {420, 40}},
      "scal 0: full scale = peak, as with scal 1"},
-    {"duvesk-fixed-full-scale-2", 0, {{320, 40}, {20, 140}, {270, 440}, {420, 240}, {120, 440}},
+    {"duvesk-fixed-full-scale-2",
+     0,
+     {{320, 40}, {20, 140}, {270, 440}, {420, 240}, {120, 440}},
      "scal -2: 100 px per unit, samples beyond +-2 on the frame; labels F.S.=+-2"},
-    {"duvesk-mode-1-constant-trace-1", 0, {{220, 223}, {220, 353}, {220, 136}, {220, 440}, {220, 49}},
+    {"duvesk-mode-1-constant-trace-1",
+     0,
+     {{220, 223}, {220, 353}, {220, 136}, {220, 440}, {220, 49}},
      "i1 1: trace 1 all 7.5 becomes 0, the curve on the vertical centre line"},
-    {"duvesk-mode-2-plots-as-read", 0, {{367, 200}, {380, 320}, {393, 120}, {407, 400}, {420, 40}},
+    {"duvesk-mode-2-plots-as-read",
+     0,
+     {{367, 200}, {380, 320}, {393, 120}, {407, 400}, {420, 40}},
      "i1 2: the mean stays (trace 1 11 .. 15, peak 15)"},
-    {"duvesk-trace-2-shorter", 0, {{245, 40}, {270, 340}, {195, 140}},
+    {"duvesk-trace-2-shorter",
+     0,
+     {{245, 40}, {270, 340}, {195, 140}},
      "trace 2 announces 3 samples: two segments; trace 1 keeps peak 8 of its 6 samples"},
     {"duvesk-one-segment", 0, {{370, 90}, {20, 440}}, "n1 3, n2 4: exactly one segment"},
     {"duvesk-format-not-recognized", 1, {}, "stops on the cleared window before anything is drawn"},
-    {"duvesk-trace-ends-before-window", 1, {}, "n1 4 and trace 2 of 3 samples: impossible window in the plot"},
+    {"duvesk-trace-ends-before-window",
+     1,
+     {},
+     "n1 4 and trace 2 of 3 samples: impossible window in the plot"},
 };
 
 void PrintTo(const PlotCase& c, std::ostream* out) { *out << c.folder; }
@@ -105,12 +126,14 @@ TEST(DuveskPlotCaption, TrailingBlanksAreTrimmedOnly) {
       {"     \n", "          type <return> to exit: "},  // blanks only
       {"ends in a tab\t\n", "    ends in a tab\t      type <return> to exit: "},
       {"tab, then blanks\t  \n", "    tab, then blanks\t      type <return> to exit: "},
-      {"  leading  and inner blanks stay\n", "      leading  and inner blanks stay      type <return> to exit: "},
+      {"  leading  and inner blanks stay\n",
+       "      leading  and inner blanks stay      type <return> to exit: "},
   };
   for (const Row& row : rows) {
     ScratchDir dir("duvesk-same-file-positive-peak");
     writeFile(dir.path() / "quorvel.par",
-              std::string("0 2 10 10 0 1\nzigzag.dat  same file\nzigzag.dat  same file again\n") + row.captionLines);
+              std::string("0 2 10 10 0 1\nzigzag.dat  same file\nzigzag.dat  same file again\n") +
+                  row.captionLines);
     const RunResult run = runDuveskIn(dir.path());
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = linesOf(run.transcript);
@@ -131,7 +154,8 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
   };
   const Row rows[] = {
       {"duvesk-vanished-first-trace", {}, "no curve, both labels 0"},
-      {"duvesk-vanished-second-trace", {{260, 240}, {140, 240}, {340, 240}, {60, 240}, {420, 240}},
+      {"duvesk-vanished-second-trace",
+       {{260, 240}, {140, 240}, {340, 240}, {60, 240}, {420, 240}},
        "trace 1's five points on the horizontal centre line; the vertical label 0"},
   };
   for (const Row& row : rows) {

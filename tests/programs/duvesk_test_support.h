@@ -9,6 +9,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -19,8 +20,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "display.h"
 #include "duvesk.h"
@@ -53,7 +52,8 @@ inline std::vector<std::string> linesOf(const std::string& text) {
 // The operation log from the first console operation on: the display's own
 // set-up calls before it may be logged with any words.
 inline std::string fromFirstConsoleOperation(const std::string& ops) {
-  static const std::vector<std::string> consoleWords = {"print", "zone", "newLine", "readLine", "clear", "textPos"};
+  static const std::vector<std::string> consoleWords = {"print",    "zone",  "newLine",
+                                                        "readLine", "clear", "textPos"};
   std::size_t pos = 0;
   while (pos < ops.size()) {
     const std::size_t end = ops.find('\n', pos);
@@ -83,7 +83,7 @@ struct RunResult {
 // Runs body(display) inside runGuarded on a headless display of the given screen
 // size that answers every keyboard wait with an empty line.
 inline RunResult runHeadless(const std::function<void(plot::Display&)>& body, int32_t screenWidth = 1024,
-                       int32_t screenHeight = 768) {
+                             int32_t screenHeight = 768) {
   std::ostringstream transcript;
   std::ostringstream ops;
   plot::DisplayOptions options;
@@ -102,7 +102,8 @@ inline RunResult runHeadless(const std::function<void(plot::Display&)>& body, in
 }
 
 inline RunResult runDuveskIn(const fs::path& dir, int32_t screenWidth = 1024, int32_t screenHeight = 768) {
-  return runHeadless([&](plot::Display& display) { plot::runDuvesk(display, dir); }, screenWidth, screenHeight);
+  return runHeadless([&](plot::Display& display) { plot::runDuvesk(display, dir); }, screenWidth,
+                     screenHeight);
 }
 
 // Compares actual with the golden file (or rewrites it, see above).
@@ -121,9 +122,8 @@ class ScratchDir {
  public:
   explicit ScratchDir(std::string_view fixtureName) {
     static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("duvesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-             std::string(fixtureName));
+    path_ = fs::temp_directory_path() / ("duvesk-test-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter++) + "-" + std::string(fixtureName));
     fs::remove_all(path_);
     fs::create_directories(path_);
     for (const auto& item : fs::directory_iterator(fixture(fixtureName))) {
@@ -145,7 +145,8 @@ class ScratchDir {
   void replaceFirstLine(std::string_view firstLine) const {
     const std::string text = readFile(path_ / "quorvel.par");
     const std::size_t end = text.find('\n');
-    writeFile(path_ / "quorvel.par", std::string(firstLine) + (end == std::string::npos ? "\n" : text.substr(end)));
+    writeFile(path_ / "quorvel.par",
+              std::string(firstLine) + (end == std::string::npos ? "\n" : text.substr(end)));
   }
 
  private:
@@ -159,7 +160,9 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Point& p) { return out << '(' << p.x << ", " << p.y << ')'; }
+inline std::ostream& operator<<(std::ostream& out, const Point& p) {
+  return out << '(' << p.x << ", " << p.y << ')';
+}
 
 // The points of the curve: the line operations that follow the centre cross (its
 // closing "style solid", "width 1"), first point then every segment's end. A
