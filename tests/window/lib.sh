@@ -6,7 +6,8 @@
 #   wt_require                  skip (exit 77) when Xvfb, xdotool or ImageMagick is missing
 #   wt_start_xvfb WxH           start Xvfb with one WxHx24 screen on a free display; exports DISPLAY
 #   wt_start NAME PROG ARGS...  start a program in the background; its pid is kept under NAME
-#   wt_wait_window TITLE        print the id of the visible window titled TITLE (waits for it)
+#   wt_wait_window TITLE        print the id of the visible window titled TITLE of the program
+#                               started last (waits for it)
 #   wt_key WIN KEY...           press keys in the window (xdotool key names: Return, Escape, BackSpace)
 #   wt_type WIN TEXT            type text into the window
 #   wt_screenshot WIN FILE      the window's drawing area as an 8-bit RGB PNG
@@ -29,6 +30,7 @@ OUTPUT_DIR=${OUTPUT_DIR:-$(pwd)}
 mkdir -p "$OUTPUT_DIR"
 WT_TMP=$(mktemp -d)
 WT_XVFB_PID=""
+WT_LAST_PID=""
 declare -A WT_PIDS=()
 
 wt_log() { printf '[%s] %s\n' "$(date +%T)" "$*" >&2; }
@@ -54,7 +56,7 @@ trap wt_cleanup EXIT
 
 wt_require() {
   local tool
-  for tool in Xvfb xdotool import compare convert; do
+  for tool in Xvfb xdotool xwd compare convert identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
       exit 77
@@ -88,32 +90,49 @@ wt_start() {
   shift
   env --default-signal=INT "$@" >"$OUTPUT_DIR/$name.stdout" 2>"$OUTPUT_DIR/$name.stderr" &
   WT_PIDS[$name]=$!
+  WT_LAST_PID=$!
   wt_log "started $name (pid $!): $*"
 }
 
 wt_pid() { echo "${WT_PIDS[$1]}"; }
 
+# The window of the program started last (wt_start), so that a window of an
+# earlier run that is still going away is never taken for it.
 wt_wait_window() {
   local title=$1 id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) ||
-    wt_fail "no window titled '$title' appeared"
+  id=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$WT_LAST_PID" --name "^${title}\$" |
+    head -n 1) || wt_fail "no window titled '$title' appeared"
   [ -n "$id" ] || wt_fail "no window titled '$title' appeared"
   echo "$id"
 }
 
+# A key that ends the program closes the window between the key's press and its
+# release, and xdotool gives up with the key still down in the X server when it
+# pressed it through XTEST (it does for the focused window): the server's auto
+# repeat would then press it again in the next program's window. So a failed
+# press is released through XTEST, and only a window that is still there makes
+# it an error.
 wt_key() {
   local window=$1
   shift
-  xdotool key --window "$window" "$@"
+  if ! xdotool key --window "$window" "$@" 2>"$WT_TMP/xdotool.err"; then
+    xdotool keyup "$@" 2>/dev/null || true
+    if xdotool getwindowname "$window" >/dev/null 2>&1; then
+      cat "$WT_TMP/xdotool.err" >&2
+      wt_fail "xdotool could not press $* in window $window"
+    fi
+  fi
 }
 
 wt_type() {
   xdotool type --window "$1" --delay 20 "$2"
 }
 
+# xwd fails on a window that is gone (import would wait for a mouse click
+# instead). PNG24: always 8-bit RGB, never a palette, whatever the picture holds.
 wt_screenshot() {
-  # PNG24: always 8-bit RGB, never a palette, whatever the picture holds.
-  import -window "$1" "PNG24:$2"
+  timeout 20 xwd -silent -id "$1" >"$WT_TMP/shot.xwd" || wt_fail "no screenshot of window $1"
+  convert "xwd:$WT_TMP/shot.xwd" "PNG24:$2"
 }
 
 wt_same() {
