@@ -33,11 +33,7 @@ for row in "${cases[@]}"; do
     wt_key "$win" Return
   fi
   wt_until_same "$win" "$OUTPUT_DIR/$name-window.png" "$expected"
-  # The Return that closes the window: xdotool loses its key release when the
-  # window is gone before it, and the key would then stay down in the X server
-  # (and autorepeat into the next program), so it is released here.
-  wt_key "$win" Return 2>/dev/null || true
-  xdotool keyup Return
+  wt_key "$win" Return
   wt_wait_exit "$name" 20
   [ "$WT_STATUS" -eq "$status" ] || wt_fail "$name: duvesk ended with status $WT_STATUS, expected $status"
   echo "ok: $name"
