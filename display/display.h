@@ -66,6 +66,11 @@ class Display {
   void printReal(double x);
   void printZone();  // to the next zone boundary (14 cells) strictly right of the print position
   void newLine();    // x = 0, one line height down
+  // Window: shows the picture, echoes what is typed at the print position
+  // (Backspace takes back the last character), ends with Return or keypad Enter;
+  // Escape or closing the window ends the run with status 0. Headless: the next
+  // answer (empty once they are used up), echoed the same way. The print position
+  // stays where it was; the echo is not part of the transcript.
   std::string readKeyboardLine();
   void clearWindow();  // white, print position (0, 0)
   void setTextPosition(double x, double y);
@@ -74,9 +79,13 @@ class Display {
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
   void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16 (-1 is 15, 17 is 1)
-  ScreenRect screenArea();
+  ScreenRect screenArea();  // window: the usable bounds of the primary display; headless: (0, 0, W, H)
   std::string infoText();   // "kalvane 1.0.0"
   std::string infoValue();  // local date and time, "YYYY-MM-DD HH:MM:SS"
+  // Ends the run with status 1 after a fatal message: logs "stop" (and nothing
+  // after it), writes the message line (the last ended console line, or the
+  // unfinished one) to standard error and, in a window, keeps showing it until
+  // Return, Escape or close. Throws RunEnd{1}.
   [[noreturn]] void stopRun();
 
   // Writes an unfinished transcript line and flushes the recordings; called at
