@@ -171,4 +171,18 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
   }
 }
 
+// The bundled example runs to its end: both files found, one segment per
+// sample after the first, the caption behind four blanks.
+TEST(DuveskExample, XyRunsToTheEnd) {
+  const RunResult run = runDuveskIn(fs::path(EXAMPLES_DIR) / "xy");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.transcript.find(" Data file 2/2: north.dat"), std::string::npos);
+  EXPECT_EQ(curveOf(run.ops).size(), 2400u);
+  const std::vector<std::string> lines = linesOf(run.transcript);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(
+      lines.back(),
+      "    Particle motion of a synthetic surface-wave train: N against E      type <return> to exit: ");
+}
+
 }  // namespace
