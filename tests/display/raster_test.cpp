@@ -236,6 +236,13 @@ TEST(Raster, HugeEndPointsDrawTheVisiblePartExactly) {
     rasterLine(diag, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, pen(width, LineStyle::dotted));
     EXPECT_EQ(diag.at(0, 0), ink) << "width " << width;
   }
+  // The widest pen reaches 2^30 - 1 pixels to each side: from a billion pixels off
+  // it covers the whole surface, from the corner of the range it misses it.
+  Framebuffer wide = makeFramebuffer(9, 9);
+  rasterLine(wide, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX, pen(INT32_MAX));
+  EXPECT_EQ(countInk(wide, ink), 0);
+  rasterLine(wide, -1000000000, 1000000000, -1000000001, 1000000000, pen(INT32_MAX));
+  EXPECT_EQ(countInk(wide, ink), 81);
 }
 
 TEST(Raster, HugeEndPointsNearAnOffsetChange) {
