@@ -32,7 +32,8 @@ constexpr uint32_t pumpCalls = 128;
 constexpr int64_t pumpIntervalNs = 100'000'000;
 
 int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

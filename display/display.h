@@ -43,7 +43,7 @@ struct RunEnd {
 struct DisplayOptions {
   std::string programName = "plot";  // window title and infoText
   bool headless = true;
-  int32_t screenWidth = 1024;        // headless screen area and framebuffer size
+  int32_t screenWidth = 1024;  // headless screen area and framebuffer size
   int32_t screenHeight = 768;
   std::vector<std::string> keyboardAnswers;  // headless answers, in order
   std::ostream* transcript = nullptr;        // console transcript, when recording
@@ -79,9 +79,9 @@ class Display {
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
   void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16 (-1 is 15, 17 is 1)
-  ScreenRect screenArea();  // window: the usable bounds of the primary display; headless: (0, 0, W, H)
-  std::string infoText();   // "kalvane 1.0.0"
-  std::string infoValue();  // local date and time, "YYYY-MM-DD HH:MM:SS"
+  ScreenRect screenArea();        // window: the usable bounds of the primary display; headless: (0, 0, W, H)
+  std::string infoText();         // "kalvane 1.0.0"
+  std::string infoValue();        // local date and time, "YYYY-MM-DD HH:MM:SS"
   // Ends the run with status 1 after a fatal message: logs "stop" (and nothing
   // after it), writes the message line (the last ended console line, or the
   // unfinished one) to standard error and, in a window, keeps showing it until
@@ -119,9 +119,9 @@ class Display {
   Framebuffer framebuffer_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<Window> window_;
-  bool windowOpen_ = false;      // window mode, between openWindow and closeWindow
+  bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
   Pen pen_;
-  LinePen linePen_;              // the pen as rasterLine takes it
+  LinePen linePen_;  // the pen as rasterLine takes it
   std::size_t nextAnswer_ = 0;
   std::string consoleLine_;      // the unfinished console line, zones as blanks
   int64_t consoleCells_ = 0;     // its length in characters

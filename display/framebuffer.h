@@ -15,9 +15,9 @@ using Rgb = uint32_t;  // 0x00RRGGBB
 inline constexpr Rgb white = 0xFFFFFF;
 
 // The classic 16-colour palette, indexed 0 .. 15.
-inline constexpr std::array<Rgb, 16> palette = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+inline constexpr std::array<Rgb, 16> palette = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                                0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                                0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 struct Framebuffer {
   int32_t width = 0;
@@ -27,7 +27,8 @@ struct Framebuffer {
   bool contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   Rgb at(int32_t x, int32_t y) const {
     assert(contains(x, y));
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
   }
 };
 

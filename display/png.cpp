@@ -45,8 +45,8 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* r
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -55,8 +55,8 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* r
 }
 
 // Reads the picture as 8-bit RGB into rgb (3 bytes a pixel, rows from the top).
-bool decode(std::FILE* file, std::vector<unsigned char>& rgb, std::vector<png_bytep>& rows, png_uint_32& width,
-            png_uint_32& height) {
+bool decode(std::FILE* file, std::vector<unsigned char>& rgb, std::vector<png_bytep>& rows,
+            png_uint_32& width, png_uint_32& height) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);

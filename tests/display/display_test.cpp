@@ -117,12 +117,9 @@ TEST(DisplayConsole, LineEndsAndTextPositions) {
   rec.display.printText("e");
   rec.display.newLine();  // back to x = 0, one line below the position set
   rec.display.printText("f");
-  EXPECT_EQ(rec.display.framebuffer().pixels, expectedText({{0, 0, "ab"},
-                                                            {2 * cell(), 0, "c"},
-                                                            {0, lh, "d"},
-                                                            {41, 4, "e"},
-                                                            {0, 4 + lh, "f"}})
-                                                  .pixels);
+  EXPECT_EQ(rec.display.framebuffer().pixels,
+            expectedText({{0, 0, "ab"}, {2 * cell(), 0, "c"}, {0, lh, "d"}, {41, 4, "e"}, {0, 4 + lh, "f"}})
+                .pixels);
   rec.display.finishRecording();
   EXPECT_EQ(rec.transcript.str(), "abc\nd\n\ne\nf\n") << "the unfinished last line gets its line end";
 }
@@ -177,11 +174,10 @@ TEST(DisplayConsole, KeyboardAnswersThenEmptyLines) {
   EXPECT_EQ(rec.display.readKeyboardLine(), "");
   rec.display.finishRecording();
   EXPECT_EQ(rec.transcript.str(), "abZ\n") << "the echo is not part of the transcript";
-  EXPECT_EQ(rec.display.framebuffer().pixels, expectedText({{0, 0, "ab"},
-                                                            {2 * cell(), 0, "yes"},
-                                                            {2 * cell(), 0, "Z"},
-                                                            {3 * cell(), 0, "n\xC3\xB6"}})
-                                                  .pixels);
+  EXPECT_EQ(
+      rec.display.framebuffer().pixels,
+      expectedText({{0, 0, "ab"}, {2 * cell(), 0, "yes"}, {2 * cell(), 0, "Z"}, {3 * cell(), 0, "n\xC3\xB6"}})
+          .pixels);
 }
 
 TEST(DisplayRecording, OperationLogLines) {
@@ -193,7 +189,9 @@ TEST(DisplayRecording, OperationLogLines) {
   EXPECT_EQ(area.height, screenH);
   rec.display.setTextSize(8.25);
   rec.display.setTextSize(10);
-  rec.display.printText("a\"b\\c\x01" "d\x1F\xC3\xA9");
+  const std::string awkward =
+      std::string("a\"b\\c\x01") + "d\x1F\xC3\xA9";  // quote, backslash, controls, UTF-8
+  rec.display.printText(awkward);
   rec.display.printZone();
   rec.display.newLine();
   rec.display.setTextPosition(20.5, 13);
@@ -283,8 +281,8 @@ TEST(DisplayPen, InitialStateAndColoursModulo16) {
     const char* note;
   };
   const Row rows[] = {
-      {9, 9, "in range"},       {15, 15, "the last one"},   {16, 0, "16 is 0"},
-      {17, 1, "17 is 1"},       {-1, 15, "-1 is 15"},       {-16, 0, "-16 is 0"},
+      {9, 9, "in range"},          {15, 15, "the last one"},     {16, 0, "16 is 0"},
+      {17, 1, "17 is 1"},          {-1, 15, "-1 is 15"},         {-16, 0, "-16 is 0"},
       {INT32_MIN, 0, "INT32_MIN"}, {INT32_MAX, 15, "INT32_MAX"},
   };
   for (const auto& r : rows) {
@@ -359,7 +357,8 @@ TEST(DisplayRun, RunGuardedReturnsTheStatusAndFinishesTheRecording) {
       if (r.kind == 2) throw RunEnd{0};
     });
     EXPECT_EQ(status, r.status) << r.note;
-    EXPECT_EQ(rec.transcript.str(), " type <return> to exit: \n") << r.note << ": the unfinished line is written";
+    EXPECT_EQ(rec.transcript.str(), " type <return> to exit: \n")
+        << r.note << ": the unfinished line is written";
     if (r.kind == 1) {
       EXPECT_EQ(errors.text.str(), " type <return> to exit: \n") << "an unfinished line is the message";
     }

@@ -126,7 +126,8 @@ TEST(Font, DecodesUtf8AndShowsInvalidBytesAsQuestionMarks) {
       {"\x01Z", " Z", "a control character is a blank cell"},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(picture(textPicture(font, r.text), navy), picture(textPicture(font, r.looksLike), navy)) << r.note;
+    EXPECT_EQ(picture(textPicture(font, r.text), navy), picture(textPicture(font, r.looksLike), navy))
+        << r.note;
   }
   EXPECT_NE(picture(textPicture(font, "\xC3\xA9"), navy), picture(textPicture(font, "?"), navy))
       << "a valid two-byte character is no '?'";
@@ -146,7 +147,9 @@ TEST(Font, CountsCodePointsWithInvalidBytesAsOneEach) {
       {"\xF0\x9D\x84\x9E", 1, "four bytes"},
       {"\xF4\x90\x80\x80", 4, "above U+10FFFF: four invalid bytes"},
       {"\xC3", 1, "a cut-off sequence"},
-      {"a\x80" "b", 3, "a stray continuation byte"},
+      {"a\x80"
+       "b",
+       3, "a stray continuation byte"},
   };
   for (const auto& r : rows) EXPECT_EQ(Font::cellCount(r.text), r.cells) << r.note;
 

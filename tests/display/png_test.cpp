@@ -3,7 +3,6 @@
 #include "png.h"
 
 #include <gtest/gtest.h>
-
 #include <libpng16/png.h>
 
 #include <cstdint>
@@ -25,6 +24,7 @@ fs::path scratch(const std::string& name) { return fs::path(testing::TempDir()) 
 Framebuffer letterF() {
   constexpr Rgb red = 0xFF0000;
   constexpr Rgb blue = 0x0000FF;
+  // clang-format off
   const char* rows[] = {
       "FFFFF.",
       "F.....",
@@ -32,6 +32,7 @@ Framebuffer letterF() {
       "F.....",
       "F....g",
   };
+  // clang-format on
   Framebuffer fb = makeFramebuffer(6, 5);
   for (int32_t y = 0; y < 5; ++y) {
     for (int32_t x = 0; x < 6; ++x) {
@@ -64,7 +65,8 @@ TEST(Png, WritesAndReadsBackTheSamePicture) {
 }
 
 // Pictures in other formats, written with libpng itself.
-void writeOther(const fs::path& path, png_uint_32 format, const std::vector<uint8_t>& data, int width, int height) {
+void writeOther(const fs::path& path, png_uint_32 format, const std::vector<uint8_t>& data, int width,
+                int height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
@@ -81,7 +83,8 @@ TEST(Png, ReadsGreyAndDropsAlpha) {
   EXPECT_EQ(fb.pixels, (std::vector<Rgb>{0x000000, 0x404040, 0xFFFFFF, 0x808080, 0x101010, 0x202020}));
 
   const fs::path rgba = scratch("rgba.png");
-  writeOther(rgba, PNG_FORMAT_RGBA, {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x12, 0x34, 0x56, 0x80}, 3, 1);
+  writeOther(rgba, PNG_FORMAT_RGBA, {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x12, 0x34, 0x56, 0x80},
+             3, 1);
   ASSERT_TRUE(readPng(rgba, fb));
   EXPECT_EQ(fb.width, 3);
   EXPECT_EQ(fb.pixels, (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456})) << "colour kept whatever the alpha";
@@ -103,13 +106,15 @@ TEST(Png, RefusesCorruptAndMissingFiles) {
   badHeader[18] ^= 0x7F;  // inside IHDR: its checksum no longer matches
   std::vector<char> badData = bytes;
   badData[bytes.size() - 20] ^= 0x55;  // inside the compressed pixels
-  std::vector<char> hugeHeader = bytes;  // 2^31 - 1 pixels wide (checksum fixed or not, refused)
+  // 2^31 - 1 pixels wide (refused for its size, and for its checksum).
+  std::vector<char> hugeHeader = bytes;
   hugeHeader[16] = 0x7F;
   hugeHeader[17] = hugeHeader[18] = hugeHeader[19] = static_cast<char>(0xFF);
   const Row rows[] = {
       {{}, "an empty file"},
       {std::vector<char>(bytes.begin(), bytes.begin() + 8), "the signature alone"},
-      {std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)), "cut in half"},
+      {std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)),
+       "cut in half"},
       {std::vector<char>(bytes.begin(), bytes.end() - 12), "without its end chunk"},
       {badSignature, "a wrong signature"},
       {badHeader, "a damaged header"},

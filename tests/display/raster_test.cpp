@@ -18,7 +18,9 @@ namespace {
 
 constexpr Rgb ink = 0xC02080;
 
-LinePen pen(int32_t width, LineStyle style = LineStyle::solid, Rgb colour = ink) { return {colour, width, style}; }
+LinePen pen(int32_t width, LineStyle style = LineStyle::solid, Rgb colour = ink) {
+  return {colour, width, style};
+}
 
 // The rules of raster.h written out one step at a time, with no clipping but a
 // bounds test per pixel: step i of n lies at the minor offset floor(i * d / n + 1/2)
@@ -53,7 +55,8 @@ void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t 
   }
 }
 
-std::vector<std::string> drawn(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const LinePen& p) {
+std::vector<std::string> drawn(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               const LinePen& p) {
   Framebuffer fb = makeFramebuffer(w, h);
   rasterLine(fb, x1, y1, x2, y2, p);
   return picture(fb, p.colour);
@@ -64,7 +67,7 @@ TEST(Raster, EndPixelsInEveryOctantAndDirection) {
   // has exactly one pixel per major-axis step.
   const int32_t cx = 10;
   const int32_t cy = 8;
-  const int32_t ends[][2] = {{19, 10}, {17, 15}, {12, 16}, {3, 15}, {1, 6}, {4, 1}, {13, 0},
+  const int32_t ends[][2] = {{19, 10}, {17, 15}, {12, 16}, {3, 15}, {1, 6},  {4, 1},   {13, 0},
                              {18, 2},  {19, 8},  {10, 16}, {1, 8},  {10, 0}, {18, 16}, {2, 0}};
   for (const auto& e : ends) {
     for (const bool reverse : {false, true}) {
@@ -74,8 +77,8 @@ TEST(Raster, EndPixelsInEveryOctantAndDirection) {
       } else {
         rasterLine(fb, cx, cy, e[0], e[1], pen(1));
       }
-      const std::string note = "to (" + std::to_string(e[0]) + ", " + std::to_string(e[1]) + ")" +
-                               (reverse ? " reversed" : "");
+      const std::string note =
+          "to (" + std::to_string(e[0]) + ", " + std::to_string(e[1]) + ")" + (reverse ? " reversed" : "");
       EXPECT_EQ(fb.at(cx, cy), ink) << note;
       EXPECT_EQ(fb.at(e[0], e[1]), ink) << note;
       const int64_t steps = std::max(std::llabs(e[0] - cx), std::llabs(e[1] - cy));
@@ -104,6 +107,7 @@ TEST(Raster, MinorOffsetRoundsHalvesToTheLargerCoordinate) {
   EXPECT_EQ(drawn(7, 4, 0, 2, 4, 1, pen(1)), rising);
   EXPECT_EQ(drawn(7, 4, 4, 1, 0, 2, pen(1)), rising);
   // Steep: x is the minor axis; (1,0) to (2,4).
+  // clang-format off
   const std::vector<std::string> steep = {
       ".#..",
       ".#..",
@@ -111,6 +115,7 @@ TEST(Raster, MinorOffsetRoundsHalvesToTheLargerCoordinate) {
       "..#.",
       "..#.",
   };
+  // clang-format on
   EXPECT_EQ(drawn(4, 5, 1, 0, 2, 4, pen(1)), steep);
   EXPECT_EQ(drawn(4, 5, 2, 4, 1, 0, pen(1)), steep);
 }
@@ -150,7 +155,8 @@ TEST(Raster, DottedIsOneOnTwoOffFromTheFirstEndPoint) {
       {0, 0, 3, 3, {"#.........", "..........", "..........", "...#......"}, "diagonal"},
       {1, 3, 8, 0, {".......#..", "..........", "....#.....", ".#........"}, "rising, x major"},
   };
-  for (const auto& r : rows) EXPECT_EQ(drawn(10, 4, r.x1, r.y1, r.x2, r.y2, pen(1, LineStyle::dotted)), r.expected) << r.note;
+  for (const auto& r : rows)
+    EXPECT_EQ(drawn(10, 4, r.x1, r.y1, r.x2, r.y2, pen(1, LineStyle::dotted)), r.expected) << r.note;
 }
 
 // Clipping: a line into a small picture must equal the same window of the line drawn
@@ -164,11 +170,11 @@ TEST(Raster, ClippingAtEveryEdgeMatchesTheUnclippedLine) {
     const char* note;
   };
   const Row rows[] = {
-      {-10, 3, 6, 5, "in over the left edge"},   {6, 4, 25, 1, "out over the right edge"},
-      {4, -12, 7, 5, "in over the top edge"},    {3, 4, 9, 20, "out over the bottom edge"},
-      {-8, -6, 20, 15, "through two corners"},   {-20, 12, 30, -7, "across, both ends outside"},
+      {-10, 3, 6, 5, "in over the left edge"},    {6, 4, 25, 1, "out over the right edge"},
+      {4, -12, 7, 5, "in over the top edge"},     {3, 4, 9, 20, "out over the bottom edge"},
+      {-8, -6, 20, 15, "through two corners"},    {-20, 12, 30, -7, "across, both ends outside"},
       {-3, -1, 16, -1, "just above the top row"}, {5, -25, 6, 30, "steep, both ends outside"},
-      {-15, 0, -1, 8, "left of the picture"},    {13, 2, 22, 7, "right of the picture"},
+      {-15, 0, -1, 8, "left of the picture"},     {13, 2, 22, 7, "right of the picture"},
   };
   for (const auto& r : rows) {
     for (const int32_t width : {1, 2, 3, 4}) {
@@ -216,7 +222,8 @@ TEST(Raster, LongLinesFromFarOutsideMatchTheReference) {
     Framebuffer slow = makeFramebuffer(23, 17);
     rasterLine(fast, x1, y1, x2, y2, p);
     referenceLine(slow, x1, y1, x2, y2, p);
-    ASSERT_EQ(picture(fast, ink), picture(slow, ink)) << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")";
+    ASSERT_EQ(picture(fast, ink), picture(slow, ink))
+        << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")";
   }
 }
 
@@ -281,8 +288,11 @@ TEST(Raster, DisplayRoundsRealEndPointsHalvesUp) {
     const char* note;
   };
   const Row rows[] = {
-      {2.5, 3, "a half goes up"},      {2.4999999, 2, "just below a half"}, {-0.5, 0, "-0.5 goes to 0"},
-      {3.0, 3, "whole"},               {-0.51, -1, "just below -0.5 is off the surface"},
+      {2.5, 3, "a half goes up"},
+      {2.4999999, 2, "just below a half"},
+      {-0.5, 0, "-0.5 goes to 0"},
+      {3.0, 3, "whole"},
+      {-0.51, -1, "just below -0.5 is off the surface"},
       {6.5, 7, "a half, odd below"},
   };
   for (const auto& r : rows) {
