@@ -43,10 +43,6 @@ std::string videoDrivers() {
 // Hints set before the video subsystem starts.
 void setHints(const std::string& drivers) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  // On X11, show the window surface through the X server itself (shared memory).
-  // Otherwise SDL opens a hidden OpenGL test window and context on the first
-  // SDL_GetWindowSurface to decide, which loads the GL driver for nothing.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Logical pixels: never a high-DPI drawable.
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
   // Leave the desktop alone: keep the compositor, the screen saver, and the
@@ -138,6 +134,14 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error("cannot open a window: no display could be reached (" + sdlError() +
                              ")");
+  }
+  // On X11, show the window surface through the X server itself (shared memory).
+  // Otherwise SDL sets up an OpenGL renderer behind the window surface, loading
+  // the GL driver for nothing (and, under software GL, slowly). Other drivers
+  // have no surface of their own and keep SDL's choice.
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current != nullptr && std::strcmp(current, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (SDL_GetNumVideoDisplays() < 1) {
     SDL_Quit();
@@ -242,32 +246,33 @@ void Window::present(const Framebuffer& fb) {
 // ---------------------------------------------------------------------------
 // 4. Events
 
+// The wait polls in short steps instead of blocking in SDL_WaitEventTimeout. That
+// blocking wait wakes itself by sending an X event to the window over a second
+// connection; when the window is destroyed right after a key (Return at the
+// last prompt), the X server may take that request after the window is gone,
+// and Xlib's default error handler then ends the program with status 1. A key
+// is seen at most one step late.
 WindowEvent Window::waitEvent(const Framebuffer& fb, int timeoutMs) {
+  constexpr Uint64 stepMs = 8;
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
-    int waitMs = -1;
+    SDL_Event event{};
+    bool repaint = false;
+    while (SDL_PollEvent(&event) != 0) {
+      WindowEvent result = translate(event, repaint);
+      if (result.kind != WindowEvent::Kind::none) {
+        if (repaint) present(fb);
+        return result;
+      }
+    }
+    if (repaint) present(fb);
+    Uint64 waitMs = stepMs;
     if (timeoutMs >= 0) {
       const Uint64 elapsed = SDL_GetTicks64() - start;
-      if (elapsed >= static_cast<Uint64>(timeoutMs)) {
-        waitMs = 0;
-      } else {
-        waitMs = timeoutMs - static_cast<int>(elapsed);
-      }
+      if (elapsed >= static_cast<Uint64>(timeoutMs)) return WindowEvent{};  // timeout
+      waitMs = std::min(waitMs, static_cast<Uint64>(timeoutMs) - elapsed);
     }
-    SDL_Event event{};
-    const int got = waitMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, waitMs);
-    if (got == 0) {
-      if (waitMs < 0) {
-        // SDL_WaitEvent failed: do not spin, report nothing.
-        SDL_Delay(10);
-        return WindowEvent{};
-      }
-      return WindowEvent{};  // timeout
-    }
-    bool repaint = false;
-    WindowEvent result = translate(event, repaint);
-    if (repaint) present(fb);
-    if (result.kind != WindowEvent::Kind::none) return result;
+    SDL_Delay(static_cast<Uint32>(waitMs));
   }
 }
 
