@@ -132,8 +132,7 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
   }
   setHints(drivers);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error("cannot open a window: no display could be reached (" + sdlError() +
-                             ")");
+    throw std::runtime_error("cannot open a window: no display could be reached (" + sdlError() + ")");
   }
   // On X11, show the window surface through the X server itself (shared memory).
   // Otherwise SDL sets up an OpenGL renderer behind the window surface, loading
@@ -206,8 +205,9 @@ void Window::present(const Framebuffer& fb) {
 
   const int width = std::clamp(fb.width, 0, surface->w);
   const int height = std::clamp(fb.height, 0, surface->h);
-  const bool complete = fb.width > 0 && fb.height > 0 &&
-                        fb.pixels.size() >= static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+  const bool complete =
+      fb.width > 0 && fb.height > 0 &&
+      fb.pixels.size() >= static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
 
   // Whatever of the surface lies outside the framebuffer shows the background.
   const Uint32 background = SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF);

@@ -124,10 +124,11 @@ void drawLines(Display& display) {
   const int widths[] = {1, 2, 3};
   double y = 70;
   for (int width : widths) {
+    // A horizontal, a shallow diagonal and a vertical line of this width.
     display.setLineWidth(width);
-    display.drawLine(20, y, 300, y);          // horizontal
-    display.drawLine(320, y - 10, 380, y + 10);  // shallow diagonal
-    display.drawLine(400 + 20 * width, y - 10, 400 + 20 * width, y + 10);  // vertical
+    display.drawLine(20, y, 300, y);
+    display.drawLine(320, y - 10, 380, y + 10);
+    display.drawLine(400 + 20 * width, y - 10, 400 + 20 * width, y + 10);
     y += 30;
   }
   display.setLineWidth(1);
@@ -164,12 +165,14 @@ void drawPalette(Display& display) {
 void drawTexts(Display& display) {
   display.setColour(0);
   display.setTextSize(10);
-  display.drawText(20, 330, "Text at 10 points: AaBbCc 0123456789 +-.,;:()[] \xC3\xA4\xC3\xB6\xC3\xBC \xC2\xB5s");
+  display.drawText(20, 330,
+                   "Text at 10 points: AaBbCc 0123456789 +-.,;:()[] \xC3\xA4\xC3\xB6\xC3\xBC \xC2\xB5s");
   display.setColour(1);
   display.drawText(20, 350, "Blue at 10 points; a byte that is not UTF-8 shows as '\xFF'");
   display.setTextSize(8.25);
   display.setColour(0);
-  display.drawText(20, 380, "Text at 8.25 points: AaBbCc 0123456789 +-.,;:()[] \xC3\xA4\xC3\xB6\xC3\xBC \xC2\xB5s");
+  display.drawText(20, 380,
+                   "Text at 8.25 points: AaBbCc 0123456789 +-.,;:()[] \xC3\xA4\xC3\xB6\xC3\xBC \xC2\xB5s");
   display.setColour(4);
   display.drawText(20, 396, "Red at 8.25 points, the size of the overlay legend");
   // Text clipped at the right edge of an 800 pixel wide surface.
