@@ -40,6 +40,17 @@ std::string videoDrivers() {
   return drivers;
 }
 
+// "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", both, or the SDL_VIDEODRIVER a user chose.
+std::string displayNames() {
+  std::string names;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    if (!isSet(variable)) continue;
+    if (!names.empty()) names += " and ";
+    names += std::string(variable) + "=" + std::getenv(variable);
+  }
+  return names;
+}
+
 // Hints set before the video subsystem starts.
 void setHints(const std::string& drivers) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -132,7 +143,8 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
   }
   setHints(drivers);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error("cannot open a window: no display could be reached (" + sdlError() + ")");
+    throw std::runtime_error("cannot open a window: " + displayNames() + " cannot be reached (" + sdlError() +
+                             ")");
   }
   // On X11, show the window surface through the X server itself (shared memory).
   // Otherwise SDL sets up an OpenGL renderer behind the window surface, loading
