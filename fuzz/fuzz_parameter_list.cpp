@@ -3,19 +3,25 @@
 // (blank-led lines passed over, extra file lines passed over) and the caption;
 // then the stretch to a few screens and the plot box of the result.
 //
+// Everything read is compared with a model of kalvane's reading written from
+// its rules over a plain list of lines (text_model.h for the numbers).
+//
 // The same bytes also check the line reader against a plain split of the input:
 // every line, its CR removal and its cut, with a read buffer boundary placed
 // inside the input when the first byte asks for it (a padding line of blanks,
 // which the list-directed read passes over like an empty line).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files.h"
 #include "fuzz_support.h"
 #include "parameters.h"
 #include "plot_box.h"
+#include "text_model.h"
 #include "trace_file.h"
 
 namespace {
@@ -52,6 +58,83 @@ void checkLines(const std::filesystem::path& file, std::string_view bytes, std::
   reader.close();
 }
 
+// The lines of bytes: cut at line feeds, one trailing CR removed (no line is
+// longer than the reader's cut here: inputs stay far below 1 MiB).
+std::vector<std::string_view> linesOf(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+  }
+  return lines;
+}
+
+int32_t nearestInteger(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::nearbyint(v);  // halves to even in the default rounding mode
+  if (r <= -2147483648.0) return INT32_MIN;
+  if (r >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
+
+// kalvane's reading: seven list-directed items (blanks, tabs, commas and line
+// ends separate; each item is read as a number, 0 when it is none; the rest of
+// the seventh item's line is passed over; missing items are 0), then the file
+// lines (blank-led lines passed over), the lines beyond the twelfth passed
+// over, and the caption.
+struct ModelList {
+  plot::PlotParameters parameters;
+  std::vector<std::string> entryLines;
+  std::string caption;
+};
+
+ModelList modelList(std::string_view bytes) {
+  const std::vector<std::string_view> lines = linesOf(bytes);
+  std::size_t next = 0;
+  const auto read = [&]() { return next < lines.size() ? lines[next++] : std::string_view(); };
+  double items[7] = {};
+  int count = 0;
+  while (count < 7 && next < lines.size()) {
+    const std::string_view line = read();
+    std::size_t p = 0;
+    while (count < 7) {
+      while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
+      if (p >= line.size()) break;
+      std::size_t q = p;
+      while (q < line.size() && line[q] != ' ' && line[q] != '\t' && line[q] != ',') ++q;
+      items[count++] = fuzz::modelNumber(line.substr(p, q - p)).value;
+      p = q;
+    }
+  }
+  ModelList out;
+  plot::PlotParameters& pp = out.parameters;
+  pp.i1 = nearestInteger(items[0]);
+  pp.nseis = nearestInteger(items[1]);
+  pp.width = items[2];
+  pp.height = items[3];
+  pp.n1 = nearestInteger(items[4]);
+  pp.n2 = nearestInteger(items[5]);
+  pp.scal = items[6];
+  const auto entryLine = [&]() {
+    std::string_view line = read();
+    while (!line.empty() && line.front() == ' ') line = read();
+    return line;
+  };
+  const int64_t entries = std::clamp<int64_t>(pp.nseis, 0, 12);
+  for (int64_t k = 0; k < entries; ++k) out.entryLines.emplace_back(entryLine());
+  for (int64_t k = entries; k < pp.nseis && next < lines.size(); ++k) entryLine();
+  out.caption = next < lines.size() ? std::string(read()) : std::string();
+  return out;
+}
+
+std::string modelName(const std::string& line) {
+  const std::size_t blank = line.find(' ');
+  return blank != std::string::npos && blank > 0 ? line.substr(0, blank) : line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -79,6 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   reader.setMaxLineLength(plot::LineReader::defaultMaxLineLength);
   FUZZ_CHECK(reader.open(file));
   plot::PlotParameters read = plot::readParameterList(reader);
+  const ModelList model = modelList(bytes);
+  FUZZ_CHECK(read.i1 == model.parameters.i1 && read.nseis == model.parameters.nseis);
+  FUZZ_CHECK(fuzz::sameDouble(read.width, model.parameters.width));
+  FUZZ_CHECK(fuzz::sameDouble(read.height, model.parameters.height));
+  FUZZ_CHECK(read.n1 == model.parameters.n1 && read.n2 == model.parameters.n2);
+  FUZZ_CHECK(fuzz::sameDouble(read.scal, model.parameters.scal));
 
   plot::PlotParameters window = read;
   if (plot::applyWindowDefaults(window, plot::kalvaneMaxSamples)) {
@@ -101,9 +190,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(entry.line.compare(0, entry.name.size(), entry.name) == 0);
     FUZZ_CHECK(entry.name.find(' ') == std::string::npos);
     FUZZ_CHECK(entry.line.size() <= plot::LineReader::defaultMaxLineLength);
+    FUZZ_CHECK(entry.line == model.entryLines[static_cast<std::size_t>(k - 1)]);
+    FUZZ_CHECK(entry.name == modelName(entry.line));
   }
   plot::passOverEntries(reader, int64_t{read.nseis} - entryCount, true);
   const std::string caption = plot::readCaption(reader);
+  FUZZ_CHECK(caption == model.caption);
   FUZZ_CHECK(caption.size() <= plot::LineReader::defaultMaxLineLength);
   reader.close();
 

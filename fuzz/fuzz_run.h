@@ -15,17 +15,21 @@
 // a plausible sample. The stages are what the entries are made of.
 //
 // The run goes through a headless display, every keyboard wait answered with
-// an empty line, with the transcript and the operation log being written (the
-// log into a stream that discards it, so its formatting still runs).
+// an empty line, with the transcript and the operation log being written (of
+// the log only its last bytes are kept, so its formatting still runs).
 //
 // Checks: the run ends with status 0 or 1; after a fatal stop the last
 // transcript line is one of the programs' fatal messages or a file line ending
-// in "   NOT FOUND"; the framebuffer keeps the screen's size.
+// in "   NOT FOUND", and the log ends with "stop"; after a normal run the last
+// transcript line ends with the exit prompt and the log with "close"; the
+// framebuffer keeps the screen's size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -57,6 +61,38 @@ inline RunOptions runOptionsOf(std::string_view text) {
   options.width = width;
   options.height = height;
   return options;
+}
+
+// An output that keeps only the last bytes written to it.
+class TailBuffer : public std::streambuf {
+ public:
+  std::string tail() const { return std::string(last_, filled_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) push(static_cast<char>(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = std::max<std::streamsize>(0, n - kept); i < n; ++i) push(s[i]);
+    return n;
+  }
+
+ private:
+  static constexpr std::streamsize kept = 16;
+  void push(char c) {
+    if (filled_ == kept) {
+      std::memmove(last_, last_ + 1, kept - 1);
+      --filled_;
+    }
+    last_[filled_++] = c;
+  }
+  char last_[kept] = {};
+  std::size_t filled_ = 0;
+};
+
+inline bool endsWithText(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && std::string_view(text).substr(text.size() - tail.size()) == tail;
 }
 
 // Fills a trace buffer with NaN (every byte 0xFF is a NaN pattern).
@@ -102,7 +138,8 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
   const RunOptions screen = pieces.size() > 3 ? runOptionsOf(pieces[3]) : RunOptions{};
 
   std::ostringstream transcript;
-  std::ostream discard(nullptr);
+  TailBuffer logTail;
+  std::ostream discard(&logTail);
   plot::DisplayOptions options;
   options.programName = programName;
   options.screenWidth = screen.width;
@@ -113,7 +150,14 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
   const int status = plot::runGuarded(display, [&] { run(display, dir, screen.entry); });
 
   FUZZ_CHECK(status == 0 || status == 1);
-  if (status == 1) checkFatalMessage(transcript.view());
+  if (status == 1) {
+    checkFatalMessage(transcript.view());
+    FUZZ_CHECK(endsWithText(logTail.tail(), "\nstop\n"));
+  } else {
+    const std::string text = transcript.str();
+    FUZZ_CHECK(endsWithText(text, "      type <return> to exit: \n"));
+    FUZZ_CHECK(endsWithText(logTail.tail(), "\nclose\n"));
+  }
   FUZZ_CHECK(display.framebuffer().width == screen.width && display.framebuffer().height == screen.height);
   return 0;
 }

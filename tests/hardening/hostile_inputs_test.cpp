@@ -511,6 +511,17 @@ std::vector<Row> windowAndFormatRows() {
   f.b = traceFile(200, "(99999f10.3)", plusThenMinus, 99);
   rows.push_back(normalRow("kalvane_repeat_count_five_digits", "only the last two digits count: 99 a line", K,
                            files(f), trace2OnRows({kalvaneTop, kalvaneBottom})));
+  // Two fields of 999999 characters, each holding 10 at its right end: the
+  // lines are 1999998 characters long, longer than the reader's 1 MiB cut.
+  // Every field is read from the characters that are there, so all four
+  // samples are 10 (full scale, row 40).
+  f = kalvaneFiles();
+  f.b = "wide fields\n         4(2f999999.0)                0.01\n";
+  for (int line = 0; line < 2; ++line) {
+    f.b += std::string(999997, ' ') + "10" + std::string(999997, ' ') + "10\n";
+  }
+  rows.push_back(normalRow("kalvane_field_beyond_1_mib_of_its_line", "a field past the first MiB of a line is read",
+                           K, files(f), all({trace2OnRows({kalvaneTop}, 3)})));
   return rows;
 }
 
