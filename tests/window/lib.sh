@@ -106,26 +106,25 @@ wt_wait_window() {
   echo "$id"
 }
 
-# A key that ends the program closes the window between the key's press and its
-# release, and xdotool gives up with the key still down in the X server when it
-# pressed it through XTEST (it does for the focused window): the server's auto
-# repeat would then press it again in the next program's window. So a failed
-# press is released through XTEST, and only a window that is still there makes
-# it an error.
+# Keys go through XTEST to the focused window, as a real keyboard's do, so the
+# X server always sees each press released. (xdotool key --window mixes XTEST
+# and synthetic events; when a key closes the window between press and release,
+# the key stays down in the server and its auto repeat presses it again in the
+# next program's window.)
+wt_focus() {
+  timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || wt_fail "window $1 cannot take the keyboard focus"
+}
+
 wt_key() {
   local window=$1
   shift
-  if ! xdotool key --window "$window" "$@" 2>"$WT_TMP/xdotool.err"; then
-    xdotool keyup "$@" 2>/dev/null || true
-    if xdotool getwindowname "$window" >/dev/null 2>&1; then
-      cat "$WT_TMP/xdotool.err" >&2
-      wt_fail "xdotool could not press $* in window $window"
-    fi
-  fi
+  wt_focus "$window"
+  xdotool key "$@"
 }
 
 wt_type() {
-  xdotool type --window "$1" --delay 20 "$2"
+  wt_focus "$1"
+  xdotool type --delay 20 "$2"
 }
 
 # xwd fails on a window that is gone (import would wait for a mouse click
