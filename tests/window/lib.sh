@@ -8,8 +8,9 @@
 #   wt_start NAME PROG ARGS...  start a program in the background; its pid is kept under NAME
 #   wt_wait_window TITLE        print the id of the visible window titled TITLE of the program
 #                               started last (waits for it)
-#   wt_key WIN KEY...           press keys in the window (xdotool key names: Return, Escape, BackSpace)
-#   wt_type WIN TEXT            type text into the window
+#   wt_key WIN KEY...           give the window the keyboard focus and press keys (xdotool key
+#                               names: Return, Escape, BackSpace), through XTEST like a keyboard
+#   wt_type WIN TEXT            the same for typing text
 #   wt_screenshot WIN FILE      the window's drawing area as an 8-bit RGB PNG
 #   wt_settled WIN FILE         screenshot once two in a row are the same (the picture stopped changing)
 #   wt_until_same WIN FILE REF  screenshot until it equals REF (fails after a while)
