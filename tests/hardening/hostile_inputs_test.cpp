@@ -10,6 +10,7 @@
 // - duvesk, "0 2 25 16 0 0 1": box x 20 .. 1020, y 40 .. 680, centre (520, 360).
 // Both trace files hold 200 samples of a zigzag between -8 and 8 in (5f10.3).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -549,6 +550,22 @@ std::vector<Row> fileRows() {
                             fs::create_symlink(dir / "gone.dat", dir / "b.dat");
                           },
                           notFound(2, 2, "b.dat")));
+  // Neither would ever deliver the end of the file (a pipe blocks at open, the
+  // zero device has no line end): only regular files count.
+  rows.push_back(fatalRow("kalvane_trace_file_is_a_named_pipe", "a named pipe does not count as a file", K,
+                          [base](const WorkDir& dir) {
+                            writeAll(dir, base);
+                            fs::remove(dir / "b.dat");
+                            ASSERT_EQ(::mkfifo((dir / "b.dat").c_str(), 0600), 0);
+                          },
+                          notFound(2, 2, "b.dat")));
+  rows.push_back(fatalRow("duvesk_trace_file_links_to_dev_zero", "a device does not count as a file", D,
+                          [base](const WorkDir& dir) {
+                            writeAll(dir, base);
+                            fs::remove(dir / "a.dat");
+                            fs::create_symlink("/dev/zero", dir / "a.dat");
+                          },
+                          notFound(1, 2, "a.dat")));
   Row unreadable = fatalRow("kalvane_trace_without_read_permission", "a file that exists but cannot be opened", K,
                             [base](const WorkDir& dir) {
                               writeAll(dir, base);
