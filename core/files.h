@@ -5,11 +5,14 @@
 // comes back without its line end; one trailing carriage return is removed, so
 // CR LF files read like LF files. A line longer than the reader's maxLineLength is
 // cut to that length (the rest of it is skipped), so no file can make memory grow
-// past maxLineLength plus the read buffer.
+// past maxLineLength plus the read buffer. Every line comes back as a view with
+// linePadding readable bytes behind it, so the trace reader can parse its fields
+// in place (text.h, readFields).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,6 +30,9 @@ class LineReader {
  public:
   // Parameter-file lines (captions, legends) up to 1 MiB are kept whole.
   static constexpr std::size_t defaultMaxLineLength = std::size_t{1} << 20;
+  // Readable bytes behind every line that nextLine returns (their contents are
+  // unspecified): room for readFields to look ahead.
+  static constexpr std::size_t linePadding = 32;
 
   explicit LineReader(std::size_t maxLineLength = defaultMaxLineLength);
   ~LineReader();
@@ -39,28 +45,60 @@ class LineReader {
   void close();
 
   // True when no further line can be read (also after a read error).
-  bool atEnd();
+  bool atEnd() { return begin_ >= end_ && !fill(); }
   // True when a read error (not end of file) happened.
   bool failed() const { return failed_; }
 
   // The next line, without its line end. Past the end: an empty line. The view is
-  // valid until the next call on this reader.
-  std::string_view nextLine();
+  // valid until the next call on this reader, and linePadding readable bytes follow
+  // it.
+  std::string_view nextLine() {
+    // The usual case, inline: the whole line lies in the buffer.
+    if (begin_ < end_) {
+      const char* const start = buffer_.data() + begin_;
+      if (const void* found = std::memchr(start, '\n', end_ - begin_)) {
+        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        begin_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r') --length;
+        return {start, length < maxLineLength_ ? length : maxLineLength_};
+      }
+    }
+    return nextLineSlow();
+  }
 
   // Sets the cut length for the following lines (at least 1).
   void setMaxLineLength(std::size_t maxLineLength);
 
+  // A line too long to hold, read in pieces (the trace reader's data lines of
+  // layouts wider than its cut): beginPieces starts the next line (false at the
+  // end of the file); each call then takes up to count more characters of it and
+  // returns how many it took, stopping at the line end, which ends the line
+  // (lineEnded) and is passed over; finishPieces passes over the rest of the line.
+  // One trailing CR is no character of the line, as in nextLine. Nothing is kept
+  // but what appendPiece appends to out.
+  bool beginPieces();
+  std::size_t passBlanks(std::size_t count);  // blanks only: stops at the first other character
+  std::size_t passPiece(std::size_t count);
+  std::size_t appendPiece(std::size_t count, std::string& out);
+  bool lineEnded() const { return lineEnded_; }
+  void finishPieces();
+
  private:
   bool fill();
+  bool readMore();
+  std::string_view nextLineSlow();
+  enum class Take { blanks, any };
+  std::size_t takePiece(std::size_t count, Take take, std::string* out);
 
   int fd_ = -1;
   bool eof_ = true;
   bool failed_ = false;
   std::size_t maxLineLength_;
-  std::string buffer_;     // read buffer
+  std::string buffer_;     // read buffer, linePadding bytes longer than a fill
   std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
   std::size_t end_ = 0;
-  std::string line_;       // a line that crossed a buffer boundary
+  std::string line_;       // a line longer than half the buffer, linePadding bytes longer
+  bool lineEnded_ = true;  // read in pieces: the line end was reached
 };
 
 }  // namespace plot

@@ -1,7 +1,8 @@
 // Text helpers: number reading, substrings by 1-based position, number texts.
 //
 // Sections, in the order a trace field meets them:
-//   1. reading numbers   (scanNumber, numericValue, numericLength, integerValue)
+//   1. reading numbers   (scanNumber, numericValue, numericLength, the field loop readFields,
+//                         integerValue)
 //   2. positions         (leftOf, midOf, rightOf, findIn)
 //   3. writing numbers   (formatNumber, formatFixed, roundTo)
 //
@@ -11,10 +12,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert.h"
 
@@ -47,9 +54,9 @@ size_t skipBlanks(std::string_view text) {
 
 namespace {
 
-constexpr std::array<double, 23> exactPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A digit is taken into the mantissa while it is below this; so the mantissa
 // holds at most 19 digits and never overflows. Leading zeros cost nothing.
@@ -69,8 +76,8 @@ int decimalDigits(uint64_t m) {
 double slowValue(std::string_view number, bool negative, uint64_t mantissa, int64_t exponent) {
   if (number.front() == '+') number.remove_prefix(1);
   double value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                      std::chars_format::general);
+  const auto result =
+      std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     // The value lies in [10^(magnitude - 1), 10^magnitude).
     const int64_t magnitude = exponent + decimalDigits(mantissa);
@@ -149,8 +156,8 @@ NumberScan scanNumber(std::string_view text) {
                                    : m / exactPowersOfTen[static_cast<size_t>(-exponent)];
     scan.value = negative ? -v : v;
   } else {
-    scan.value = slowValue(std::string_view(numberStart, static_cast<size_t>(p - numberStart)),
-                           negative, mantissa, exponent);
+    scan.value = slowValue(std::string_view(numberStart, static_cast<size_t>(p - numberStart)), negative,
+                           mantissa, exponent);
   }
   return scan;
 }
@@ -158,6 +165,226 @@ NumberScan scanNumber(std::string_view text) {
 double numericValue(std::string_view text) { return scanNumber(text).value; }
 
 int numericLength(std::string_view text) { return scanNumber(text).length; }
+
+// ---- the field loop ----------------------------------------------------------
+//
+// The trace reader's fields. A field of at most 16 characters is looked at in one
+// 16-byte load (SSE2, part of every x86-64). The usual field -- blanks, a sign,
+// digits with at most one point, up to the end of the field -- is recognised by a
+// few bit operations on masks of its blanks, digits and points and converted all
+// at once (fieldValue); in any other field of that size the same masks locate the
+// digit runs, which are converted eight digits at a time (shapedFieldValue, which
+// takes the exponent fields). Either way the value is one correctly rounded
+// multiplication or division of exact operands whose exact quotient is the
+// number's value, as in scanNumber, so it is bit for bit scanNumber's. Anything
+// else (longer digit runs, exponents beyond 22, mantissas above 2^53, wider
+// fields, processors without SSE2) goes to scanNumber itself.
+
+namespace {
+
+// Field texts up to this long take the fast path.
+constexpr std::size_t fastFieldLength = 16;
+
+#if defined(__SSE2__)
+
+// n (0 .. 8) digits at p as an integer; p[0 .. 8) must be readable, and only
+// p[0 .. n) are used. The bytes are turned into digit values first, so that after
+// the shift the vacated low bytes are leading zeros (a borrow out of a byte that is
+// no digit only runs upward, into the bytes that the shift drops).
+uint64_t digitsValue(const char* p, int n) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  v -= 0x3030303030303030ULL;
+  v = n == 0 ? 0 : v << (64 - 8 * n);
+  v = v * 10 + (v >> 8);                                                // pairs of digits in bytes 0, 2, 4, 6
+  v = ((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL +            // 100 + 10^6 << 32
+       ((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL) >>  // 1 + 10^4 << 32
+      32;
+  return v;
+}
+
+constexpr std::array<uint64_t, 9> powersOfTen = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+// Any field of 1 .. 16 characters at p, p[0 .. 24) readable: the digit runs
+// located by masks, eight digits at a time. Takes the exponent fields.
+[[gnu::noinline]] double shapedFieldValue(const char* p, std::size_t length) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const uint32_t inField = (uint32_t{1} << length) - 1;
+  const auto maskOf = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+  const uint32_t blanks = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) & inField;
+  const uint32_t digits = maskOf(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                               _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)))) &
+                          inField;
+  const uint32_t points = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) & inField;
+
+  const uint32_t rest = inField & ~blanks;
+  if (rest == 0) return 0;  // blanks only
+  // The sign as arithmetic, not as a branch: signs of samples are unpredictable.
+  const int first = std::countr_zero(rest);
+  const uint64_t negative = p[first] == '-';
+  const int start = first + static_cast<int>(negative | static_cast<uint64_t>(p[first] == '+'));
+  const int intCount = std::countr_one(digits >> start);
+  const int intEnd = start + intCount;
+  const bool point = ((points >> intEnd) & 1) != 0;
+  const int fractionStart = intEnd + (point ? 1 : 0);
+  const int fractionCount = point ? std::countr_one(digits >> fractionStart) : 0;
+  if (intCount + fractionCount == 0) return 0;  // "-", ".", "x": no number
+  if (intCount > 8 || fractionCount > 8) return scanNumber(std::string_view(p, length)).value;
+
+  int exponent = -fractionCount;
+  const int end = fractionStart + fractionCount;
+  if (static_cast<std::size_t>(end) < length && (p[end] | 0x20) == 'e') {
+    // An exponent counts only when a digit follows the letter and its sign.
+    const int signAt = end + 1;
+    const bool hasExponentSign =
+        static_cast<std::size_t>(signAt) < length && (p[signAt] == '+' || p[signAt] == '-');
+    const int exponentStart = signAt + (hasExponentSign ? 1 : 0);
+    const int exponentCount = std::countr_one(digits >> exponentStart);
+    if (exponentCount > 4) return scanNumber(std::string_view(p, length)).value;
+    int e = 0;
+    for (int k = 0; k < exponentCount; ++k) e = e * 10 + (p[exponentStart + k] - '0');
+    exponent += hasExponentSign && p[signAt] == '-' ? -e : e;
+  }
+
+  const uint64_t mantissa =
+      digitsValue(p + start, intCount) * powersOfTen[static_cast<std::size_t>(fractionCount)] +
+      digitsValue(p + fractionStart, fractionCount);
+  if (mantissa > maxExactMantissa || exponent < -22 || exponent > 22) {
+    return scanNumber(std::string_view(p, length)).value;
+  }
+  // As scanNumber: zero keeps its sign; otherwise one exact operation.
+  const auto m = static_cast<double>(mantissa);
+  const double v = exponent >= 0 ? m * exactPowersOfTen[static_cast<std::size_t>(exponent)]
+                                 : m / exactPowersOfTen[static_cast<std::size_t>(-exponent)];
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (negative << 63));
+}
+
+// Byte masks by count: lowBytes[n] has bytes 0 .. n - 1 set for n up to 16, and
+// none for n from 17 to 33 (a point position of "no point").
+struct ByteMasks {
+  alignas(16) std::array<std::array<uint8_t, 16>, 34> masks{};
+  constexpr ByteMasks() {
+    for (std::size_t n = 0; n <= 16; ++n) {
+      for (std::size_t k = 0; k < n; ++k) masks[n][k] = 0xFF;
+    }
+  }
+};
+constexpr ByteMasks lowBytes;
+
+__m128i lowBytesMask(int n) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(lowBytes.masks[static_cast<std::size_t>(n)].data()));
+}
+
+// 16 digit values (0 .. 9, byte 0 the most significant) as one integer: pairs,
+// then fours, then eights, by SSE2 multiply-adds.
+uint64_t sixteenDigits(__m128i digits) {
+  const __m128i high = _mm_and_si128(digits, _mm_set1_epi16(0x00FF));  // bytes 0, 2, 4, ...
+  const __m128i low = _mm_srli_epi16(digits, 8);
+  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(high, _mm_set1_epi16(10)), low);
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));  // 10^4, 1
+  const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+  return (both & 0xFFFFFFFFULL) * 100000000ULL + (both >> 32);
+}
+
+// The usual field: blanks, an optional sign, then nothing but digits and at most
+// one point up to the end of the field ("   -123.456789", "   -1234"). Tested with
+// a few bit operations on masks of one 16-byte load. Blanks and sign then count as
+// leading zeros and the point is squeezed out, which leaves the digits as the
+// 16-digit number X = mantissa * 10^(16 - length); with X exact in a double, the
+// value is X divided by the power of ten of mantissa's decimal exponent and the
+// trailing zeros together: the same real number and one correctly rounded
+// division, so the same double as scanNumber's. Other fields go on to
+// shapedFieldValue. inField has the field's bits 0 .. length - 1 set, inFieldBytes
+// its bytes.
+[[gnu::always_inline]] inline double fieldValue(const char* p, std::size_t length, uint32_t inField,
+                                                __m128i inFieldBytes) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto maskOf = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+  const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const uint32_t digits = maskOf(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(9)), shifted));
+  const uint32_t points = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) & inField;
+  const uint32_t blanks = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+
+  // From the first byte that is no blank to the end of the field: digits and points
+  // only, but for a sign in front; one point at most; one digit at least.
+  const int first = std::countr_zero((~blanks & inField) | 0x10000U);  // 16 for a blank field
+  const char lead = p[first];
+  const uint32_t sign = static_cast<uint32_t>(lead == '-' || lead == '+') << first;
+  const uint32_t number = (inField >> first) << first;
+  if (((digits | points | sign) & inField) != number || (points & (points - 1)) != 0 ||
+      (digits & inField) == 0) {
+    return shapedFieldValue(p, length);
+  }
+
+  // Bytes 0 .. point take their left neighbour, which squeezes the point out.
+  const int upToPoint = std::countr_zero(points) + 1;               // 33 without a point
+  const __m128i values = _mm_subs_epu8(bytes, _mm_set1_epi8('0'));  // blanks, sign and point: 0
+  const __m128i moved = lowBytesMask(upToPoint);
+  const __m128i squeezed =
+      _mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(values, 1)), _mm_andnot_si128(moved, values));
+  const uint64_t x = sixteenDigits(_mm_and_si128(squeezed, inFieldBytes));
+  if (x > maxExactMantissa) return scanNumber(std::string_view(p, length)).value;
+  // The decimals behind the point plus the 16 - length trailing zeros of X.
+  const int scale = 16 - std::min(upToPoint, static_cast<int>(length));
+  const double v = static_cast<double>(x) / exactPowersOfTen[static_cast<std::size_t>(scale)];
+  const uint64_t negative = lead == '-';
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (negative << 63));
+}
+
+// count fields of width characters, width 1 .. 16; the line holds them whole.
+void wholeFields(const char* field, std::size_t width, std::size_t count, double* values) {
+  const uint32_t inField = (uint32_t{1} << width) - 1;
+  const __m128i inFieldBytes = lowBytesMask(static_cast<int>(width));
+  for (std::size_t j = 0; j < count; ++j, field += width)
+    values[j] = fieldValue(field, width, inField, inFieldBytes);
+}
+
+double oneField(const char* field, std::size_t length) {
+  return fieldValue(field, length, (uint32_t{1} << length) - 1, lowBytesMask(static_cast<int>(length)));
+}
+
+#else
+
+void wholeFields(const char* field, std::size_t width, std::size_t count, double* values) {
+  for (std::size_t j = 0; j < count; ++j, field += width)
+    values[j] = scanNumber(std::string_view(field, width)).value;
+}
+
+double oneField(const char* field, std::size_t length) {
+  return scanNumber(std::string_view(field, length)).value;
+}
+
+#endif
+
+}  // namespace
+
+void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values) {
+  if (fieldWidth == 0) {
+    std::fill_n(values, count, 0.0);
+    return;
+  }
+  // The fields the line holds whole, then one cut short by its end, then empty ones.
+  const std::size_t whole = std::min(count, line.size() / fieldWidth);
+  const std::size_t rest = line.size() - whole * fieldWidth;
+  const char* const cut = line.data() + whole * fieldWidth;
+  if (fieldWidth <= fastFieldLength) {
+    wholeFields(line.data(), fieldWidth, whole, values);
+  } else {
+    for (std::size_t j = 0; j < whole; ++j) {
+      values[j] = scanNumber(line.substr(j * fieldWidth, fieldWidth)).value;
+    }
+  }
+  std::size_t j = whole;
+  if (j < count && rest > 0) {
+    const std::size_t length = std::min(rest, fieldWidth);
+    values[j++] =
+        length <= fastFieldLength ? oneField(cut, length) : scanNumber(std::string_view(cut, length)).value;
+  }
+  std::fill(values + j, values + count, 0.0);
+}
 
 int32_t integerValue(std::string_view text) {
   const size_t n = text.size();
@@ -241,11 +468,9 @@ std::string formatNumber(double x) {
   std::to_chars_result result{};
   if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
     // A whole number: its fixed form with no decimals is exactly its digits.
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
-                           std::chars_format::fixed, 0);
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed, 0);
   } else {
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
-                           std::chars_format::general, 7);
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::general, 7);
   }
   return std::string(buffer.data(), result.ptr);
 }
@@ -255,8 +480,8 @@ std::string formatFixed(double x, int width, int decimals) {
   const int computed = std::min(places, maxSignificantDecimals);
 
   std::string text(maxFixedIntegerPart + static_cast<size_t>(computed), '\0');
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), x,
-                                    std::chars_format::fixed, computed);
+  const auto result =
+      std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, computed);
   text.resize(static_cast<size_t>(result.ptr - text.data()));
   if (places > computed && std::isfinite(x)) text.append(static_cast<size_t>(places - computed), '0');
 

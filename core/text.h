@@ -8,6 +8,7 @@
 // allocate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,20 @@ double numericValue(std::string_view text);
 
 // numericLength(" 2.5, 3") is 4; numericLength("   ") is 0.
 int numericLength(std::string_view text);
+
+// How many bytes behind the end of a line readFields may look at (it never uses
+// what they hold). The line reader leaves this much room behind every line.
+inline constexpr std::size_t fieldReadAhead = 32;
+
+// The trace reader's field loop: values[j] = numericValue of field j, for
+// j = 0 .. count - 1, where field j is the text in columns j * fieldWidth + 1 ..
+// (j + 1) * fieldWidth of line, cut short by the end of the line; a field that
+// starts past the end, and every field when fieldWidth is 0, is empty and reads 0.
+// The bytes line.data()[line.size() .. line.size() + fieldReadAhead) must be
+// readable. The usual fields ("   -123.456789", "   -1234", "  1.2345678E+02")
+// take a fast exact path; every other text gives what numericValue gives.
+// readFields(" 1.5  -2", 4, 3, v) sets v to 1.5, -2, 0.
+void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values);
 
 // Leading blanks, an optional sign and decimal digits; stops at the first other
 // character; 0 when there are no digits; saturates ("9999999999" is 2147483647).

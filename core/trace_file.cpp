@@ -21,7 +21,8 @@ TraceBuffer makeTraceBuffer(int32_t maxSamples, int32_t columns) {
   TraceBuffer buffer;
   buffer.maxSamples = std::max(maxSamples, 0);
   buffer.columns = std::max(columns, 0);
-  const auto size = static_cast<std::size_t>(buffer.columns) * (static_cast<std::size_t>(buffer.maxSamples) + 1);
+  const auto size =
+      static_cast<std::size_t>(buffer.columns) * (static_cast<std::size_t>(buffer.maxSamples) + 1);
   buffer.values.assign(size, 0.0);
   return buffer;
 }
@@ -58,8 +59,25 @@ namespace {
 // only the first character matters.
 constexpr std::size_t headerLineLength = 40;
 
-// Data lines are cut to valuesPerLine * fieldWidth characters, at most this.
+// Data lines of layouts up to this wide (valuesPerLine * fieldWidth) are read
+// whole, cut behind their last field; wider ones are read in pieces, field by
+// field, so that no line is held.
 constexpr int64_t longestDataLine = int64_t{1} << 20;
+
+// Of a field read in pieces, the characters kept behind its leading blanks: the
+// number that starts there, unless it is longer than that.
+constexpr std::size_t longestWideNumber = std::size_t{1} << 20;
+
+// The next field of a line read in pieces, fieldWidth characters (fewer where the
+// line ends), as numericValue reads it: the leading blanks are passed over, the
+// number behind them is kept, the rest of the field is passed over.
+double wideFieldValue(LineReader& file, std::size_t fieldWidth, std::string& number) {
+  number.clear();
+  const std::size_t blanks = file.passBlanks(fieldWidth);
+  const std::size_t kept = file.appendPiece(std::min(fieldWidth - blanks, longestWideNumber), number);
+  file.passPiece(fieldWidth - blanks - kept);
+  return numericValue(number);
+}
 
 [[noreturn]] void cannotRead(Display& display, std::string_view name) {
   display.printText(message::cannotReadFile);
@@ -97,38 +115,41 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
   header.valuesPerLine = layout.valuesPerLine;
   header.fieldWidth = layout.fieldWidth;
 
-  // Positions 1 .. sampleLimit start at 0, so samples that the file does not hold
-  // (short lines, an early end) read 0, never the previous trace's values.
+  // Positions 1 .. sampleLimit read 0 unless the file gives them a value, so
+  // samples that the file does not hold (short lines, an early end) read 0, never
+  // the previous trace's values. Positions up to n2 are written exactly once below
+  // (a value or a 0); only those beyond n2 are cleared here.
   double* const samples = trace.samples;
-  if (sampleLimit >= 1) std::fill(samples + 1, samples + sampleLimit + 1, 0.0);
+  if (sampleLimit > n2) std::fill(samples + n2 + 1, samples + sampleLimit + 1, 0.0);
   sampleLimit = std::min(sampleLimit, n2);
 
   // A field width of 0 or less leaves every field empty: all samples are 0.
-  if (header.fieldWidth <= 0) return header;
-
-  const int64_t perLine = header.valuesPerLine;
-  const int64_t width = header.fieldWidth;
-  file.setMaxLineLength(static_cast<std::size_t>(std::min(perLine * width, longestDataLine)));
-  const auto fieldWidth = static_cast<std::size_t>(width);
   const int64_t limit = sampleLimit;
-  for (int64_t i = 1; i <= limit; i += perLine) {
-    if (file.atEnd()) break;
-    const std::string_view line = file.nextLine();
-    // Fields that start within the line; the others stay 0. A line never yields
-    // more fields than it has characters.
-    const int64_t wanted = std::min(perLine, limit - i + 1);
-    const auto started = static_cast<int64_t>((line.size() + fieldWidth - 1) / fieldWidth);
-    const int64_t count = std::min(wanted, started);
-    double* out = samples + i;
-    const char* field = line.data();
-    std::size_t remaining = line.size();
-    for (int64_t j = 0; j < count; ++j) {
-      const std::size_t length = std::min(fieldWidth, remaining);
-      out[j] = numericValue(std::string_view(field, length));
-      field += length;
-      remaining -= length;
+  int64_t i = 1;
+  if (header.fieldWidth > 0) {
+    const int64_t perLine = header.valuesPerLine;
+    const int64_t width = header.fieldWidth;
+    const auto fieldWidth = static_cast<std::size_t>(width);
+    if (perLine * width <= longestDataLine) {
+      // The usual layout: each line whole, cut behind its last field, the fields
+      // read in place; fields that start past the line's end read 0.
+      file.setMaxLineLength(static_cast<std::size_t>(perLine * width));
+      for (; i <= limit; i += perLine) {
+        if (file.atEnd()) break;
+        const auto count = static_cast<std::size_t>(std::min(perLine, limit - i + 1));
+        readFields(file.nextLine(), fieldWidth, count, samples + i);
+      }
+    } else {
+      std::string number;
+      for (; i <= limit; i += perLine) {
+        if (!file.beginPieces()) break;
+        const int64_t count = std::min(perLine, limit - i + 1);
+        for (int64_t j = 0; j < count; ++j) samples[i + j] = wideFieldValue(file, fieldWidth, number);
+        file.finishPieces();
+      }
     }
   }
+  if (i <= limit) std::fill(samples + i, samples + limit + 1, 0.0);
   if (file.failed()) cannotRead(display, name);
   return header;
 }

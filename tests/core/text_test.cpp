@@ -14,6 +14,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "convert.h"
 
 namespace plot {
 namespace {
@@ -23,9 +26,7 @@ constexpr int32_t int32MinValue = std::numeric_limits<int32_t>::min();
 constexpr int32_t int32MaxValue = std::numeric_limits<int32_t>::max();
 
 // Same double, bit for bit (tells -0 from 0).
-bool sameDouble(double a, double b) {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+bool sameDouble(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // The reference value of a number text, by from_chars (without a leading '+').
 double reference(std::string_view s) {
@@ -41,8 +42,7 @@ std::string toChars(double x, std::chars_format format, int precision = -1) {
   std::array<char, 128> buffer{};
   const auto r = precision < 0
                      ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, format)
-                     : std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, format,
-                                     precision);
+                     : std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, format, precision);
   return std::string(buffer.data(), r.ptr);
 }
 
@@ -187,6 +187,97 @@ TEST(TextScanNumber, MatchesFromCharsOnFixedPointFields) {
           << text;
       ASSERT_EQ(numericLength(text), 13) << text;
     }
+  }
+}
+
+// readFields against numericValue of each field, bit for bit. The line is
+// followed by fieldReadAhead bytes of junk that must not count.
+void expectFieldsAsNumericValue(const std::string& line, std::size_t width, std::size_t count) {
+  std::string padded = line + std::string(fieldReadAhead, '7');
+  std::vector<double> values(count, 99.0);
+  readFields(std::string_view(padded.data(), line.size()), width, count, values.data());
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::string_view field = midOf(line, saturateToInt(static_cast<int64_t>(j * width + 1)),
+                                         saturateToInt(static_cast<int64_t>(width)));
+    ASSERT_TRUE(sameDouble(values[j], numericValue(field)))
+        << "field " << j << " of width " << width << ": \"" << field << "\" in \"" << line << "\"";
+  }
+}
+
+TEST(TextReadFields, Table) {
+  struct Case {
+    std::string_view line;
+    std::size_t width;
+    std::size_t count;
+    std::vector<double> values;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"     0.361487    -0.315536", 13, 2, {0.361487, -0.315536}, "f13.6"},
+      {"  80000 -80000      0", 7, 3, {80000, -80000, 0}, "i7"},
+      {"  1.2345678E+02 -9.8765432e-03", 15, 2, {123.45678, -9.8765432e-03}, "e15.7, both letters"},
+      {" 1.5  -2", 4, 3, {1.5, -2, 0}, "a field past the end of the line reads 0"},
+      {"   1.5   -2.", 6, 2, {1.5, -2}, "point without fraction"},
+      {"   12", 4, 2, {1, 2}, "the end of the line cuts the second field short"},
+      {"      ", 3, 2, {0, 0}, "blanks only"},
+      {"  -   x  .", 3, 4, {0, 0, 0, 0}, "no number: sign, letter, point, empty"},
+      {"1e5 1e  1E-2", 4, 3, {1e5, 1, 0.01}, "e without digits is no exponent"},
+      {"  +7 -.5 5..", 4, 3, {7, -0.5, 5}, "plus sign, fraction only, second point"},
+      {"123456789.5", 11, 1, {123456789.5}, "nine integer digits: the general path"},
+      {"0.1234567891", 12, 1, {0.1234567891}, "ten fraction digits: the general path"},
+      {"9999999999999999", 16, 1, {1e16}, "above 2^53: the general path"},
+      {"  1e23  1e-23", 7, 2, {1e23, 1e-23}, "exponents beyond 22: the general path"},
+      {"1e99999", 7, 1, {std::numeric_limits<double>::infinity()}, "overflow"},
+      {"  -0.0000", 9, 1, {-0.0}, "negative zero keeps its sign"},
+      {"\t5  \xC3\xA9"
+       "5",
+       3,
+       3,
+       {0, 0, 5},
+       "a tab and bytes above 0x7F are no blanks"},
+      {"                  1.25", 22, 1, {1.25}, "a field wider than 16 characters"},
+      {"12345", 0, 3, {0, 0, 0}, "field width 0: every field empty"},
+  };
+  for (const Case& c : cases) {
+    std::string padded = std::string(c.line) + std::string(fieldReadAhead, '9');
+    std::vector<double> values(c.count, 99.0);
+    readFields(std::string_view(padded.data(), c.line.size()), c.width, c.count, values.data());
+    for (std::size_t j = 0; j < c.count; ++j) {
+      EXPECT_TRUE(sameDouble(values[j], c.values[j])) << c.note << ": field " << j << " is " << values[j];
+    }
+    expectFieldsAsNumericValue(std::string(c.line), c.width, c.count);
+  }
+}
+
+// Random lines over the characters that matter to the grammar, and fixed-point
+// fields as Fortran writes them, in widths around the 16 characters of the fast
+// path: every field must read as numericValue reads it.
+TEST(TextReadFields, MatchesNumericValueOnRandomLines) {
+  std::mt19937_64 random(29);
+  constexpr std::string_view alphabet = "   0123456789012345678901234567890123456789+-..eEx\t";
+  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> width(1, 20);
+  std::uniform_int_distribution<int> lineLength(0, 90);
+  for (int k = 0; k < 20000; ++k) {
+    std::string line;
+    const int length = lineLength(random);
+    for (int i = 0; i < length; ++i) line += alphabet[letter(random)];
+    const std::size_t w = width(random);
+    expectFieldsAsNumericValue(line, w, (line.size() + w) / w + 1);
+  }
+  std::uniform_real_distribution<double> value(-99999.0, 99999.0);
+  std::uniform_int_distribution<int> decimals(0, 12);
+  for (int k = 0; k < 20000; ++k) {
+    const std::size_t w = width(random);
+    std::string line;
+    for (int f = 0; f < 5; ++f) {
+      const double x = value(random) * std::pow(10.0, std::uniform_int_distribution<int>(-6, 2)(random));
+      std::string text = k % 3 == 0 ? toChars(x, std::chars_format::scientific, decimals(random) % 8)
+                                    : toChars(x, std::chars_format::fixed, decimals(random));
+      if (text.size() < w) text.insert(0, w - text.size(), ' ');
+      line += text.substr(0, w);
+    }
+    expectFieldsAsNumericValue(line, w, 5);
   }
 }
 

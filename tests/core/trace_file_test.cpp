@@ -167,6 +167,11 @@ TEST(ReadTraceFile, DataLinesOfEachLayout) {
          return s;
        }(),
        "a huge width: one field, cut short by the line end"},
+      {"(3f700000.1)",
+       std::string(699998, ' ') + "-2" + "7.5" + std::string(699997, 'x') + "  4\r\n" + "  1e2\r\r\n" + "5",
+       {-2, 7.5, 4, 100, 0, 0, 5, 0, 0},
+       "lines longer than the cut, read in pieces: a field past the first MiB, text behind a number, a field cut "
+       "short by CR LF, an inner CR, a last line without a line end"},
   };
   for (const Row& row : rows) {
     TraceReading reading;
