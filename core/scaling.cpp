@@ -13,10 +13,29 @@ namespace {
 
 constexpr double smallestPeak = 1e-30;  // keeps log10 defined and the full scale above 0
 
+// Takes mean off count values and returns the largest |value| left, 0 for none; a
+// NaN never replaces the running peak. The largest of a set does not depend on the
+// order in which it is taken, so four running peaks side by side give the same
+// result as one.
+double removeMeanAndMeasure(double* values, int64_t count, double mean) {
+  double peaks[4] = {0, 0, 0, 0};
+  const auto measure = [&peaks](int k, double value) {
+    const double magnitude = std::fabs(value);
+    peaks[k] = magnitude > peaks[k] ? magnitude : peaks[k];
+  };
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int k = 0; k < 4; ++k) measure(k, values[i + k] -= mean);
+  }
+  for (; i < count; ++i) measure(0, values[i] -= mean);
+  double peak = 0;
+  for (const double p : peaks) peak = p > peak ? p : peak;
+  return peak;
+}
+
 }  // namespace
 
-TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal,
-                        double halfSize) {
+TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize) {
   assert(n1 >= 1 && n1 < n2 && n2 <= trace.maxSamples);
   // Guards: the window is kept inside the column whatever the caller passes.
   const int64_t first = std::max<int64_t>(n1, 1);
@@ -28,23 +47,35 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   double* const v = trace.samples;
   const bool removeMean = i1 == 1;
 
-  // Move the window to positions 1 .. ntot and add it up. The source never lies
-  // before the target, so the move needs no second buffer. Outside mode 1 the
-  // peak is measured in the same pass.
+  // Pass 1: move the window to positions 1 .. ntot and add it up, in sample order
+  // (the rounding of the sum is part of the result). The source never lies before
+  // the target, so the move needs no second buffer; a window that starts at sample
+  // 1 is in place already. Outside mode 1 the peak is measured in the same pass; in
+  // mode 1 pass 2 removes the mean and measures it.
   double sum = 0;
   double peak = 0;
-  for (int64_t i = 1; i <= count; ++i) {
-    const double value = v[i + first - 1];
-    v[i] = value;
-    sum += value;
-    if (!removeMean && std::fabs(value) > peak) peak = std::fabs(value);  // NaN never wins
+  const auto measure = [&peak](double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude > peak) peak = magnitude;  // NaN never wins
+  };
+  if (first == 1 && removeMean) {
+    for (int64_t i = 1; i <= count; ++i) sum += v[i];
+  } else if (first == 1) {
+    for (int64_t i = 1; i <= count; ++i) {
+      sum += v[i];
+      measure(v[i]);
+    }
+  } else {
+    for (int64_t i = 1; i <= count; ++i) {
+      const double value = v[i + first - 1];
+      v[i] = value;
+      sum += value;
+      if (!removeMean) measure(value);
+    }
   }
   if (removeMean && count > 0) {
     s.mean = sum / static_cast<double>(count);
-    for (int64_t i = 1; i <= count; ++i) {
-      v[i] -= s.mean;
-      if (std::fabs(v[i]) > peak) peak = std::fabs(v[i]);
-    }
+    peak = removeMeanAndMeasure(v + 1, count, s.mean);
   }
   s.peak = std::max(peak, smallestPeak);
 
@@ -61,6 +92,20 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   return s;
 }
 
+namespace {
+
+// pixelOf(v), floor(v + 0.5) saturated, without a call to floor: the saturating
+// truncation of the same sum, one less where it rounded a negative sum up. (Called
+// for every sample of a plot.) INT32_MIN needs no correction: it is the saturated
+// value already.
+int32_t pixelOfSum(double v) {
+  const double sum = v + 0.5;
+  const int32_t truncated = saturateToInt(sum);
+  return truncated - (truncated > sum && truncated != int32Min ? 1 : 0);
+}
+
+}  // namespace
+
 int32_t toPixel(double value, double pixelFactor, double halfSize, double centre, Direction direction) {
   double v = value * pixelFactor;
   if (std::isnan(v)) v = 0;  // a NaN sample (or 0 * inf) sits on the centre line
@@ -68,7 +113,7 @@ int32_t toPixel(double value, double pixelFactor, double halfSize, double centre
   if (v > edge) v = edge;
   if (v < -edge) v = -edge;
   const double position = direction == Direction::vertical ? centre - v : centre + v;
-  return pixelOf(position);
+  return pixelOfSum(position);
 }
 
 }  // namespace plot
