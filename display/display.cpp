@@ -139,7 +139,25 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
 Display::Display(DisplayOptions options)
     : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
   font_->setSize(pen_.textSize);
-  if (options_.headless) framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
+  if (options_.headless) {
+    framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
+    blank_ = true;
+  }
+}
+
+// A white framebuffer of that size (sizes below 1 count as 1): the one there is,
+// when it has the size already, so a headless run allocates and fills it once.
+void Display::resetFramebuffer(int32_t width, int32_t height) {
+  lines_.span = {};  // gathered for the picture that is replaced
+  const int32_t w = std::max<int32_t>(width, 1);
+  const int32_t h = std::max<int32_t>(height, 1);
+  if (framebuffer_.width == w && framebuffer_.height == h &&
+      framebuffer_.pixels.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+    if (!blank_) fillFramebuffer(framebuffer_, white);
+  } else {
+    framebuffer_ = makeFramebuffer(w, h);
+  }
+  blank_ = true;
 }
 
 Display::~Display() = default;
@@ -147,12 +165,12 @@ Display::~Display() = default;
 void Display::openWindow() {
   logWord("open");
   if (options_.headless) {
-    framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
+    resetFramebuffer(options_.screenWidth, options_.screenHeight);
     return;
   }
   if (!window_) window_ = std::make_unique<Window>();
   const ScreenRect area = window_->open(options_.programName);
-  framebuffer_ = makeFramebuffer(area.width, area.height);
+  resetFramebuffer(area.width, area.height);
   windowOpen_ = true;
   window_->present(framebuffer_);
   lastPumpNs_ = steadyNs();
@@ -160,6 +178,7 @@ void Display::openWindow() {
 
 void Display::closeWindow() {
   logWord("close");
+  flushLines();
   if (windowOpen_) window_->close();
   windowOpen_ = false;
 }
@@ -183,7 +202,7 @@ void Display::keepWindowAlive() {
   const int64_t now = steadyNs();
   if (now - lastPumpNs_ < pumpIntervalNs) return;
   lastPumpNs_ = now;
-  if (window_->pollQuit(framebuffer_)) throw RunEnd{0};
+  if (window_->pollQuit(surface())) throw RunEnd{0};
 }
 
 // ---------------------------------------------------------------------------
@@ -200,7 +219,7 @@ int32_t Display::lineHeight() const { return font_->lineHeight(); }
 
 void Display::printItem(std::string_view text) {
   logText("print", text);
-  const int32_t advance = font_->drawText(framebuffer_, pen_.printX, pen_.printY, text, penColour());
+  const int32_t advance = font_->drawText(surface(), pen_.printX, pen_.printY, text, penColour());
   pen_.printX = saturateToInt(int64_t{pen_.printX} + advance);
   consoleLine_ += text;
   consoleCells_ += Font::cellCount(text);
@@ -245,7 +264,7 @@ std::string Display::readKeyboardLine() {
   if (options_.headless) {
     std::string answer;
     if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];
-    font_->drawText(framebuffer_, pen_.printX, pen_.printY, answer, penColour());
+    font_->drawText(surface(), pen_.printX, pen_.printY, answer, penColour());
     return answer;
   }
   // No window to type into.
@@ -253,7 +272,7 @@ std::string Display::readKeyboardLine() {
 
   // The echo is drawn over a copy of the picture taken before it, so Backspace can
   // take characters back.
-  window_->present(framebuffer_);
+  window_->present(surface());
   const std::vector<Rgb> saved = framebuffer_.pixels;
   std::string line;
   for (;;) {
@@ -294,7 +313,9 @@ void Display::clearWindow() {
   logWord("clear");
   if (lineOpen_) endConsoleLine();
   if (options_.transcript != nullptr) options_.transcript->write("\f\n", 2);
-  fillFramebuffer(framebuffer_, white);
+  lines_.span = {};  // covered by the white anyway
+  if (!blank_) fillFramebuffer(framebuffer_, white);
+  blank_ = true;
   pen_.printX = 0;
   pen_.printY = 0;
 }
@@ -317,34 +338,71 @@ void Display::drawText(double x, double y, std::string_view text) {
     logBuffer_ += '\n';
     log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
   }
-  font_->drawText(framebuffer_, pixelOf(x), pixelOf(y), text, penColour());
+  font_->drawText(surface(), pixelOf(x), pixelOf(y), text, penColour());
   if (windowOpen_) keepWindowAlive();
 }
 
+namespace {
+
+// pixelOf(v), floor(v + 0.5), by a shorter road for the usual whole-numbered end
+// point (the programs pass integer pixels): such a v is its own pixel.
+int32_t endPixelOf(double v) {
+  const int32_t whole = saturateToInt(v);
+  return whole == v ? whole : pixelOf(v);
+}
+
+}  // namespace
+
+// The hot one: up to 12 x 999999 calls a plot. A polyline's segment starts where
+// the one before ended, so that end point's pixel is kept; segments are gathered
+// per column (raster.h). Recording the log and keeping a window alive take the
+// longer road of drawLineAndMore, so that this one needs no frame of its own.
 void Display::drawLine(double x1, double y1, double x2, double y2) {
+  if (log_ != nullptr || windowOpen_) {
+    drawLineAndMore(x1, y1, x2, y2);
+    return;
+  }
+  blank_ = false;
+  // A NaN never matches, and 0 and -0 have the same pixel.
+  int32_t px1 = lastEnd_.pixelX;
+  int32_t py1 = lastEnd_.pixelY;
+  if (!(x1 == lastEnd_.x && y1 == lastEnd_.y)) {
+    px1 = endPixelOf(x1);
+    py1 = endPixelOf(y1);
+  }
+  // Most segments of a trace stay in their column.
+  const int32_t px2 = x2 == x1 ? px1 : endPixelOf(x2);
+  const int32_t py2 = endPixelOf(y2);
+  lastEnd_ = {x2, y2, px2, py2};
+  drawSegment(framebuffer_, lines_, px1, py1, px2, py2);
+}
+
+void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
   if (log_ != nullptr) logSegment(x1, y1, x2, y2);
-  rasterLine(framebuffer_, pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2), linePen_);
+  blank_ = false;
+  lastEnd_ = {x2, y2, endPixelOf(x2), endPixelOf(y2)};
+  drawSegment(framebuffer_, lines_, endPixelOf(x1), endPixelOf(y1), lastEnd_.pixelX, lastEnd_.pixelY);
   if (windowOpen_) keepWindowAlive();
 }
 
 void Display::setLineStyle(LineStyle style) {
   logWord(style == LineStyle::dotted ? "style dotted" : "style solid");
   pen_.style = style;
-  linePen_.style = style;
+  setPolylinePen(framebuffer_, lines_, {lines_.pen.colour, lines_.pen.width, style});
 }
 
 void Display::setLineWidth(int32_t pixels) {
   const double value = pixels;
   logNumbers("width", &value, 1);
   pen_.width = pixels;
-  linePen_.width = pixels;
+  setPolylinePen(framebuffer_, lines_, {lines_.pen.colour, pixels, lines_.pen.style});
 }
 
 void Display::setColour(int32_t index) {
   const double value = index;
   logNumbers("colour", &value, 1);
   pen_.colour = ((index % 16) + 16) % 16;
-  linePen_.colour = penColour();
+  setPolylinePen(framebuffer_, lines_, {penColour(), lines_.pen.width, lines_.pen.style});
 }
 
 // ---------------------------------------------------------------------------
@@ -375,7 +433,7 @@ void Display::stopRun() {
   }
   if (windowOpen_) {
     // The window stays open showing the message until Return, Escape or close.
-    window_->present(framebuffer_);
+    window_->present(surface());
     for (;;) {
       const WindowEvent event = window_->waitEvent(framebuffer_, -1);
       if (event.kind == WindowEvent::Kind::enter || event.kind == WindowEvent::Kind::quit) break;

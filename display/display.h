@@ -92,7 +92,12 @@ class Display {
   // the end of a run (runGuarded does it).
   void finishRecording();
 
-  const Framebuffer& framebuffer() const { return framebuffer_; }
+  // The picture as drawn so far. Segments of a polyline are gathered column by
+  // column (raster.h, PolylinePen); this draws what is gathered first.
+  const Framebuffer& framebuffer() const {
+    flushLines();
+    return framebuffer_;
+  }
   int32_t lineHeight() const;
 
  private:
@@ -109,19 +114,38 @@ class Display {
   void logText(std::string_view head, std::string_view text);
   void logNumbers(std::string_view head, const double* values, int count);
   void logSegment(double x1, double y1, double x2, double y2);
+  void drawLineAndMore(double x1, double y1, double x2, double y2);
   void printItem(std::string_view text);
   void endConsoleLine();
   void keepWindowAlive();
+  void resetFramebuffer(int32_t width, int32_t height);
+  // Every path that reads the framebuffer, or draws on it other than by drawLine,
+  // goes through surface(), which draws the gathered segments first.
+  void flushLines() const { flushPolyline(framebuffer_, lines_); }
+  Framebuffer& surface() {
+    flushLines();
+    blank_ = false;
+    return framebuffer_;
+  }
   Rgb penColour() const { return palette[static_cast<std::size_t>(pen_.colour)]; }
 
   DisplayOptions options_;
   std::ostream* log_ = nullptr;  // the operation log while it is written (none after stop)
-  Framebuffer framebuffer_;
+  // Mutable so that the const framebuffer() can draw the gathered segments.
+  mutable Framebuffer framebuffer_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<Window> window_;
   bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
   Pen pen_;
-  LinePen linePen_;  // the pen as rasterLine takes it
+  mutable PolylinePen lines_;  // the pen as the rasterizer takes it, and the gathered segments
+  bool blank_ = false;         // the framebuffer is all white: nothing drawn since it was made or cleared
+  struct EndPoint {
+    double x = 0;
+    double y = 0;
+    int32_t pixelX = 0;  // pixelOf(x)
+    int32_t pixelY = 0;
+  };
+  EndPoint lastEnd_;  // the second end point of the last drawLine, and its pixel
   std::size_t nextAnswer_ = 0;
   std::string consoleLine_;      // the unfinished console line, zones as blanks
   int64_t consoleCells_ = 0;     // its length in characters

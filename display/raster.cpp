@@ -6,6 +6,7 @@
 //      a shortcut for solid segments that lie on the surface
 //   3. Wide pens: the union of the pen squares, one span per major-axis column
 //   4. rasterLine: guards and dispatch
+//   5. Polylines: the vertical segments of one column gathered into one span
 //
 // The minor offset rule. A line makes n steps along its major axis (the axis of the
 // larger extent; x when both are equal) and moves d along its minor axis. Step i
@@ -370,6 +371,68 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     return;
   }
   widePen(fb, line, pen.width, pen.colour, dotted);
+}
+
+// ---------------------------------------------------------------------------
+// 5. Polylines
+// ---------------------------------------------------------------------------
+
+void flushPolyline(Framebuffer& fb, PolylinePen& polyline) {
+  ColumnSpan& span = polyline.span;
+  if (!span.open) return;
+  span.open = false;
+  if (fb.width <= 0 || fb.height <= 0 ||
+      fb.pixels.size() != static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
+    return;
+  }
+  // The pen's square at every row of the span: columns x - lo .. x + hi, rows
+  // top - lo .. bottom + hi, clipped to the surface.
+  const int64_t width = polyline.pen.width < 1 ? 1 : polyline.pen.width;
+  const int64_t lo = (width - 1) / 2;
+  const int64_t hi = width / 2;
+  const int64_t left = std::max<int64_t>(span.x - lo, 0);
+  const int64_t right = std::min<int64_t>(span.x + hi, fb.width - 1);
+  const int64_t top = std::max<int64_t>(span.top - lo, 0);
+  const int64_t bottom = std::min<int64_t>(span.bottom + hi, fb.height - 1);
+  if (left > right || top > bottom) return;
+  const Rgb colour = polyline.pen.colour;
+  Rgb* row = fb.pixels.data() + top * fb.width + left;
+  if (left == right) {
+    for (int64_t y = top; y <= bottom; ++y, row += fb.width) *row = colour;
+    return;
+  }
+  for (int64_t y = top; y <= bottom; ++y, row += fb.width) std::fill_n(row, right - left + 1, colour);
+}
+
+void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2) {
+  ColumnSpan& span = polyline.span;
+  const int32_t top = std::min(y1, y2);
+  const int32_t bottom = std::max(y1, y2);
+  if (x1 == x2) {
+    // Rows that touch or overlap the span's (in 64 bits: rows may be any int32).
+    if (span.open && x1 == span.x && int64_t{top} <= int64_t{span.bottom} + 1 &&
+        int64_t{bottom} + 1 >= int64_t{span.top}) {
+      span.top = std::min(span.top, top);
+      span.bottom = std::max(span.bottom, bottom);
+      return;
+    }
+    if (polyline.pen.style == LineStyle::solid) {
+      flushPolyline(fb, polyline);
+      span = {true, x1, top, bottom};
+      return;
+    }
+  }
+  flushPolyline(fb, polyline);
+  rasterLine(fb, x1, y1, x2, y2, polyline.pen);
+}
+
+void setPolylinePen(Framebuffer& fb, PolylinePen& polyline, const LinePen& pen) {
+  const LinePen& old = polyline.pen;
+  if (pen.colour != old.colour || pen.width != old.width || pen.style != old.style) {
+    flushPolyline(fb, polyline);
+  }
+  polyline.pen = pen;
 }
 
 }  // namespace plot

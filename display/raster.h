@@ -32,4 +32,58 @@ struct LinePen {
 
 void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const LinePen& pen);
 
+// ---- Polylines --------------------------------------------------------------
+//
+// A trace of 10^6 samples across 1875 pixels draws some 530 segments in every pixel
+// column, nearly all of them straight up or down within the column, each starting
+// where the one before ended. Drawn one by one, a column costs all of them. But the
+// union of vertical segments in one column whose rows touch or overlap is one run
+// of rows, and with the square pen of width w each of them covers the same w
+// columns, so the union is one rectangle. A PolylinePen gathers such segments as a
+// ColumnSpan and draws the rectangle once, when a segment arrives that does not
+// join it (another column, a slanted segment, a gap), when the pen changes, or
+// when flushPolyline is called. The picture is then exactly that of rasterLine
+// called for every segment: the segments of one span share the pen's colour, so
+// the order in which their pixels are set does not matter. Dotted segments are
+// never gathered.
+
+// Vertical segments gathered in column x: rows top .. bottom, before the pen's
+// reach is added.
+struct ColumnSpan {
+  bool open = false;
+  int32_t x = 0;
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+
+struct PolylinePen {
+  LinePen pen;
+  ColumnSpan span;  // drawn with pen when flushed
+};
+
+// Draws the gathered span, if any, and closes it.
+void flushPolyline(Framebuffer& fb, PolylinePen& polyline);
+
+// The next segment, in full: it joins the open span when it lies in the span's
+// column with rows that touch or overlap the span's; else the span is flushed and
+// the segment starts a new span (solid and vertical) or is drawn by rasterLine.
+void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The pen for the following segments; a span drawn with another pen is flushed first.
+void setPolylinePen(Framebuffer& fb, PolylinePen& polyline, const LinePen& pen);
+
+// One segment of a polyline, as rasterLine(fb, x1, y1, x2, y2, polyline.pen) draws
+// it once the span is flushed. The common case costs a few comparisons: a segment
+// that starts inside the open span and stays in its column only stretches it.
+inline void drawSegment(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2,
+                        int32_t y2) {
+  ColumnSpan& span = polyline.span;
+  if (span.open && x1 == span.x && x2 == span.x && y1 >= span.top && y1 <= span.bottom) {
+    if (y2 < span.top) span.top = y2;
+    if (y2 > span.bottom) span.bottom = y2;
+    return;
+  }
+  drawSegmentApart(fb, polyline, x1, y1, x2, y2);
+}
+
 }  // namespace plot

@@ -1,0 +1,300 @@
+// Polylines through the Display gather the vertical segments of a column into one
+// span (raster.h, PolylinePen). These tests draw seeded random polylines both ways
+// -- through Display::drawLine and by rasterLine for every segment on a second
+// framebuffer -- together with everything else that touches the picture (pen
+// changes, text, clearing, looking at the framebuffer in the middle of a column),
+// and compare the two pictures bit for bit at every look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "display.h"
+#include "font.h"
+#include "raster.h"
+
+namespace plot {
+namespace {
+
+constexpr int32_t surfaceWidth = 97;  // odd and unequal sides
+constexpr int32_t surfaceHeight = 61;
+
+// The same operations on a Display and, one segment at a time, on a plain
+// framebuffer.
+class TwoWays {
+ public:
+  TwoWays() : display_(options()), reference_(makeFramebuffer(surfaceWidth, surfaceHeight)) {
+    display_.openWindow();
+    font_.setSize(10);
+  }
+
+  void line(double x1, double y1, double x2, double y2) {
+    display_.drawLine(x1, y1, x2, y2);
+    rasterLine(reference_, pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2), pen_);
+    ++segments_;
+  }
+  void colour(int32_t index) {
+    display_.setColour(index);
+    pen_.colour = palette[static_cast<std::size_t>(((index % 16) + 16) % 16)];
+  }
+  void width(int32_t pixels) {
+    display_.setLineWidth(pixels);
+    pen_.width = pixels;
+  }
+  void style(LineStyle style) {
+    display_.setLineStyle(style);
+    pen_.style = style;
+  }
+  void text(double x, double y, const std::string& text) {
+    display_.drawText(x, y, text);
+    font_.drawText(reference_, pixelOf(x), pixelOf(y), text, pen_.colour);
+  }
+  // A console item at the print position, which moves on by its advance.
+  void print(const std::string& text) {
+    display_.printText(text);
+    printX_ += font_.drawText(reference_, printX_, printY_, text, pen_.colour);
+  }
+  void clear() {
+    display_.clearWindow();
+    fillFramebuffer(reference_, white);
+    printX_ = 0;
+    printY_ = 0;
+  }
+
+  // Both pictures, compared; reports the first pixel that differs.
+  void expectSame(const std::string& note) {
+    const Framebuffer& merged = display_.framebuffer();
+    ASSERT_EQ(merged.width, reference_.width);
+    ASSERT_EQ(merged.height, reference_.height);
+    for (int32_t y = 0; y < surfaceHeight; ++y) {
+      for (int32_t x = 0; x < surfaceWidth; ++x) {
+        ASSERT_EQ(merged.at(x, y), reference_.at(x, y))
+            << note << ": pixel (" << x << ", " << y << ") after " << segments_ << " segments";
+      }
+    }
+  }
+
+  int64_t inked() const {
+    return std::count_if(reference_.pixels.begin(), reference_.pixels.end(),
+                         [](Rgb p) { return p != white; });
+  }
+
+ private:
+  static DisplayOptions options() {
+    DisplayOptions o;
+    o.screenWidth = surfaceWidth;
+    o.screenHeight = surfaceHeight;
+    return o;
+  }
+
+  Display display_;
+  Framebuffer reference_;
+  LinePen pen_;  // the Display's initial pen: colour 0, width 1, solid
+  Font font_;
+  int32_t printX_ = 0;  // the console's print position
+  int32_t printY_ = 0;
+  int64_t segments_ = 0;
+};
+
+// Kinds of polylines. Points are whole pixels (as the programs pass them) unless
+// the kind says otherwise.
+enum class Kind {
+  smooth,      // many samples per column, small steps: the trace of a seismogram
+  noisy,       // many samples per column, each anywhere over the full height and beyond
+  steep,       // few samples per column, long jumps
+  xy,          // a wandering curve: short steps in every direction (duvesk)
+  offSurface,  // partly and wholly outside: columns left and right of it, rows above and below
+  huge,        // end points near and beyond the int32 range
+  realValued,  // coordinates with fractions and exact halves
+};
+
+constexpr Kind allKinds[] = {Kind::smooth,     Kind::noisy, Kind::steep,     Kind::xy,
+                             Kind::offSurface, Kind::huge,  Kind::realValued};
+
+const char* nameOf(Kind kind) {
+  switch (kind) {
+    case Kind::smooth:
+      return "smooth";
+    case Kind::noisy:
+      return "noisy";
+    case Kind::steep:
+      return "steep";
+    case Kind::xy:
+      return "xy";
+    case Kind::offSurface:
+      return "off the surface";
+    case Kind::huge:
+      return "huge coordinates";
+    case Kind::realValued:
+      return "real-valued";
+  }
+  return "?";
+}
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+std::vector<Point> polyline(Kind kind, std::mt19937_64& random) {
+  auto uniform = [&random](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(random);
+  };
+  auto whole = [](double v) { return std::floor(v + 0.5); };
+  const int count = std::uniform_int_distribution<int>(1, 600)(random);
+  std::vector<Point> points;
+  double x = uniform(-5, surfaceWidth + 5);
+  double y = uniform(-5, surfaceHeight + 5);
+  const double dx = uniform(0.002, 0.6) * (uniform(0, 1) < 0.2 ? -1 : 1);
+  for (int i = 0; i < count; ++i) {
+    switch (kind) {
+      case Kind::smooth:
+        x += dx;
+        y += uniform(-1.6, 1.6);
+        points.push_back({whole(x), whole(y)});
+        break;
+      case Kind::noisy:
+        x += dx;
+        points.push_back({whole(x), whole(uniform(-8, surfaceHeight + 8))});
+        break;
+      case Kind::steep:
+        points.push_back({whole(uniform(-3, surfaceWidth + 3)), whole(uniform(-20, surfaceHeight + 20))});
+        break;
+      case Kind::xy:
+        x += uniform(-1.4, 1.4);
+        y += uniform(-1.4, 1.4);
+        points.push_back({whole(x), whole(y)});
+        break;
+      case Kind::offSurface: {
+        // Columns around the left and right edges, rows far above and below.
+        const double column =
+            uniform(0, 1) < 0.5 ? uniform(-4, 2) : uniform(surfaceWidth - 2, surfaceWidth + 4);
+        points.push_back({whole(column + dx * i), whole(uniform(-3 * surfaceHeight, 4 * surfaceHeight))});
+        break;
+      }
+      case Kind::huge: {
+        constexpr double far = 2147483647.0;
+        const double pick = uniform(0, 1);
+        const double column = whole(uniform(-2, surfaceWidth + 2));
+        if (pick < 0.4) {
+          points.push_back({column, uniform(0, 1) < 0.5 ? -far - 1 : far});
+        } else if (pick < 0.6) {
+          points.push_back({column, uniform(-1e12, 1e12)});  // saturates
+        } else if (pick < 0.8) {
+          points.push_back({uniform(0, 1) < 0.5 ? -far : far, whole(uniform(0, surfaceHeight))});
+        } else {
+          points.push_back({column, whole(uniform(-2, surfaceHeight + 2))});
+        }
+        break;
+      }
+      case Kind::realValued:
+        x += dx;
+        y += uniform(-2, 2);
+        // Every third point on an exact half, which rounds up.
+        points.push_back(i % 3 == 0 ? Point{std::floor(x) + 0.5, std::floor(y) + 0.5} : Point{x, y});
+        break;
+    }
+  }
+  return points;
+}
+
+TEST(PolylineMerge, RandomPolylinesOfEveryKindWithEveryPen) {
+  std::mt19937_64 random(20240917);
+  TwoWays both;
+  for (int round = 0; round < 400; ++round) {
+    const Kind kind = allKinds[round % std::size(allKinds)];
+    const std::vector<Point> points = polyline(kind, random);
+    const int32_t lineWidth = std::uniform_int_distribution<int32_t>(1, 5)(random);
+    const bool dotted = std::uniform_int_distribution<int>(0, 5)(random) == 0;
+    both.width(dotted ? 1 : lineWidth);
+    both.style(dotted ? LineStyle::dotted : LineStyle::solid);
+    both.colour(std::uniform_int_distribution<int32_t>(0, 14)(random));
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      both.line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+      // Now and then something else in the middle of a column: a new colour or
+      // width, a look at the picture, a label, a console item, a clear window.
+      const int event = std::uniform_int_distribution<int>(0, 400)(random);
+      if (event == 0) both.colour(std::uniform_int_distribution<int32_t>(0, 14)(random));
+      if (event == 1) both.expectSame(std::string(nameOf(kind)) + ", looked at in the middle");
+      if (event == 2) both.text(points[i].x, points[i].y - 6, "F.S. 40");
+      if (event == 3) both.width(std::uniform_int_distribution<int32_t>(1, 5)(random));
+      if (event == 4) both.print("|#|");
+      if (event == 5 && i % 7 == 0) both.clear();
+    }
+    both.expectSame(std::string(nameOf(kind)) + " polyline, width " + std::to_string(lineWidth) +
+                    (dotted ? ", dotted" : ""));
+    if (HasFatalFailure()) return;
+    if (round % 50 == 49) both.clear();
+  }
+}
+
+// The pens that are no square of 1 to 5: width 0 and below draw as 1, and a wide
+// pen reaches past every edge.
+TEST(PolylineMerge, UnusualPenWidths) {
+  std::mt19937_64 random(5);
+  for (const int32_t lineWidth : {0, -3, 6, 40, std::numeric_limits<int32_t>::max()}) {
+    TwoWays both;
+    both.width(lineWidth);
+    for (const Kind kind : {Kind::smooth, Kind::noisy, Kind::offSurface}) {
+      const std::vector<Point> points = polyline(kind, random);
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        both.line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+      }
+      both.expectSame("width " + std::to_string(lineWidth) + ", " + nameOf(kind));
+    }
+  }
+}
+
+// The cases at the edge of joining: segments of one column that only touch, that
+// leave a gap of one row, that overlap from either side, a column left and taken up
+// again, and a point.
+TEST(PolylineMerge, JoiningAtTheEdges) {
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  const std::vector<Segment> segments = {
+      {10, 5, 10, 9},   {10, 10, 10, 14},  // touching: rows 5-9 and 10-14
+      {10, 16, 10, 20},                    // a gap of one row (15)
+      {10, 22, 10, 18},                    // overlapping, drawn upward
+      {10, 3, 10, 3},                      // a point above, with a gap
+      {11, 20, 11, 25}, {10, 30, 10, 33},  // the next column, then back
+      {10, 33, 12, 40},                    // slanted
+      {12, 40, 12, 40},                    // a point at the end of it
+      {-1, 0, -1, 60},  {97, 0, 97, 60},   // the columns just off either side
+  };
+  for (const int32_t lineWidth : {1, 2, 3}) {
+    TwoWays both;
+    both.width(lineWidth);
+    for (const Segment& s : segments) both.line(s.x1, s.y1, s.x2, s.y2);
+    both.expectSame("edge cases, width " + std::to_string(lineWidth));
+    EXPECT_GT(both.inked(), 0);
+  }
+}
+
+// Text drawn over a column whose segments are still gathered must end up on top
+// of them, as it does when each segment is drawn at once: a wide pen down the
+// column, then a console item and a label across it in another colour, then more
+// of the column.
+TEST(PolylineMerge, TextOverAGatheredColumnStaysOnTop) {
+  TwoWays both;
+  both.width(5);
+  both.colour(4);
+  both.line(6, 0, 6, 30);
+  both.line(6, 30, 6, 60);
+  both.colour(1);
+  both.print("###");
+  both.text(2, 30, "###");
+  both.colour(4);
+  both.line(6, 60, 6, 45);
+  both.text(0, 44, "#");
+  both.expectSame("text over a gathered column");
+}
+
+}  // namespace
+}  // namespace plot
