@@ -101,7 +101,8 @@ namespace {
 int32_t pixelOfSum(double v) {
   const double sum = v + 0.5;
   const int32_t truncated = saturateToInt(sum);
-  return truncated - (truncated > sum && truncated != int32Min ? 1 : 0);
+  return truncated -
+         static_cast<int32_t>(static_cast<int>(truncated > sum) & static_cast<int>(truncated != int32Min));
 }
 
 }  // namespace

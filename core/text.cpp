@@ -289,6 +289,24 @@ uint64_t sixteenDigits(__m128i digits) {
   return (both & 0xFFFFFFFFULL) * 100000000ULL + (both >> 32);
 }
 
+// Where the point of the usual field stands decides how the point is squeezed out
+// and which power of ten divides; the fields of one line nearly always have it in
+// the same place, so the shape is made once and then only checked.
+struct FieldShape {
+  uint32_t points = ~uint32_t{0};  // the points mask it was made for (none at first)
+  __m128i moved = _mm_setzero_si128();
+  double divisor = 1;
+
+  void make(uint32_t pointMask, std::size_t length) {
+    points = pointMask;
+    // Bytes 0 .. point take their left neighbour, which squeezes the point out.
+    const int upToPoint = std::countr_zero(pointMask) + 1;  // 33 without a point
+    moved = lowBytesMask(upToPoint);
+    // The decimals behind the point plus the 16 - length trailing zeros of X.
+    divisor = exactPowersOfTen[static_cast<std::size_t>(16 - std::min(upToPoint, static_cast<int>(length)))];
+  }
+};
+
 // The usual field: blanks, an optional sign, then nothing but digits and at most
 // one point up to the end of the field ("   -123.456789", "   -1234"). Tested with
 // a few bit operations on masks of one 16-byte load. Blanks and sign then count as
@@ -296,54 +314,75 @@ uint64_t sixteenDigits(__m128i digits) {
 // 16-digit number X = mantissa * 10^(16 - length); with X exact in a double, the
 // value is X divided by the power of ten of mantissa's decimal exponent and the
 // trailing zeros together: the same real number and one correctly rounded
-// division, so the same double as scanNumber's. Other fields go on to
-// shapedFieldValue. inField has the field's bits 0 .. length - 1 set, inFieldBytes
-// its bytes.
-[[gnu::always_inline]] inline double fieldValue(const char* p, std::size_t length, uint32_t inField,
-                                                __m128i inFieldBytes) {
+// division, so the same double as scanNumber's. The sign is set last, as a bit, so
+// that -0 stays -0. Other fields go on to shapedFieldValue.
+struct Classified {
+  __m128i values;    // digit values; blanks, sign and point 0
+  uint32_t points;   // the point's bit, if any
+  int64_t negative;  // 1 for a minus sign
+  bool usual;
+};
+
+// inField has the field's bits 0 .. length - 1 set.
+[[gnu::always_inline]] inline Classified classify(const char* p, uint32_t inField) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const auto maskOf = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
   const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const uint32_t digits = maskOf(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(9)), shifted));
+  const uint32_t digits = maskOf(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(9)), shifted)) & inField;
   const uint32_t points = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) & inField;
   const uint32_t blanks = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-
   // From the first byte that is no blank to the end of the field: digits and points
   // only, but for a sign in front; one point at most; one digit at least.
   const int first = std::countr_zero((~blanks & inField) | 0x10000U);  // 16 for a blank field
   const char lead = p[first];
   const uint32_t sign = static_cast<uint32_t>(lead == '-' || lead == '+') << first;
   const uint32_t number = (inField >> first) << first;
-  if (((digits | points | sign) & inField) != number || (points & (points - 1)) != 0 ||
-      (digits & inField) == 0) {
-    return shapedFieldValue(p, length);
-  }
+  Classified c;
+  c.values = _mm_subs_epu8(bytes, _mm_set1_epi8('0'));
+  c.points = points;
+  c.negative = lead == '-';
+  c.usual = (digits | points | sign) == number && (points & (points - 1)) == 0 && digits != 0;
+  return c;
+}
 
-  // Bytes 0 .. point take their left neighbour, which squeezes the point out.
-  const int upToPoint = std::countr_zero(points) + 1;               // 33 without a point
-  const __m128i values = _mm_subs_epu8(bytes, _mm_set1_epi8('0'));  // blanks, sign and point: 0
-  const __m128i moved = lowBytesMask(upToPoint);
-  const __m128i squeezed =
-      _mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(values, 1)), _mm_andnot_si128(moved, values));
-  const uint64_t x = sixteenDigits(_mm_and_si128(squeezed, inFieldBytes));
+// The digits of a usual field of the shape, as the 16 digit values of X.
+[[gnu::always_inline]] inline __m128i squeezed(const Classified& c, const FieldShape& shape,
+                                               __m128i inFieldBytes) {
+  const __m128i moved = _mm_or_si128(_mm_and_si128(shape.moved, _mm_slli_si128(c.values, 1)),
+                                     _mm_andnot_si128(shape.moved, c.values));
+  return _mm_and_si128(moved, inFieldBytes);
+}
+
+// The sign bit of a minus.
+[[gnu::always_inline]] inline __m128i signBitOf(int64_t negative) {
+  return _mm_cvtsi64_si128(static_cast<int64_t>(static_cast<uint64_t>(negative) << 63));
+}
+
+[[gnu::always_inline]] inline double fieldValue(const char* p, std::size_t length, uint32_t inField,
+                                                __m128i inFieldBytes, FieldShape& shape) {
+  const Classified c = classify(p, inField);
+  if (!c.usual) return shapedFieldValue(p, length);
+  if (c.points != shape.points) shape.make(c.points, length);
+  const uint64_t x = sixteenDigits(squeezed(c, shape, inFieldBytes));
   if (x > maxExactMantissa) return scanNumber(std::string_view(p, length)).value;
-  // The decimals behind the point plus the 16 - length trailing zeros of X.
-  const int scale = 16 - std::min(upToPoint, static_cast<int>(length));
-  const double v = static_cast<double>(x) / exactPowersOfTen[static_cast<std::size_t>(scale)];
-  const uint64_t negative = lead == '-';
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (negative << 63));
+  const __m128d v = _mm_set_sd(static_cast<double>(x) / shape.divisor);
+  return _mm_cvtsd_f64(_mm_or_pd(v, _mm_castsi128_pd(signBitOf(c.negative))));
 }
 
 // count fields of width characters, width 1 .. 16; the line holds them whole.
 void wholeFields(const char* field, std::size_t width, std::size_t count, double* values) {
   const uint32_t inField = (uint32_t{1} << width) - 1;
   const __m128i inFieldBytes = lowBytesMask(static_cast<int>(width));
-  for (std::size_t j = 0; j < count; ++j, field += width)
-    values[j] = fieldValue(field, width, inField, inFieldBytes);
+  FieldShape shape;
+  for (std::size_t j = 0; j < count; ++j, field += width) {
+    values[j] = fieldValue(field, width, inField, inFieldBytes, shape);
+  }
 }
 
 double oneField(const char* field, std::size_t length) {
-  return fieldValue(field, length, (uint32_t{1} << length) - 1, lowBytesMask(static_cast<int>(length)));
+  FieldShape shape;
+  return fieldValue(field, length, (uint32_t{1} << length) - 1, lowBytesMask(static_cast<int>(length)),
+                    shape);
 }
 
 #else
@@ -366,8 +405,11 @@ void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count
     std::fill_n(values, count, 0.0);
     return;
   }
-  // The fields the line holds whole, then one cut short by its end, then empty ones.
-  const std::size_t whole = std::min(count, line.size() / fieldWidth);
+  // The fields the line holds whole, then one cut short by its end, then empty ones
+  // (no division for the usual full line).
+  std::size_t span = 0;
+  const bool full = !__builtin_mul_overflow(count, fieldWidth, &span) && span <= line.size();
+  const std::size_t whole = full ? count : line.size() / fieldWidth;
   const std::size_t rest = line.size() - whole * fieldWidth;
   const char* const cut = line.data() + whole * fieldWidth;
   if (fieldWidth <= fastFieldLength) {
