@@ -42,10 +42,12 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // columns, so the union is one rectangle. A PolylinePen gathers such segments as a
 // ColumnSpan and draws the rectangle once, when a segment arrives that does not
 // join it (another column, a slanted segment, a gap), when the pen changes, or
-// when flushPolyline is called. The picture is then exactly that of rasterLine
-// called for every segment: the segments of one span share the pen's colour, so
-// the order in which their pixels are set does not matter. Dotted segments are
-// never gathered.
+// when flushPolyline is called. A segment of one step into a neighbouring column
+// (an XY curve's usual segment) is its two end pixels: when the first lies in the
+// span, the second starts the next span. The picture is then exactly that of
+// rasterLine called for every segment: the segments of one span share the pen's
+// colour, so the order in which their pixels are set does not matter. Dotted
+// segments are never gathered.
 
 // Vertical segments gathered in column x: rows top .. bottom, before the pen's
 // reach is added.
@@ -79,8 +81,9 @@ inline void drawSegment(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int3
                         int32_t y2) {
   ColumnSpan& span = polyline.span;
   if (span.open && x1 == span.x && x2 == span.x && y1 >= span.top && y1 <= span.bottom) {
-    if (y2 < span.top) span.top = y2;
-    if (y2 > span.bottom) span.bottom = y2;
+    // Without branches: whether y2 leaves the rows is a coin toss for a noisy trace.
+    span.top = y2 < span.top ? y2 : span.top;
+    span.bottom = y2 > span.bottom ? y2 : span.bottom;
     return;
   }
   drawSegmentApart(fb, polyline, x1, y1, x2, y2);
