@@ -10,6 +10,7 @@
 #include "convert.h"
 #include "display.h"
 #include "files.h"
+#include "large_buffer.h"
 #include "messages.h"
 #include "text.h"
 
@@ -23,6 +24,7 @@ TraceBuffer makeTraceBuffer(int32_t maxSamples, int32_t columns) {
   buffer.columns = std::max(columns, 0);
   const auto size =
       static_cast<std::size_t>(buffer.columns) * (static_cast<std::size_t>(buffer.maxSamples) + 1);
+  reserveLargeBuffer(buffer.values, size);
   buffer.values.assign(size, 0.0);
   return buffer;
 }
