@@ -153,6 +153,7 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
 Display::Display(DisplayOptions options)
     : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
   font_->setSize(pen_.textSize);
+  chooseLineRoad();
   if (options_.headless) {
     framebuffer_ = whiteFramebuffer(options_.screenWidth, options_.screenHeight);
     blank_ = true;
@@ -186,6 +187,7 @@ void Display::openWindow() {
   const ScreenRect area = window_->open(options_.programName);
   resetFramebuffer(area.width, area.height);
   windowOpen_ = true;
+  chooseLineRoad();
   window_->present(framebuffer_);
   lastPumpNs_ = steadyNs();
 }
@@ -195,6 +197,7 @@ void Display::closeWindow() {
   flushLines();
   if (windowOpen_) window_->close();
   windowOpen_ = false;
+  chooseLineRoad();
 }
 
 ScreenRect Display::screenArea() {
@@ -367,15 +370,28 @@ int32_t endPixelOf(double v) {
 
 }  // namespace
 
+// drawLine takes its short road unless it records the log or keeps a window alive.
+void Display::chooseLineRoad() { plainLines_ = log_ == nullptr && !windowOpen_; }
+
 // The hot one: up to 12 x 999999 calls a plot. A polyline's segment starts where
 // the one before ended, so that end point's pixel is kept; segments are gathered
 // per column (raster.h). Recording the log and keeping a window alive take the
 // longer road of drawLineAndMore, so that this one needs no frame of its own.
 void Display::drawLine(double x1, double y1, double x2, double y2) {
-  if (log_ != nullptr || windowOpen_) {
+  if (!plainLines_) {
     drawLineAndMore(x1, y1, x2, y2);
     return;
   }
+  drawSegmentOf(x1, y1, x2, y2);
+}
+
+void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
+  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
+  drawSegmentOf(x1, y1, x2, y2);
+  if (windowOpen_) keepWindowAlive();
+}
+
+inline void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
   blank_ = false;
   // A NaN never matches, and 0 and -0 have the same pixel.
   int32_t px1 = lastEnd_.pixelX;
@@ -389,14 +405,6 @@ void Display::drawLine(double x1, double y1, double x2, double y2) {
   const int32_t py2 = endPixelOf(y2);
   lastEnd_ = {x2, y2, px2, py2};
   drawSegment(framebuffer_, lines_, px1, py1, px2, py2);
-}
-
-void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
-  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
-  blank_ = false;
-  lastEnd_ = {x2, y2, endPixelOf(x2), endPixelOf(y2)};
-  drawSegment(framebuffer_, lines_, endPixelOf(x1), endPixelOf(y1), lastEnd_.pixelX, lastEnd_.pixelY);
-  if (windowOpen_) keepWindowAlive();
 }
 
 void Display::setLineStyle(LineStyle style) {
@@ -437,6 +445,7 @@ std::string Display::infoValue() {
 void Display::stopRun() {
   logWord("stop");
   log_ = nullptr;
+  chooseLineRoad();
   // The message was printed and its line ended just before; an unfinished line is
   // the message itself.
   const std::string& message = lineOpen_ ? consoleLine_ : lastConsoleLine_;

@@ -115,6 +115,8 @@ class Display {
   void logNumbers(std::string_view head, const double* values, int count);
   void logSegment(double x1, double y1, double x2, double y2);
   void drawLineAndMore(double x1, double y1, double x2, double y2);
+  void drawSegmentOf(double x1, double y1, double x2, double y2);
+  void chooseLineRoad();
   void printItem(std::string_view text);
   void endConsoleLine();
   void keepWindowAlive();
@@ -136,6 +138,7 @@ class Display {
   std::unique_ptr<Font> font_;
   std::unique_ptr<Window> window_;
   bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
+  bool plainLines_ = false;  // no log to write and no window to keep alive: drawLine's short road
   Pen pen_;
   mutable PolylinePen lines_;  // the pen as the rasterizer takes it, and the gathered segments
   bool blank_ = false;         // the framebuffer is all white: nothing drawn since it was made or cleared
