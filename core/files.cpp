@@ -7,6 +7,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +51,18 @@ bool LineReader::open(const std::filesystem::path& path) {
   failed_ = false;
   const auto& native = path.native();
   if (native.empty() || native.find('\0') != std::filesystem::path::string_type::npos) return false;
-  fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking and then checked: a name that was swapped for a
+  // named pipe or a device after the existence test must not block the run or
+  // stream without end; it counts as a file that cannot be read.
+  fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) return false;
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close();
+    return false;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   if (buffer_.size() != readBufferSize + linePadding) buffer_.resize(readBufferSize + linePadding);
   eof_ = false;
   return true;

@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -160,12 +161,14 @@ TEST(LineReader, OpenFailuresAndReadErrors) {
   EXPECT_TRUE(reader.atEnd());
   EXPECT_EQ(reader.nextLine(), "");
 
-  // A directory opens but cannot be read (EISDIR): the read error ends the file.
-  if (reader.open(dir)) {
-    EXPECT_TRUE(reader.atEnd());
-    EXPECT_TRUE(reader.failed());
-    EXPECT_EQ(reader.nextLine(), "");
-  }
+  // Only regular files open: a directory, and a named pipe that stands where a
+  // file was (it would block or never end), are refused at once.
+  EXPECT_FALSE(reader.open(dir));
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(reader.nextLine(), "");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(reader.open(dir / "pipe"));
+  EXPECT_TRUE(reader.atEnd());
 
   // The same reader then reads a good file from its start, with the error cleared.
   writeFile(dir, "good.txt", "first\nsecond\n");
