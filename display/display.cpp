@@ -382,6 +382,15 @@ void Display::drawLine(double x1, double y1, double x2, double y2) {
     drawLineAndMore(x1, y1, x2, y2);
     return;
   }
+  // The usual segment of a trace: on from the last end point, down or up its column.
+  if (x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
+    const int32_t py2 = endPixelOf(y2);
+    if (continueColumn(lines_, py2)) {
+      lastEnd_.y = y2;
+      lastEnd_.pixelY = py2;
+      return;
+    }
+  }
   drawSegmentOf(x1, y1, x2, y2);
 }
 

@@ -74,6 +74,19 @@ void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_
 // The pen for the following segments; a span drawn with another pen is flushed first.
 void setPolylinePen(Framebuffer& fb, PolylinePen& polyline, const LinePen& pen);
 
+// An open span always holds the end point of the last segment drawn: a segment
+// that joins it ends inside it, and any other segment flushes it first. So a
+// segment that starts at that end point and stays in its column (x2 == x1) joins
+// the open span, whose rows only have to take in y2; false, with nothing done,
+// when no span is open.
+inline bool continueColumn(PolylinePen& polyline, int32_t y2) {
+  ColumnSpan& span = polyline.span;
+  if (!span.open) return false;
+  span.top = y2 < span.top ? y2 : span.top;
+  span.bottom = y2 > span.bottom ? y2 : span.bottom;
+  return true;
+}
+
 // One segment of a polyline, as rasterLine(fb, x1, y1, x2, y2, polyline.pen) draws
 // it once the span is flushed. The common case costs a few comparisons: a segment
 // that starts inside the open span and stays in its column only stretches it.
