@@ -1,8 +1,10 @@
 // micro-bench: the hot paths of a plot, one at a time, named for their workload.
 //
 //   numericValue/WORKLOAD      one field text of the workload's layout per item
+//   readFields/WORKLOAD        the trace reader's field loop over data lines, per field
 //   readTraceFile/WORKLOAD     one trace file of the workload, per MB read
 //   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
+//                              (duvesk-600k: duvesk's XY curve of the workload)
 //   rasterLine/WORKLOAD/lwN    the same segments straight into the framebuffer
 //   drawText/kalvane-legend    one 40-character legend line at 8.25 pt, through Display
 //   fontDrawText/kalvane-legend  the same straight into the framebuffer
@@ -46,7 +48,8 @@ struct Sample {
 };
 
 Sample firstTrace(std::string_view workload) {
-  if (workload == "kalvane-noise") return {bench::Layout::f13_6, bench::whiteNoise(1000000, seed, 0, 999.999)};
+  if (workload == "kalvane-noise")
+    return {bench::Layout::f13_6, bench::whiteNoise(1000000, seed, 0, 999.999)};
   if (workload == "duvesk-600k") {
     std::vector<double> x, y;
     bench::ellipticalPair(600000, seed, x, y);
@@ -110,7 +113,8 @@ void numericValueCase(benchmark::State& state, std::string workload) {
   // 4096 field texts of the workload (a table, so branch patterns are the data's).
   const Sample s = firstTrace(workload);
   std::string text;
-  for (std::size_t i = 0; i < 4096; ++i) bench::appendField(text, s.layout, s.values[i * 211 % s.values.size()]);
+  for (std::size_t i = 0; i < 4096; ++i)
+    bench::appendField(text, s.layout, s.values[i * 211 % s.values.size()]);
   const std::size_t width = static_cast<std::size_t>(bench::layoutInfo(s.layout).fieldWidth);
   std::vector<std::string_view> fields;
   for (std::size_t at = 0; at < text.size(); at += width) fields.emplace_back(text.data() + at, width);
@@ -123,11 +127,45 @@ void numericValueCase(benchmark::State& state, std::string workload) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fields.size()));
 }
 
+// ---- readFields ----------------------------------------------------------------
+
+void readFieldsCase(benchmark::State& state, std::string workload) {
+  // The data lines of the workload's first trace, as the line reader hands them
+  // over: a view of each line with readable bytes behind it.
+  const Sample s = firstTrace(workload);
+  const bench::LayoutInfo info = bench::layoutInfo(s.layout);
+  const auto perLine = static_cast<std::size_t>(info.valuesPerLine);
+  const auto width = static_cast<std::size_t>(info.fieldWidth);
+  std::string text;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < s.values.size(); ++i) {
+    if (i % perLine == 0) {
+      if (i > 0) text += '\n';
+      starts.push_back(text.size());
+    }
+    bench::appendField(text, s.layout, s.values[i]);
+  }
+  text += '\n';
+  text.append(plot::fieldReadAhead, ' ');
+  std::vector<double> values(perLine);
+
+  for (auto _ : state) {
+    double sum = 0;
+    for (const std::size_t start : starts) {
+      plot::readFields(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
+      sum += values[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.values.size()));
+}
+
 // ---- readTraceFile -------------------------------------------------------------
 
 void readTraceFileCase(benchmark::State& state, std::string workload) {
   const std::uintmax_t bytes = traceFile(workload);
-  const int32_t maxSamples = workload.starts_with("duvesk") ? plot::duveskMaxSamples : plot::kalvaneMaxSamples;
+  const int32_t maxSamples =
+      workload.starts_with("duvesk") ? plot::duveskMaxSamples : plot::kalvaneMaxSamples;
   const int32_t columns = workload.starts_with("duvesk") ? 2 : 1;
   plot::TraceBuffer buffer = plot::makeTraceBuffer(maxSamples, columns);
   plot::Display display(headlessOptions());
@@ -147,8 +185,8 @@ void readTraceFileCase(benchmark::State& state, std::string workload) {
   const double megabytes = static_cast<double>(bytes) / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n2);
-  state.counters["s_per_MB"] =
-      benchmark::Counter(megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s_per_MB"] = benchmark::Counter(
+      megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // ---- polyline ------------------------------------------------------------------
@@ -177,13 +215,34 @@ std::vector<Point> polyline(const std::string& workload, std::size_t count) {
   return points;
 }
 
+// duvesk's XY curve of the workload on a 1920x1080 screen: the box of 1406 x 900
+// pixels at (20, 40) that its 25 x 16 cm become, each component scaled to its own
+// peak (scal 1).
+std::vector<Point> xyCurve() {
+  std::vector<double> x, y;
+  bench::ellipticalPair(600000, seed, x, y);
+  const auto peakOf = [](const std::vector<double>& v) {
+    double peak = 0;
+    for (const double s : v) peak = std::max(peak, std::fabs(s));
+    return peak;
+  };
+  const double halfWidth = 703, halfHeight = 450, centreX = 20 + halfWidth, centreY = 40 + halfHeight;
+  const double factorX = halfWidth / peakOf(x), factorY = halfHeight / peakOf(y);
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    points.push_back({plot::pixelOf(centreX + x[i] * factorX), plot::pixelOf(centreY - y[i] * factorY)});
+  }
+  return points;
+}
+
 std::size_t segmentsFor(const std::string& workload) {
   // Noise segments span hundreds of pixels each: fewer per iteration.
   return workload == "kalvane-noise" ? 100000 : 1000000;
 }
 
 void drawLineCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
-  const std::vector<Point> points = polyline(workload, segmentsFor(workload));
+  const std::vector<Point> points =
+      workload == "duvesk-600k" ? xyCurve() : polyline(workload, segmentsFor(workload));
   plot::Display display(headlessOptions());
   display.openWindow();
   display.clearWindow();
@@ -250,9 +309,14 @@ void fontDrawTextCase(benchmark::State& state) {
 
 void registerAll() {
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
-    benchmark::RegisterBenchmark((std::string("numericValue/") + w).c_str(), numericValueCase, std::string(w));
+    benchmark::RegisterBenchmark((std::string("numericValue/") + w).c_str(), numericValueCase,
+                                 std::string(w));
+  for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
+    benchmark::RegisterBenchmark((std::string("readFields/") + w).c_str(), readFieldsCase, std::string(w))
+        ->Unit(benchmark::kMillisecond);
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15", "duvesk-600k"})
-    benchmark::RegisterBenchmark((std::string("readTraceFile/") + w).c_str(), readTraceFileCase, std::string(w))
+    benchmark::RegisterBenchmark((std::string("readTraceFile/") + w).c_str(), readTraceFileCase,
+                                 std::string(w))
         ->Unit(benchmark::kMillisecond);
   for (const char* w : {"kalvane-smooth", "kalvane-noise"})
     for (int32_t lw : {1, 3}) {
@@ -262,6 +326,8 @@ void registerAll() {
       benchmark::RegisterBenchmark(("rasterLine/" + suffix).c_str(), rasterLineCase, std::string(w), lw)
           ->Unit(benchmark::kMillisecond);
     }
+  benchmark::RegisterBenchmark("drawLine/duvesk-600k/lw1", drawLineCase, std::string("duvesk-600k"), 1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("drawText/kalvane-legend-40ch-8.25pt", drawTextCase);
   benchmark::RegisterBenchmark("fontDrawText/kalvane-legend-40ch-8.25pt", fontDrawTextCase);
 }
