@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "convert.h"
 #include "files.h"
@@ -24,20 +25,34 @@ bool isListSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 PlotParameters readParameterList(LineReader& file) {
   constexpr int itemCount = 7;
+  // The list is read a character at a time through the reader's pieces, so a
+  // line of any length gives the same items as a whole read: only the text of
+  // one item is kept, up to this many characters (more never change a number).
+  constexpr std::size_t longestItem = std::size_t{1} << 20;
   double items[itemCount] = {};  // items missing at the end of the file stay 0
   int read = 0;
-  while (read < itemCount && !file.atEnd()) {
-    const std::string_view line = file.nextLine();
-    std::size_t pos = 0;
+  std::string item;
+  std::string next;
+  // The next character of the line into next; false at the line end.
+  auto take = [&file, &next] {
+    next.clear();
+    return file.appendPiece(1, next) == 1;
+  };
+  while (read < itemCount && file.beginPieces()) {
     while (read < itemCount) {
-      while (pos < line.size() && isListSeparator(line[pos])) ++pos;
-      if (pos == line.size()) break;  // the line end separates too
-      std::size_t stop = pos;
-      while (stop < line.size() && !isListSeparator(line[stop])) ++stop;
-      items[read++] = numericValue(line.substr(pos, stop - pos));
-      pos = stop;
+      bool inItem = false;
+      while ((inItem = take()) && isListSeparator(next[0])) {
+      }
+      if (!inItem) break;  // the line end separates too
+      item = next;
+      while (take() && !isListSeparator(next[0])) {
+        if (item.size() < longestItem) item += next[0];
+      }
+      items[read++] = numericValue(item);
+      if (file.lineEnded()) break;
     }
     // The rest of the line that holds the seventh item is passed over.
+    file.finishPieces();
   }
   PlotParameters p;
   p.i1 = roundHalfEven(items[0]);

@@ -76,6 +76,10 @@ TEST(ReadParameterList, ListDirectedItems) {
       {"1 2 25 16 0 0 -40\r\nz.dat\r\n", {1, 2, 25, 16, 0, 0, -40}, "z.dat", "CR LF"},
       {"1 2 25\n", {1, 2, 25, 0, 0, 0, 0}, "", "items missing at the end of the file read 0"},
       {"", {0, 0, 0, 0, 0, 0, 0}, "", "an empty file"},
+      {"1 2" + std::string(3 << 20, ' ') + "25 16 0 0 -40 " + std::string(2 << 20, 'x') + "\nnext\n",
+       {1, 2, 25, 16, 0, 0, -40},
+       "next",
+       "items past several MiB of one line read as from a short line"},
   };
   for (const Row& row : rows) {
     LineReader file;
