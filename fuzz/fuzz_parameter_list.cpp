@@ -58,20 +58,6 @@ void checkLines(const std::filesystem::path& file, std::string_view bytes, std::
   reader.close();
 }
 
-// The lines of bytes: cut at line feeds, one trailing CR removed (no line is
-// longer than the reader's cut here: inputs stay far below 1 MiB).
-std::vector<std::string_view> linesOf(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
-  }
-  return lines;
-}
-
 int32_t nearestInteger(double v) {
   if (std::isnan(v)) return 0;
   const double r = std::nearbyint(v);  // halves to even in the default rounding mode
@@ -92,7 +78,7 @@ struct ModelList {
 };
 
 ModelList modelList(std::string_view bytes) {
-  const std::vector<std::string_view> lines = linesOf(bytes);
+  const std::vector<std::string_view> lines = fuzz::modelLinesOf(bytes);
   std::size_t next = 0;
   const auto read = [&]() { return next < lines.size() ? lines[next++] : std::string_view(); };
   double items[7] = {};

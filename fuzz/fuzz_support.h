@@ -124,4 +124,18 @@ inline void checkPlotBox(const plot::PlotBox& box, double height) {
   FUZZ_CHECK(height == box.heightPx / 40.0);
 }
 
+// The model's lines of bytes: cut at line feeds, one trailing CR removed (no line
+// is longer than the readers' cuts here: inputs stay far below 1 MiB).
+inline std::vector<std::string_view> modelLinesOf(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+  }
+  return lines;
+}
+
 }  // namespace fuzz

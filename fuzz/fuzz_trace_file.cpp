@@ -93,15 +93,7 @@ struct ModelLines {
   std::vector<std::string_view> lines;
   std::size_t next = 0;
 
-  explicit ModelLines(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const std::size_t end = bytes.find('\n');
-      std::string_view line = bytes.substr(0, end);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines.push_back(line);
-      bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
-    }
-  }
+  explicit ModelLines(std::string_view bytes) : lines(fuzz::modelLinesOf(bytes)) {}
   bool atEnd() const { return next >= lines.size(); }
   std::string_view read() { return atEnd() ? std::string_view() : lines[next++]; }
 };
