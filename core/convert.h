@@ -41,7 +41,15 @@ inline int32_t floorToInt(double v) { return saturateToInt(std::floor(v)); }
 inline int32_t truncToInt(double v) { return saturateToInt(std::trunc(v)); }
 
 // A real position to its pixel: floor(v + 0.5), so 240.5 -> 241 and -0.5 -> 0.
-inline int32_t pixelOf(double v) { return saturateToInt(std::floor(v + 0.5)); }
+// Without a call to floor (it runs for every sample of a plot): the saturating
+// truncation of the same sum, one less where it rounded a negative sum up.
+// INT32_MIN needs no correction: it is the saturated value already.
+inline int32_t pixelOf(double v) {
+  const double sum = v + 0.5;
+  const int32_t truncated = saturateToInt(sum);
+  return truncated -
+         static_cast<int32_t>(static_cast<int>(truncated > sum) & static_cast<int>(truncated != int32Min));
+}
 
 // Half away from zero to the nearest integer, as a real: 2.5 -> 3, -2.5 -> -3.
 inline double roundHalfAway(double v) { return std::round(v); }

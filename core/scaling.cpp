@@ -92,29 +92,4 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   return s;
 }
 
-namespace {
-
-// pixelOf(v), floor(v + 0.5) saturated, without a call to floor: the saturating
-// truncation of the same sum, one less where it rounded a negative sum up. (Called
-// for every sample of a plot.) INT32_MIN needs no correction: it is the saturated
-// value already.
-int32_t pixelOfSum(double v) {
-  const double sum = v + 0.5;
-  const int32_t truncated = saturateToInt(sum);
-  return truncated -
-         static_cast<int32_t>(static_cast<int>(truncated > sum) & static_cast<int>(truncated != int32Min));
-}
-
-}  // namespace
-
-int32_t toPixel(double value, double pixelFactor, double halfSize, double centre, Direction direction) {
-  double v = value * pixelFactor;
-  if (std::isnan(v)) v = 0;  // a NaN sample (or 0 * inf) sits on the centre line
-  const double edge = std::fabs(halfSize);
-  if (v > edge) v = edge;
-  if (v < -edge) v = -edge;
-  const double position = direction == Direction::vertical ? centre - v : centre + v;
-  return pixelOfSum(position);
-}
-
 }  // namespace plot

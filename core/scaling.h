@@ -2,7 +2,10 @@
 // (conventions.h): TraceBuffer -> scaleTrace -> toPixel for each sample.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "convert.h"
 
 #include "trace_file.h"
 
@@ -33,6 +36,15 @@ enum class Direction { vertical, horizontal };
 // The pixel row (vertical: centre - v) or column (horizontal: centre + v) of a
 // value, with v = value * pixelFactor clipped to +-halfSize, as floor(pos + 0.5).
 // A NaN value maps to the centre. Centre 240, v 0.5, vertical gives 240.
-int32_t toPixel(double value, double pixelFactor, double halfSize, double centre, Direction direction);
+// Inline: it runs for every sample of a plot.
+inline int32_t toPixel(double value, double pixelFactor, double halfSize, double centre, Direction direction) {
+  double v = value * pixelFactor;
+  if (std::isnan(v)) v = 0;  // a NaN sample (or 0 * inf) sits on the centre line
+  const double edge = std::fabs(halfSize);
+  if (v > edge) v = edge;
+  if (v < -edge) v = -edge;
+  const double position = direction == Direction::vertical ? centre - v : centre + v;
+  return pixelOf(position);
+}
 
 }  // namespace plot

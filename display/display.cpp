@@ -359,40 +359,8 @@ void Display::drawText(double x, double y, std::string_view text) {
   if (windowOpen_) keepWindowAlive();
 }
 
-namespace {
-
-// pixelOf(v), floor(v + 0.5), by a shorter road for the usual whole-numbered end
-// point (the programs pass integer pixels): such a v is its own pixel.
-int32_t endPixelOf(double v) {
-  const int32_t whole = saturateToInt(v);
-  return whole == v ? whole : pixelOf(v);
-}
-
-}  // namespace
-
 // drawLine takes its short road unless it records the log or keeps a window alive.
 void Display::chooseLineRoad() { plainLines_ = log_ == nullptr && !windowOpen_; }
-
-// The hot one: up to 12 x 999999 calls a plot. A polyline's segment starts where
-// the one before ended, so that end point's pixel is kept; segments are gathered
-// per column (raster.h). Recording the log and keeping a window alive take the
-// longer road of drawLineAndMore, so that this one needs no frame of its own.
-void Display::drawLine(double x1, double y1, double x2, double y2) {
-  if (!plainLines_) {
-    drawLineAndMore(x1, y1, x2, y2);
-    return;
-  }
-  // The usual segment of a trace: on from the last end point, down or up its column.
-  if (x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
-    const int32_t py2 = endPixelOf(y2);
-    if (continueColumn(lines_, py2)) {
-      lastEnd_.y = y2;
-      lastEnd_.pixelY = py2;
-      return;
-    }
-  }
-  drawSegmentOf(x1, y1, x2, y2);
-}
 
 void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
   if (log_ != nullptr) logSegment(x1, y1, x2, y2);
@@ -400,7 +368,7 @@ void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
   if (windowOpen_) keepWindowAlive();
 }
 
-inline void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
+void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
   blank_ = false;
   // A NaN never matches, and 0 and -0 have the same pixel.
   int32_t px1 = lastEnd_.pixelX;
@@ -413,6 +381,7 @@ inline void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
   const int32_t px2 = x2 == x1 ? px1 : endPixelOf(x2);
   const int32_t py2 = endPixelOf(y2);
   lastEnd_ = {x2, y2, px2, py2};
+  lastEndWhole_ = px2 == x2 && py2 == y2;
   drawSegment(framebuffer_, lines_, px1, py1, px2, py2);
 }
 

@@ -20,6 +20,7 @@
 // which each program's main catches (runGuarded) and turns into the exit status.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert.h"
 #include "framebuffer.h"
 #include "raster.h"
 #include "window.h"
@@ -75,7 +77,14 @@ class Display {
   void clearWindow();  // white, print position (0, 0)
   void setTextPosition(double x, double y);
   void drawText(double x, double y, std::string_view text);
+  // Inline below: up to 12 x 999999 calls a plot.
   void drawLine(double x1, double y1, double x2, double y2);
+  // The same with whole pixels, as the programs draw their curves: what
+  // drawLine(double(x1), double(y1), double(x2), double(y2)) does, and logs, without
+  // turning the pixels into reals and back. Taken only when all four are int32_t:
+  // a call that mixes reals and integers is the drawLine above.
+  template <std::same_as<int32_t> Whole>
+  void drawLine(Whole x1, Whole y1, Whole x2, Whole y2);
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
   void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16 (-1 is 15, 17 is 1)
@@ -114,6 +123,12 @@ class Display {
   void logText(std::string_view head, std::string_view text);
   void logNumbers(std::string_view head, const double* values, int count);
   void logSegment(double x1, double y1, double x2, double y2);
+  // pixelOf(v), floor(v + 0.5), by a shorter road for the usual whole-numbered end
+  // point (the programs pass integer pixels): such a v is its own pixel.
+  static int32_t endPixelOf(double v) {
+    const int32_t whole = saturateToInt(v);
+    return whole == v ? whole : pixelOf(v);
+  }
   void drawLineAndMore(double x1, double y1, double x2, double y2);
   void drawSegmentOf(double x1, double y1, double x2, double y2);
   void chooseLineRoad();
@@ -149,6 +164,7 @@ class Display {
     int32_t pixelY = 0;
   };
   EndPoint lastEnd_;  // the second end point of the last drawLine, and its pixel
+  bool lastEndWhole_ = true;  // lastEnd_'s x and y are known to equal its pixel
   std::size_t nextAnswer_ = 0;
   std::string consoleLine_;      // the unfinished console line, zones as blanks
   int64_t consoleCells_ = 0;     // its length in characters
@@ -158,6 +174,36 @@ class Display {
   uint32_t drawCalls_ = 0;       // window mode: events are handled every few draw calls
   int64_t lastPumpNs_ = 0;
 };
+
+// A polyline's segment starts where the one before ended, so that end point's
+// pixel is kept; segments are gathered per column (raster.h). Recording the log
+// and keeping a window alive take the longer road of drawLineAndMore, so that the
+// usual segment of a trace, on from the last end point and down or up its column,
+// costs a few comparisons in the caller's loop.
+inline void Display::drawLine(double x1, double y1, double x2, double y2) {
+  if (plainLines_ && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
+    const int32_t py2 = endPixelOf(y2);
+    if (continueColumn(lines_, py2)) {
+      lastEnd_.y = y2;
+      lastEnd_.pixelY = py2;
+      lastEndWhole_ = lastEndWhole_ && py2 == y2;
+      return;
+    }
+  }
+  drawLineAndMore(x1, y1, x2, y2);
+}
+
+template <std::same_as<int32_t> Whole>
+void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
+  // With the last end point whole, x1 == lastEnd_.x is x1 == lastEnd_.pixelX.
+  if (plainLines_ && lastEndWhole_ && x1 == lastEnd_.pixelX && y1 == lastEnd_.pixelY && x2 == x1 &&
+      continueColumn(lines_, y2)) {
+    lastEnd_.y = y2;
+    lastEnd_.pixelY = y2;
+    return;
+  }
+  drawLineAndMore(x1, y1, x2, y2);
+}
 
 // Runs body, catching RunEnd; returns the exit status (0 when body returns).
 // Calls display.finishRecording() in either case.

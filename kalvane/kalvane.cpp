@@ -255,14 +255,27 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   const double centreY = box.centreY;
   const double pixelFactor = scaling.pixelFactor;
   const double x0 = box.x0;
+  const int32_t ntot = scaling.ntot;
+  const auto columnOf = [x0, dx](int32_t i) { return pixelOf(x0 + i * dx); };
   int32_t previousX = pixelOf(x0);
   int32_t previousY = toPixel(values[1], pixelFactor, halfHeight, centreY, Direction::vertical);
-  for (int32_t i = 2; i <= scaling.ntot; ++i) {
-    const int32_t x = pixelOf(x0 + i * dx);
-    const int32_t y = toPixel(values[i], pixelFactor, halfHeight, centreY, Direction::vertical);
-    display.drawLine(previousX, previousY, x, y);
-    previousX = x;
-    previousY = y;
+  for (int32_t i = 2; i <= ntot;) {
+    // The column of sample i is monotonic in i (each step of its computation is),
+    // so the samples that share a column are one run, whose end is found by
+    // halving: a few dozen column computations per column instead of one for
+    // every sample.
+    const int32_t x = columnOf(i);
+    int32_t last = i;
+    for (int32_t beyond = ntot + 1; beyond - last > 1;) {
+      const int32_t middle = last + (beyond - last) / 2;
+      (columnOf(middle) == x ? last : beyond) = middle;
+    }
+    for (; i <= last; ++i) {
+      const int32_t y = toPixel(values[i], pixelFactor, halfHeight, centreY, Direction::vertical);
+      display.drawLine(previousX, previousY, x, y);
+      previousX = x;
+      previousY = y;
+    }
   }
 
   display.setColour(0);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace plot {
 namespace {
@@ -72,6 +74,34 @@ TEST(Convert, RoundingRules) {
     EXPECT_EQ(truncToInt(r.v), r.trunc) << r.note;
     EXPECT_EQ(pixelOf(r.v), r.pixel) << r.note;
   }
+}
+
+// pixelOf goes without a call to floor; it must still be floor(v + 0.5),
+// saturated, for every real: near the int32 edges, at halves and just beside
+// them, and over random reals of every size and sign.
+TEST(Convert, PixelOfIsTheSaturatedFloorOfTheSum) {
+  const auto reference = [](double v) {
+    const double f = std::floor(v + 0.5);
+    if (std::isnan(f)) return 0;
+    if (f <= -2147483648.0) return int32Min;
+    if (f >= 2147483647.0) return int32Max;
+    return static_cast<int32_t>(f);
+  };
+  std::vector<double> values = {-2147483648.5, -2147483648.25, -2147483647.75, -2147483647.5,
+                                -2147483647.25, 2147483646.49, 2147483646.5, 2147483647.25,
+                                -3.5, -3.2, -3.7, -0.25, -0.75, 0.49999999999999994, -0.5000000000000001,
+                                std::nextafter(-0.5, 0.0), std::nextafter(-0.5, -1.0), 4503599627370495.5,
+                                -4503599627370495.5, 5e-324, -5e-324};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int k = 0; k < 20000; ++k) {
+    const double scale = std::ldexp(1.0, static_cast<int>(random() % 40) - 4);  // 1/16 .. 2^35
+    const double v = unit(random) * scale;
+    values.push_back(v);
+    values.push_back(std::round(v) + 0.5);  // exact halves
+    values.push_back(std::nextafter(std::round(v) - 0.5, -inf));
+  }
+  for (const double v : values) EXPECT_EQ(pixelOf(v), reference(v)) << v;
 }
 
 TEST(Convert, RoundHalfAwayStaysReal) {

@@ -3,6 +3,7 @@
 // traces, the horizontal placing of the samples and the tick step table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -99,16 +100,19 @@ TEST(KalvanePlot, TwelveTracesInTheirColours) {
 
 // Where the samples of one trace land across a box 1000 px wide (x0 20,
 // x1 1020): sample 1 on x0, sample i >= 2 at floor(x0 + i dx + 0.5), the last on
-// x1; one segment per sample after the first.
+// x1; one segment per sample after the first. The samples of one column are
+// found as a run, so every x is checked against the formula, with up to a few
+// hundred samples a column and a box drawn from right to left (width -25 cm).
 struct PlacingCase {
   int32_t ntot;
+  double widthCm;
   std::vector<int> firstXs;  // x of samples 1, 2, 3, ...
   const char* note;
 };
 
 class KalvaneSamplePlacing : public ::testing::TestWithParam<PlacingCase> {};
 
-TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
+TEST_P(KalvaneSamplePlacing, EverySampleAtItsColumnAndTheLastOnTheRightEdge) {
   const PlacingCase& c = GetParam();
   SCOPED_TRACE(c.note);
   const ScratchDir dir("kalvane-nseis-zero");
@@ -128,7 +132,7 @@ TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
   job.entries[1] = plot::PlotEntry{"t.dat", "t.dat"};
   job.entryCount = 1;
   double height = 16;
-  const plot::PlotBox box = plot::makePlotBox(25, height);
+  const plot::PlotBox box = plot::makePlotBox(c.widthCm, height);
 
   const Recording run = runHeadless([&](plot::Display& display) {
     plot::OverlayTraces traces = plot::makeOverlayTraces();
@@ -144,12 +148,18 @@ TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     in >> x1 >> y1 >> x2 >> y2;
     if (xs.empty()) xs.push_back(x1);
-    EXPECT_EQ(x1, xs.back()) << "each segment starts where the last one ended";
-    EXPECT_EQ(y1, 360);
-    EXPECT_EQ(y2, 360);
+    ASSERT_EQ(x1, xs.back()) << "each segment starts where the last one ended";
+    ASSERT_EQ(y1, 360);
+    ASSERT_EQ(y2, 360);
     xs.push_back(x2);
   }
-  EXPECT_EQ(xs.back(), 1020);
+  EXPECT_EQ(xs.back(), box.x1);
+  const double dx = static_cast<double>(box.x1 - box.x0) / c.ntot;
+  EXPECT_EQ(xs[0], box.x0);
+  for (int32_t i = 2; i <= c.ntot; ++i) {
+    ASSERT_EQ(xs[static_cast<std::size_t>(i - 1)], static_cast<int>(std::floor(box.x0 + i * dx + 0.5)))
+        << "sample " << i;
+  }
   ASSERT_GE(xs.size(), c.firstXs.size());
   EXPECT_EQ(std::vector<int>(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(c.firstXs.size())),
             c.firstXs);
@@ -157,10 +167,14 @@ TEST_P(KalvaneSamplePlacing, FirstPointsAndLastOnTheRightEdge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, KalvaneSamplePlacing,
-    ::testing::Values(PlacingCase{2, {20, 1020}, "one segment across the box"},
-                      PlacingCase{100, {20, 40, 50, 60}, "dx 10: the first segment spans two"},
-                      PlacingCase{300, {20, 27, 30, 33}, "dx 3.333: 26.67 -> 27, 33.33 -> 33"},
-                      PlacingCase{1000, {20, 22, 23, 24}, "dx 1"}));
+    ::testing::Values(PlacingCase{2, 25, {20, 1020}, "one segment across the box"},
+                      PlacingCase{100, 25, {20, 40, 50, 60}, "dx 10: the first segment spans two"},
+                      PlacingCase{300, 25, {20, 27, 30, 33}, "dx 3.333: 26.67 -> 27, 33.33 -> 33"},
+                      PlacingCase{1000, 25, {20, 22, 23, 24}, "dx 1"},
+                      PlacingCase{3001, 25, {20, 21, 21, 21, 22}, "dx 0.3332: three or four a column"},
+                      PlacingCase{99991, 25, {20, 20, 20, 20}, "dx 0.01: about a hundred a column"},
+                      PlacingCase{250000, 25, {20, 20}, "dx 0.004: 250 a column"},
+                      PlacingCase{20011, -25, {20, 20, 20, 20}, "x1 = -980, the box drawn leftward"}));
 
 // A file that vanished before its turn ends the loop without drawing anything.
 TEST(KalvanePlot, VanishedFileDrawsNothing) {
