@@ -35,7 +35,8 @@ double removeMeanAndMeasure(double* values, int64_t count, double mean) {
 
 }  // namespace
 
-TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize) {
+TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize,
+                        std::optional<double> windowSum) {
   assert(n1 >= 1 && n1 < n2 && n2 <= trace.maxSamples);
   // Guards: the window is kept inside the column whatever the caller passes.
   const int64_t first = std::max<int64_t>(n1, 1);
@@ -48,7 +49,8 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   const bool removeMean = i1 == 1;
 
   // Pass 1: move the window to positions 1 .. ntot and add it up, in sample order
-  // (the rounding of the sum is part of the result). The source never lies before
+  // (the rounding of the sum is part of the result), unless the caller brings the
+  // sum. The source never lies before
   // the target, so the move needs no second buffer; a window that starts at sample
   // 1 is in place already. Outside mode 1 the peak is measured in the same pass; in
   // mode 1 pass 2 removes the mean and measures it.
@@ -58,7 +60,16 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
     const double magnitude = std::fabs(value);
     if (magnitude > peak) peak = magnitude;  // NaN never wins
   };
-  if (first == 1 && removeMean) {
+  if (windowSum) {
+    // Added up already: what is left of this pass is the move and, outside mode 1,
+    // the peak (nothing at all for a window from sample 1 in mode 1).
+    sum = *windowSum;
+    for (int64_t i = 1; i <= count && (first != 1 || !removeMean); ++i) {
+      const double value = v[i + first - 1];
+      v[i] = value;
+      if (!removeMean) measure(value);
+    }
+  } else if (first == 1 && removeMean) {
     for (int64_t i = 1; i <= count; ++i) sum += v[i];
   } else if (first == 1) {
     for (int64_t i = 1; i <= count; ++i) {

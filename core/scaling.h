@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "convert.h"
 
@@ -28,8 +29,11 @@ struct TraceScaling {
 // Needs 1 <= n1 < n2 <= trace.maxSamples.
 // Example: 10,20,...,70 with n1 3, n2 7, i1 1, scal -40, halfSize 200 gives
 // ntot 5, mean 50, peak 20, fullScale 40, pixelFactor 5, labelDigits 2.
+// windowSum, where the caller has it: samples n1 .. n2 added up in sample order
+// from 0 (as readTraceFile leaves it in TraceHeader::windowSum); they are then
+// not added up again.
 TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal,
-                        double halfSize);
+                        double halfSize, std::optional<double> windowSum = std::nullopt);
 
 enum class Direction { vertical, horizontal };
 

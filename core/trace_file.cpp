@@ -127,6 +127,8 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
 
   // A field width of 0 or less leaves every field empty: all samples are 0.
   const int64_t limit = sampleLimit;
+  const int64_t windowStart = n1;
+  double sum = 0;  // of the window, in sample order (the positions cleared below add nothing)
   int64_t i = 1;
   if (header.fieldWidth > 0) {
     const int64_t perLine = header.valuesPerLine;
@@ -140,19 +142,26 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
         if (file.atEnd()) break;
         const auto count = static_cast<std::size_t>(std::min(perLine, limit - i + 1));
         readFields(file.nextLine(), fieldWidth, count, samples + i);
+        // While the line's samples are at hand; the sum's latency hides behind the
+        // reading of the next line.
+        for (int64_t k = std::max(i, windowStart); k < i + static_cast<int64_t>(count); ++k) sum += samples[k];
       }
     } else {
       std::string number;
       for (; i <= limit; i += perLine) {
         if (!file.beginPieces()) break;
         const int64_t count = std::min(perLine, limit - i + 1);
-        for (int64_t j = 0; j < count; ++j) samples[i + j] = wideFieldValue(file, fieldWidth, number);
+        for (int64_t j = 0; j < count; ++j) {
+          samples[i + j] = wideFieldValue(file, fieldWidth, number);
+          if (i + j >= windowStart) sum += samples[i + j];
+        }
         file.finishPieces();
       }
     }
   }
   if (i <= limit) std::fill(samples + i, samples + limit + 1, 0.0);
   if (file.failed()) cannotRead(display, name);
+  header.windowSum = sum;
   return header;
 }
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -49,6 +53,36 @@ TEST(ScaleTrace, MovesTheWindowAndRemovesTheMean) {
     EXPECT_EQ(s.peak, row.peak) << row.note;
     EXPECT_EQ(column.store[0], -999) << row.note << ": index 0 is never touched";
   }
+}
+
+// A sum brought by the caller (the reader's) gives what scaleTrace's own does,
+// in every mode and window; and it is the one used: a different sum moves the mean.
+TEST(ScaleTrace, TakesTheWindowSumItIsGiven) {
+  const std::vector<double> values = {1e16, 1, 1, -1e16, 3, nan, 0.1, -inf, 0.3, 7};
+  for (const int32_t i1 : {0, 1, 2}) {
+    for (const auto& [n1, n2] : {std::pair{1, 10}, std::pair{2, 5}, std::pair{1, 4}, std::pair{7, 10}}) {
+      Column own(values);
+      Column given(values);
+      double sum = 0;
+      for (int32_t i = n1; i <= n2; ++i) sum += values[static_cast<std::size_t>(i - 1)];
+      const TraceScaling a = scaleTrace(own.trace(), n1, n2, i1, -40, 200);
+      const TraceScaling b = scaleTrace(given.trace(), n1, n2, i1, -40, 200, sum);
+      const std::string note = "i1 " + std::to_string(i1) + ", window " + std::to_string(n1) + ".." + std::to_string(n2);
+      EXPECT_EQ(a.ntot, b.ntot) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
+      EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
+      ASSERT_EQ(own.store.size(), given.store.size());
+      for (std::size_t k = 0; k < own.store.size(); ++k) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k])) << note << " at " << k;
+      }
+    }
+  }
+  Column column({10, 20, 30, 40, 50});
+  const TraceScaling s = scaleTrace(column.trace(), 1, 5, 1, -40, 200, 250.0);
+  EXPECT_EQ(s.mean, 50);
+  Column other({10, 20, 30, 40, 50});
+  EXPECT_EQ(scaleTrace(other.trace(), 1, 5, 1, -40, 200, 100.0).mean, 20);
 }
 
 TEST(ScaleTrace, FullScalePixelFactorAndDigits) {

@@ -79,6 +79,13 @@ struct TraceReading {
     return {c.samples + from, c.samples + to + 1};
   }
 
+  // Positions from .. to added up in order, as scaleTrace adds a window up.
+  double sumOf(int32_t from, int32_t to, int32_t column = 1) {
+    double sum = 0;
+    for (const double v : samples(from, to, column)) sum += v;
+    return sum;
+  }
+
   std::string console() {
     display.finishRecording();
     return transcript.str();
@@ -178,9 +185,10 @@ TEST(ReadTraceFile, DataLinesOfEachLayout) {
     const auto count = static_cast<int32_t>(row.expected.size());
     reading.write("trace.dat", "title\n" + formatLine(std::to_string(count), row.formatField) + row.data);
     int32_t n2 = 1000;
-    reading.read("trace.dat", 1, n2);
+    const TraceHeader header = reading.read("trace.dat", 1, n2);
     EXPECT_EQ(n2, count) << row.note;
     EXPECT_EQ(reading.samples(1, count), row.expected) << row.note;
+    EXPECT_EQ(header.windowSum, reading.sumOf(1, count)) << row.note;
   }
 }
 
@@ -248,9 +256,47 @@ TEST(ReadTraceFile, MissingSamplesReadZero) {
     TraceReading reading;
     reading.write("trace.dat", "title\n" + formatLine(std::to_string(row.count), "(5f5.1)") + row.data);
     int32_t n2 = 1000;
-    reading.read("trace.dat", 1, n2);
+    const TraceHeader header = reading.read("trace.dat", 1, n2);
     EXPECT_EQ(n2, row.count) << row.note;
     EXPECT_EQ(reading.samples(1, row.count), row.expected) << row.note;
+    EXPECT_EQ(header.windowSum, reading.sumOf(1, row.count)) << row.note;
+  }
+}
+
+// The reader adds the window n1 .. n2 up as it reads, in sample order, so that
+// the scaling need not: the same double as adding the stored window up afterwards
+// (values whose sum depends on the order show it), with the window starting
+// inside a line, in a later line, and in the field-by-field reading of wide lines.
+TEST(ReadTraceFile, WindowSumInSampleOrder) {
+  const std::vector<std::string> values = {"1e16", "1", "1", "-1e16", "3", "0.1", "0.2", "0.3", "1e-17", "7"};
+  struct Row {
+    std::string formatField;
+    std::size_t width;
+    int32_t n1, n2;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"(4f12.1)", 12, 1, 10, "the whole trace"},
+      {"(4f12.1)", 12, 2, 10, "from the second sample of the first line"},
+      {"(4f12.1)", 12, 6, 9, "from inside the second line, to inside the third"},
+      {"(2f700000.1)", 700000, 3, 8, "wide lines, read field by field"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    std::string data;
+    const std::size_t perLine = row.width == 12 ? 4 : 2;
+    for (std::size_t k = 0; k < values.size(); k += perLine) {
+      const auto end = std::min(values.size(), k + perLine);
+      data += dataLine(row.width, std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(k),
+                                                           values.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    reading.write("trace.dat", "title\n" + formatLine("10", row.formatField) + data);
+    int32_t n2 = row.n2;
+    const TraceHeader header = reading.read("trace.dat", row.n1, n2);
+    double expected = 0;
+    for (int32_t i = row.n1; i <= row.n2; ++i) expected += std::stod(values[static_cast<std::size_t>(i - 1)]);
+    EXPECT_EQ(header.windowSum, expected) << row.note;
+    EXPECT_EQ(header.windowSum, reading.sumOf(row.n1, row.n2)) << row.note;
   }
 }
 
