@@ -434,6 +434,10 @@ void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_
   }
   flushPolyline(fb, polyline);
   rasterLine(fb, x1, y1, x2, y2, polyline.pen);
+  // A solid line ends on its second end pixel, so that pixel alone is a span the
+  // next segment can join (a one-step segment of an XY curve, mostly); drawing it
+  // again changes nothing.
+  if (polyline.pen.style == LineStyle::solid) span = {true, x2, y2, y2};
 }
 
 void setPolylinePen(Framebuffer& fb, PolylinePen& polyline, const LinePen& pen) {

@@ -68,7 +68,8 @@ void flushPolyline(Framebuffer& fb, PolylinePen& polyline);
 
 // The next segment, in full: it joins the open span when it lies in the span's
 // column with rows that touch or overlap the span's; else the span is flushed and
-// the segment starts a new span (solid and vertical) or is drawn by rasterLine.
+// the segment starts a new span (solid and vertical) or is drawn by rasterLine,
+// after which a solid segment's second end pixel is the open span.
 void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // The pen for the following segments; a span drawn with another pen is flushed first.

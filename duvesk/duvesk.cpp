@@ -186,8 +186,8 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
     const PlotEntry& entry = job.entries[k];
     if (!fileExists(pathIn(dir, entry.name))) break;
     const TraceColumn column = columnOf(buffer, k);
-    readTraceFile(display, dir, entry.name, column, p.n1, p.n2, sampleLimit);
-    scaling[k] = scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k]);
+    const TraceHeader header = readTraceFile(display, dir, entry.name, column, p.n1, p.n2, sampleLimit);
+    scaling[k] = scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k], header.windowSum);
     scaledTraces = k;
   }
 
