@@ -24,8 +24,7 @@ TraceBuffer makeTraceBuffer(int32_t maxSamples, int32_t columns) {
   buffer.columns = std::max(columns, 0);
   const auto size =
       static_cast<std::size_t>(buffer.columns) * (static_cast<std::size_t>(buffer.maxSamples) + 1);
-  reserveLargeBuffer(buffer.values, size);
-  buffer.values.assign(size, 0.0);
+  buffer.values = ZeroedArray<double>(size);
   return buffer;
 }
 

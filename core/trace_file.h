@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "large_buffer.h"
 
 namespace plot {
 
@@ -43,7 +44,7 @@ struct TraceColumn {
 struct TraceBuffer {
   int32_t maxSamples = 0;
   int32_t columns = 0;
-  std::vector<double> values;  // columns * (maxSamples + 1)
+  ZeroedArray<double> values;  // columns * (maxSamples + 1), zeros at first
 };
 
 TraceBuffer makeTraceBuffer(int32_t maxSamples, int32_t columns);
