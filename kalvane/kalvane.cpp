@@ -259,17 +259,37 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   const auto columnOf = [x0, dx](int32_t i) { return pixelOf(x0 + i * dx); };
   int32_t previousX = pixelOf(x0);
   int32_t previousY = toPixel(values[1], pixelFactor, halfHeight, centreY, Direction::vertical);
+  // The column of sample i is monotonic in i (each step of its computation is),
+  // so the samples that share a column are one run. Its end is found from the
+  // length of the run before (the runs of a trace differ by a sample at most):
+  // that end and the sample after it are probed, then wider steps, then the
+  // interval left is halved. A few column computations a column, not one a sample.
+  int32_t run = 1;
   for (int32_t i = 2; i <= ntot;) {
-    // The column of sample i is monotonic in i (each step of its computation is),
-    // so the samples that share a column are one run, whose end is found by
-    // halving: a few dozen column computations per column instead of one for
-    // every sample.
     const int32_t x = columnOf(i);
-    int32_t last = i;
-    for (int32_t beyond = ntot + 1; beyond - last > 1;) {
-      const int32_t middle = last + (beyond - last) / 2;
-      (columnOf(middle) == x ? last : beyond) = middle;
+    int64_t last = i;                    // in column x
+    int64_t beyond = int64_t{ntot} + 1;  // past it, or past the trace
+    int64_t probe = int64_t{i} + run - 1;
+    for (int64_t step = 1; probe < beyond; step *= 2) {
+      if (probe > last) {
+        if (columnOf(static_cast<int32_t>(probe)) != x) {
+          beyond = probe;
+          break;
+        }
+        last = probe;
+      }
+      probe = last + step;
     }
+    if (beyond - last > 2) {
+      // The run may be one shorter than the one before.
+      const int64_t before = beyond - 1;
+      (columnOf(static_cast<int32_t>(before)) == x ? last : beyond) = before;
+    }
+    while (beyond - last > 1) {
+      const int64_t middle = last + (beyond - last) / 2;
+      (columnOf(static_cast<int32_t>(middle)) == x ? last : beyond) = middle;
+    }
+    run = static_cast<int32_t>(last - i + 1);
     for (; i <= last; ++i) {
       const int32_t y = toPixel(values[i], pixelFactor, halfHeight, centreY, Direction::vertical);
       display.drawLine(previousX, previousY, x, y);
