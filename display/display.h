@@ -196,11 +196,18 @@ inline void Display::drawLine(double x1, double y1, double x2, double y2) {
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
   // With the last end point whole, x1 == lastEnd_.x is x1 == lastEnd_.pixelX.
-  if (plainLines_ && lastEndWhole_ && x1 == lastEnd_.pixelX && y1 == lastEnd_.pixelY && x2 == x1 &&
-      continueColumn(lines_, y2)) {
-    lastEnd_.y = y2;
-    lastEnd_.pixelY = y2;
-    return;
+  if (plainLines_ && lastEndWhole_ && x1 == lastEnd_.pixelX && y1 == lastEnd_.pixelY) {
+    if (x2 == x1 && continueColumn(lines_, y2)) {
+      lastEnd_.y = y2;
+      lastEnd_.pixelY = y2;
+      return;
+    }
+    // One step into a neighbouring column (an XY curve's usual segment): its two
+    // end pixels, of which the first lies in the open span (raster.h).
+    if (stepToNeighbour(framebuffer_, lines_, x1, y1, x2, y2)) {
+      lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
+      return;
+    }
   }
   drawLineAndMore(x1, y1, x2, y2);
 }

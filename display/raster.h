@@ -88,6 +88,21 @@ inline bool continueColumn(PolylinePen& polyline, int32_t y2) {
   return true;
 }
 
+// A segment from the end point of the last one, (x1, y1), one step into a
+// neighbouring column: its two end pixels (with their pen squares). The first lies
+// in the open span already, so the span is drawn and the second starts the next
+// one. False, with nothing done, when no span is open or the step is longer.
+inline bool stepToNeighbour(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2) {
+  ColumnSpan& span = polyline.span;
+  const int64_t dx = int64_t{x2} - x1;
+  const int64_t dy = int64_t{y2} - y1;
+  if (!span.open || (dx != 1 && dx != -1) || dy < -1 || dy > 1) return false;
+  flushPolyline(fb, polyline);
+  span = {true, x2, y2, y2};
+  return true;
+}
+
 // One segment of a polyline, as rasterLine(fb, x1, y1, x2, y2, polyline.pen) draws
 // it once the span is flushed. The common case costs a few comparisons: a segment
 // that starts inside the open span and stays in its column only stretches it.
