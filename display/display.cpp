@@ -385,6 +385,13 @@ void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
   drawSegment(framebuffer_, lines_, px1, py1, px2, py2);
 }
 
+void Display::drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  blank_ = false;
+  lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
+  lastEndWhole_ = true;
+  drawSegment(framebuffer_, lines_, x1, y1, x2, y2);
+}
+
 void Display::setLineStyle(LineStyle style) {
   logWord(style == LineStyle::dotted ? "style dotted" : "style solid");
   pen_.style = style;

@@ -131,6 +131,8 @@ class Display {
   }
   void drawLineAndMore(double x1, double y1, double x2, double y2);
   void drawSegmentOf(double x1, double y1, double x2, double y2);
+  // drawSegmentOf for whole pixels, which are their own pixels.
+  void drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void chooseLineRoad();
   void printItem(std::string_view text);
   void endConsoleLine();
@@ -208,6 +210,10 @@ void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
       lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
       return;
     }
+  }
+  if (plainLines_) {
+    drawWholeSegment(x1, y1, x2, y2);
+    return;
   }
   drawLineAndMore(x1, y1, x2, y2);
 }

@@ -377,7 +377,7 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // 5. Polylines
 // ---------------------------------------------------------------------------
 
-void flushPolyline(Framebuffer& fb, PolylinePen& polyline) {
+void drawSpan(Framebuffer& fb, PolylinePen& polyline) {
   ColumnSpan& span = polyline.span;
   if (!span.open) return;
   span.open = false;

@@ -63,8 +63,23 @@ struct PolylinePen {
   ColumnSpan span;  // drawn with pen when flushed
 };
 
-// Draws the gathered span, if any, and closes it.
-void flushPolyline(Framebuffer& fb, PolylinePen& polyline);
+// Draws the gathered span, if any, and closes it: the short column of a pen of
+// width 1 on the surface here, any other span by drawSpan.
+void drawSpan(Framebuffer& fb, PolylinePen& polyline);
+inline void flushPolyline(Framebuffer& fb, PolylinePen& polyline) {
+  ColumnSpan& span = polyline.span;
+  if (!span.open) return;
+  if (polyline.pen.width <= 1 && span.x >= 0 && span.x < fb.width && span.top >= 0 &&
+      span.bottom < fb.height && span.bottom - span.top < 8 &&
+      fb.pixels.size() == static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
+    span.open = false;
+    Rgb* p = fb.pixels.data() + static_cast<std::size_t>(span.top) * static_cast<std::size_t>(fb.width) +
+             static_cast<std::size_t>(span.x);
+    for (int32_t y = span.top; y <= span.bottom; ++y, p += fb.width) *p = polyline.pen.colour;
+    return;
+  }
+  drawSpan(fb, polyline);
+}
 
 // The next segment, in full: it joins the open span when it lies in the span's
 // column with rows that touch or overlap the span's; else the span is flushed and
