@@ -34,8 +34,15 @@ class TwoWays {
     font_.setSize(10);
   }
 
+  // Whole-pixel end points go, now and then, through the whole-pixel drawLine,
+  // so that a polyline mixes both roads.
   void line(double x1, double y1, double x2, double y2) {
-    display_.drawLine(x1, y1, x2, y2);
+    const auto isPixel = [](double v) { return v == std::floor(v) && v >= -2147483648.0 && v <= 2147483647.0; };
+    if (isPixel(x1) && isPixel(y1) && isPixel(x2) && isPixel(y2) && (pick_() & 3) != 0) {
+      display_.drawLine(pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2));
+    } else {
+      display_.drawLine(x1, y1, x2, y2);
+    }
     rasterLine(reference_, pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2), pen_);
     ++segments_;
   }
@@ -100,6 +107,7 @@ class TwoWays {
   int32_t printX_ = 0;  // the console's print position
   int32_t printY_ = 0;
   int64_t segments_ = 0;
+  std::minstd_rand pick_{11};
 };
 
 // Kinds of polylines. Points are whole pixels (as the programs pass them) unless
