@@ -40,9 +40,8 @@ Framebuffer whiteFramebuffer(int32_t width, int32_t height) {
   return fb;
 }
 
-// Window mode: the clock is read every pumpCalls draw calls, and the window handles
-// its events when pumpInterval has passed since it last did.
-constexpr uint32_t pumpCalls = 128;
+// Window mode: the clock is read every pumpCalls draw calls (display.h), and the
+// window handles its events when pumpInterval has passed since it last did.
 constexpr int64_t pumpIntervalNs = 100'000'000;
 
 int64_t steadyNs() {
@@ -212,9 +211,7 @@ ScreenRect Display::screenArea() {
 }
 
 // While a program draws, the window shows the picture so far and stays responsive.
-// A counter first; the clock only every pumpCalls calls.
-void Display::keepWindowAlive() {
-  if (++drawCalls_ < pumpCalls) return;
+void Display::pumpWindow() {
   drawCalls_ = 0;
   const int64_t now = steadyNs();
   if (now - lastPumpNs_ < pumpIntervalNs) return;
@@ -356,16 +353,16 @@ void Display::drawText(double x, double y, std::string_view text) {
     log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
   }
   font_->drawText(surface(), pixelOf(x), pixelOf(y), text, penColour());
-  if (windowOpen_) keepWindowAlive();
+  keepWindowAlive();
 }
 
-// drawLine takes its short road unless it records the log or keeps a window alive.
-void Display::chooseLineRoad() { plainLines_ = log_ == nullptr && !windowOpen_; }
+// drawLine takes its short road unless it records the log.
+void Display::chooseLineRoad() { plainLines_ = log_ == nullptr; }
 
 void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
   if (log_ != nullptr) logSegment(x1, y1, x2, y2);
   drawSegmentOf(x1, y1, x2, y2);
-  if (windowOpen_) keepWindowAlive();
+  keepWindowAlive();
 }
 
 void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {

@@ -136,7 +136,9 @@ class Display {
   void chooseLineRoad();
   void printItem(std::string_view text);
   void endConsoleLine();
-  void keepWindowAlive();
+  void keepWindowAlive();  // inline below
+  void pumpWindow();
+  static constexpr uint32_t pumpCalls = 128;
   void resetFramebuffer(int32_t width, int32_t height);
   // Every path that reads the framebuffer, or draws on it other than by drawLine,
   // goes through surface(), which draws the gathered segments first.
@@ -155,7 +157,7 @@ class Display {
   std::unique_ptr<Font> font_;
   std::unique_ptr<Window> window_;
   bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
-  bool plainLines_ = false;  // no log to write and no window to keep alive: drawLine's short road
+  bool plainLines_ = false;  // no log to write: drawLine's short road
   Pen pen_;
   mutable PolylinePen lines_;  // the pen as the rasterizer takes it, and the gathered segments
   bool blank_ = false;         // the framebuffer is all white: nothing drawn since it was made or cleared
@@ -179,9 +181,9 @@ class Display {
 
 // A polyline's segment starts where the one before ended, so that end point's
 // pixel is kept; segments are gathered per column (raster.h). Recording the log
-// and keeping a window alive take the longer road of drawLineAndMore, so that the
-// usual segment of a trace, on from the last end point and down or up its column,
-// costs a few comparisons in the caller's loop.
+// takes the longer road of drawLineAndMore, so that the usual segment of a trace,
+// on from the last end point and down or up its column, costs a few comparisons
+// in the caller's loop, in a window too.
 inline void Display::drawLine(double x1, double y1, double x2, double y2) {
   if (plainLines_ && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
     const int32_t py2 = endPixelOf(y2);
@@ -189,6 +191,7 @@ inline void Display::drawLine(double x1, double y1, double x2, double y2) {
       lastEnd_.y = y2;
       lastEnd_.pixelY = py2;
       lastEndWhole_ = lastEndWhole_ && py2 == y2;
+      keepWindowAlive();
       return;
     }
   }
@@ -197,25 +200,30 @@ inline void Display::drawLine(double x1, double y1, double x2, double y2) {
 
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
-  // With the last end point whole, x1 == lastEnd_.x is x1 == lastEnd_.pixelX.
-  if (plainLines_ && lastEndWhole_ && x1 == lastEnd_.pixelX && y1 == lastEnd_.pixelY) {
-    if (x2 == x1 && continueColumn(lines_, y2)) {
-      lastEnd_.y = y2;
-      lastEnd_.pixelY = y2;
-      return;
-    }
-    // One step into a neighbouring column (an XY curve's usual segment): its two
-    // end pixels, of which the first lies in the open span (raster.h).
-    if (stepToNeighbour(framebuffer_, lines_, x1, y1, x2, y2)) {
-      lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
-      return;
-    }
-  }
-  if (plainLines_) {
-    drawWholeSegment(x1, y1, x2, y2);
+  if (!plainLines_) {
+    drawLineAndMore(x1, y1, x2, y2);
     return;
   }
-  drawLineAndMore(x1, y1, x2, y2);
+  // With the last end point whole, x1 == lastEnd_.x is x1 == lastEnd_.pixelX.
+  const bool onFromLastEnd = lastEndWhole_ && x1 == lastEnd_.pixelX && y1 == lastEnd_.pixelY;
+  if (onFromLastEnd && x2 == x1 && continueColumn(lines_, y2)) {
+    lastEnd_.y = y2;
+    lastEnd_.pixelY = y2;
+  } else if (onFromLastEnd && stepToNeighbour(framebuffer_, lines_, x1, y1, x2, y2)) {
+    // One step into a neighbouring column (an XY curve's usual segment): its two
+    // end pixels, of which the first lies in the open span (raster.h).
+    lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
+  } else {
+    drawWholeSegment(x1, y1, x2, y2);
+  }
+  keepWindowAlive();
+}
+
+// While a program draws, the window shows the picture so far and stays
+// responsive: a counter in the caller's loop, the clock only every pumpCalls
+// calls, the window's events when pumpInterval has passed since it last had them.
+inline void Display::keepWindowAlive() {
+  if (windowOpen_ && ++drawCalls_ >= pumpCalls) [[unlikely]] pumpWindow();
 }
 
 // Runs body, catching RunEnd; returns the exit status (0 when body returns).
