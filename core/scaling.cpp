@@ -13,11 +13,12 @@ namespace {
 
 constexpr double smallestPeak = 1e-30;  // keeps log10 defined and the full scale above 0
 
-// Takes mean off count values and returns the largest |value| left, 0 for none; a
-// NaN never replaces the running peak. The largest of a set does not depend on the
-// order in which it is taken, so four running peaks side by side give the same
-// result as one.
-double removeMeanAndMeasure(double* values, int64_t count, double mean) {
+// The largest |valueAt(i)| for i = 0 .. count - 1, 0 for none, each valueAt called
+// once, in order; a NaN never replaces the running peak. The largest of a set does
+// not depend on the order in which it is taken, so four running peaks side by
+// side give the same result as one.
+template <class ValueAt>
+double largestMagnitude(int64_t count, ValueAt valueAt) {
   double peaks[4] = {0, 0, 0, 0};
   const auto measure = [&peaks](int k, double value) {
     const double magnitude = std::fabs(value);
@@ -25,12 +26,17 @@ double removeMeanAndMeasure(double* values, int64_t count, double mean) {
   };
   int64_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    for (int k = 0; k < 4; ++k) measure(k, values[i + k] -= mean);
+    for (int k = 0; k < 4; ++k) measure(k, valueAt(i + k));
   }
-  for (; i < count; ++i) measure(0, values[i] -= mean);
+  for (; i < count; ++i) measure(0, valueAt(i));
   double peak = 0;
   for (const double p : peaks) peak = p > peak ? p : peak;
   return peak;
+}
+
+// Takes mean off count values and returns the largest |value| left.
+double removeMeanAndMeasure(double* values, int64_t count, double mean) {
+  return largestMagnitude(count, [values, mean](int64_t i) { return values[i] -= mean; });
 }
 
 }  // namespace
@@ -62,13 +68,10 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   };
   if (windowSum) {
     // Added up already: what is left of this pass is the move and, outside mode 1,
-    // the peak (nothing at all for a window from sample 1 in mode 1).
+    // the peak.
     sum = *windowSum;
-    for (int64_t i = 1; i <= count && (first != 1 || !removeMean); ++i) {
-      const double value = v[i + first - 1];
-      v[i] = value;
-      if (!removeMean) measure(value);
-    }
+    if (first != 1) std::copy(v + first, v + first + count, v + 1);
+    if (!removeMean) peak = largestMagnitude(count, [v](int64_t i) { return v[i + 1]; });
   } else if (first == 1 && removeMean) {
     for (int64_t i = 1; i <= count; ++i) sum += v[i];
   } else if (first == 1) {
