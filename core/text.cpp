@@ -169,10 +169,12 @@ int numericLength(std::string_view text) { return scanNumber(text).length; }
 // ---- the field loop ----------------------------------------------------------
 //
 // The trace reader's fields. A field of at most 16 characters is looked at in one
-// 16-byte load (SSE2, part of every x86-64). The usual field -- blanks, a sign,
-// digits with at most one point, up to the end of the field -- is recognised by a
-// few bit operations on masks of its blanks, digits and points and converted all
-// at once (fieldValue); in any other field of that size the same masks locate the
+// 16-byte load (SSE2, part of every x86-64). The fields of a line are read in the
+// layout they share, two at a time (below, "a line at a time"); a field not of the
+// line's layout is read alone. Alone, the usual field -- blanks, a sign, digits
+// with at most one point, up to the end of the field -- is recognised by a few bit
+// operations on masks of its blanks, digits and points and converted all at once
+// (fieldValue); in any other field of that size the same masks locate the
 // digit runs, which are converted eight digits at a time (shapedFieldValue, which
 // takes the exponent fields). Either way the value is one correctly rounded
 // multiplication or division of exact operands whose exact quotient is the
@@ -369,8 +371,9 @@ struct Classified {
   return _mm_cvtsd_f64(_mm_or_pd(v, _mm_castsi128_pd(signBitOf(c.negative))));
 }
 
-// count fields of width characters, width 1 .. 16; the line holds them whole.
-void wholeFields(const char* field, std::size_t width, std::size_t count, double* values) {
+// count fields of width characters, width 1 .. 16, one at a time; the line holds
+// them whole.
+void fieldsOneByOne(const char* field, std::size_t width, std::size_t count, double* values) {
   const uint32_t inField = (uint32_t{1} << width) - 1;
   const __m128i inFieldBytes = lowBytesMask(static_cast<int>(width));
   FieldShape shape;
@@ -383,6 +386,432 @@ double oneField(const char* field, std::size_t length) {
   FieldShape shape;
   return fieldValue(field, length, (uint32_t{1} << length) - 1, lowBytesMask(static_cast<int>(length)),
                     shape);
+}
+
+// ---- a line at a time ----------------------------------------------------------
+//
+// The fields of a line share their width and nearly always their layout: where
+// the point stands and whether a two-digit exponent ("E+02") ends them; and so do
+// the lines of a file. A line is read in the layout of the line before it (the
+// layout of its first field when that one had another width), every field checked
+// against the layout, two fields at a time so that their independent work
+// interleaves and their conversions and divisions go in pairs. A field of the
+// layout is
+//
+//   blanks, an optional '-', then the mantissa's digits up to its end, with the
+//   point (if the layout has one) at its place and a digit in the mantissa's last
+//   place; then, in the exponent layout, 'E' or 'e', '+' or '-' and two digits.
+//
+// Each byte is tested against what the layout allows at its place (a digit, the
+// point, the exponent's letter and sign) by one unsigned range comparison,
+// low[k] <= byte <= low[k] + span[k]; together with the masks of the blanks and
+// minus signs this recognises the layout's fields. The mantissa's digits with the
+// point squeezed out are an integer X below 10^15 (or a 16-digit integer), exact
+// in a double, whose value is X divided by a power of ten (exact up to 10^22): one
+// correctly rounded division of exact operands, so the double scanNumber gives.
+// An integer's divisor is 1, and a multiplication by it does as well. The sign is
+// the divisor's: X / -10^k is -(X / 10^k), and 0 / -10^k is -0. A pair with a
+// field not of the layout takes the layout of its first field, if it has one and
+// it is another; a field that is not of its own layout either, or an exponent
+// whose power of ten is outside 0 .. 22, is read alone (fieldValue, the general
+// road).
+
+enum class Layout { integer, fixed, exponent };
+
+// signedPowersOfTen[2 * k] is 10^k and signedPowersOfTen[2 * k + 1] is -10^k.
+constexpr std::array<double, 46> signedPowersOfTen = [] {
+  std::array<double, 46> powers{};
+  for (std::size_t k = 0; k < 23; ++k) {
+    powers[2 * k] = exactPowersOfTen[k];
+    powers[2 * k + 1] = -exactPowersOfTen[k];
+  }
+  return powers;
+}();
+
+// The divisors of two fields at once: pairDivisors.divisors[k] holds the pairs
+// (10^k, 10^k), (-10^k, 10^k), (10^k, -10^k), (-10^k, -10^k), the first field's
+// sign in the low lane.
+struct PairDivisors {
+  alignas(16) std::array<std::array<double, 8>, 23> divisors{};
+  constexpr PairDivisors() {
+    for (std::size_t k = 0; k < 23; ++k) {
+      for (std::size_t signs = 0; signs < 4; ++signs) {
+        divisors[k][2 * signs] = (signs & 1) != 0 ? -exactPowersOfTen[k] : exactPowersOfTen[k];
+        divisors[k][2 * signs + 1] = (signs & 2) != 0 ? -exactPowersOfTen[k] : exactPowersOfTen[k];
+      }
+    }
+  }
+};
+constexpr PairDivisors pairDivisors;
+
+// One-hot byte masks: oneByte.masks[n] has byte n set (n < 16); masks[16] is empty.
+struct OneByteMasks {
+  alignas(16) std::array<std::array<uint8_t, 16>, 17> masks{};
+  constexpr OneByteMasks() {
+    for (std::size_t n = 0; n < 16; ++n) masks[n][n] = 0xFF;
+  }
+};
+constexpr OneByteMasks oneByte;
+
+__m128i oneByteMask(int n) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(oneByte.masks[static_cast<std::size_t>(n)].data()));
+}
+
+// What a field of W characters in layout L allows at each place, but for the point.
+template <int W, Layout L>
+struct Allowed {
+  static constexpr int mantissaWidth = L == Layout::exponent ? W - 4 : W;
+  static constexpr int letterAt = mantissaWidth;  // exponent layout only
+  static constexpr int exponentSignAt = mantissaWidth + 1;
+  alignas(16) std::array<uint8_t, 16> low{};
+  alignas(16) std::array<uint8_t, 16> span{};
+  alignas(16) std::array<uint8_t, 16> caseFold{};  // 0x20 at the letter: 'E' reads as 'e'
+  constexpr Allowed() {
+    for (std::size_t k = 0; k < 16; ++k) {
+      low[k] = '0';
+      span[k] = 9;
+    }
+    if constexpr (L == Layout::exponent) {
+      low[letterAt] = 'e';
+      span[letterAt] = 0;
+      caseFold[letterAt] = 0x20;
+      low[exponentSignAt] = '+';  // a '-' there is taken from the minus mask
+      span[exponentSignAt] = 0;
+    }
+  }
+};
+
+// A vector the compiler takes as unknown: it keeps a multiplication by it a
+// multiplication (as a constant it becomes a longer chain of shifts and adds).
+[[gnu::always_inline]] inline __m128i opaque(__m128i v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
+// A layout: the width (0 for none), the kind and the point's place (-1 for none).
+struct LayoutKey {
+  int width;
+  Layout kind;
+  int point;
+  bool operator==(const LayoutKey&) const = default;
+};
+
+// What reading a line in a layout takes, made once for the layout.
+struct PreparedLayout {
+  LayoutKey key;
+  __m128i low;          // per byte: the least character allowed at its place
+  __m128i span;         // per byte: how far above it the allowed ones reach
+  __m128i beforePoint;  // the bytes before the point where the digits stand
+  uint32_t required;    // places that must hold what the layout allows there
+  int power;            // of ten that divides X, before the exponent
+  const double* divisors;  // pairDivisors.divisors[power]
+};
+
+template <int W, Layout L>
+struct LineLayout {
+  static constexpr int mantissaWidth = Allowed<W, L>::mantissaWidth;
+  static constexpr uint32_t inField = (uint32_t{1} << W) - 1;
+  static constexpr Allowed<W, L> allowed{};
+  // A fixed mantissa stays where it is, at the start of the vector (its bytes
+  // behind the field are left out by the pair weights below); X is then the
+  // mantissa times 10^(16 - mantissaWidth), still below 10^15. An integer or an
+  // exponent mantissa is moved to the end of the vector, so that X is the
+  // mantissa itself.
+  static constexpr bool leftAligned = L == Layout::fixed;
+
+  __m128i low;
+  __m128i span;
+  __m128i beforePoint;
+  __m128i pairWeights;  // per 16-bit word: 2561 for two digits, 2560 for the first alone, 0 for none
+  uint32_t required;
+  int power;
+  const double* divisors;
+
+  explicit LineLayout(const PreparedLayout& prepared)
+      : low(prepared.low),
+        span(prepared.span),
+        beforePoint(prepared.beforePoint),
+        required(prepared.required),
+        power(prepared.power),
+        divisors(prepared.divisors) {
+    if constexpr (leftAligned) {
+      pairWeights = opaque(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(leftPairWeights<mantissaWidth>.data())));
+    } else {
+      pairWeights = opaque(_mm_set1_epi16(2561));
+    }
+  }
+
+  // point: the point's place in the mantissa, -1 for none; at most mantissaWidth - 2.
+  static PreparedLayout prepare(int point) {
+    PreparedLayout p;
+    p.key = {W, L, point};
+    const __m128i pointByte = point < 0 ? _mm_setzero_si128() : oneByteMask(point);
+    const auto load = [](const std::array<uint8_t, 16>& a) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
+    };
+    p.low = _mm_sub_epi8(load(allowed.low), _mm_and_si128(pointByte, _mm_set1_epi8('0' - '.')));
+    p.span = _mm_andnot_si128(pointByte, load(allowed.span));
+    const int shift = leftAligned ? 0 : 16 - mantissaWidth;
+    p.beforePoint = point < 0 ? _mm_setzero_si128() : lowBytesMask(point + shift);
+    p.required = uint32_t{1} << (mantissaWidth - 1);
+    if (point >= 0) p.required |= uint32_t{1} << point;
+    if constexpr (L == Layout::exponent) {
+      // The letter and the two digits; the sign between them is a '+' the range
+      // test allows or a '-' of the minus mask.
+      p.required |= uint32_t{0xD} << mantissaWidth;
+    }
+    const int fraction = point < 0 ? 0 : mantissaWidth - 1 - point;
+    p.power = fraction + (leftAligned ? 16 - mantissaWidth : 0);
+    p.divisors = pairDivisors.divisors[static_cast<std::size_t>(p.power)].data();
+    return p;
+  }
+
+  // The pair weights of a mantissa of n characters at the start of the vector.
+  template <int n>
+  static constexpr std::array<uint16_t, 8> leftPairWeightsOf() {
+    std::array<uint16_t, 8> w{};
+    for (int k = 0; k < 8; ++k) w[k] = 2 * k + 1 < n ? 2561 : 2 * k < n ? 2560 : 0;
+    return w;
+  }
+  template <int n>
+  alignas(16) static constexpr std::array<uint16_t, 8> leftPairWeights = leftPairWeightsOf<n>();
+};
+
+// A field's masks and its digits gathered into four-digit groups.
+struct FieldScan {
+  __m128i fours;    // X as four 32-bit groups of four digits, the most significant first
+  uint32_t known;   // bytes holding what the layout allows at their place
+  uint32_t blanks;  // the masks cover all 16 bytes; only the field's places are looked at
+  uint32_t minus;
+  uint32_t power;   // exponent layout: of ten that divides X (above 22 when out of range)
+};
+
+template <int W, Layout L>
+[[gnu::always_inline]] inline FieldScan scanField(const char* p, const LineLayout<W, L>& layout) {
+  using Line = LineLayout<W, L>;
+  constexpr int mantissaWidth = Line::mantissaWidth;
+  const auto maskOf = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i folded = bytes;
+  if constexpr (L == Layout::exponent) {
+    folded = _mm_or_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(Line::allowed.caseFold.data())));
+  }
+  const __m128i shifted = _mm_sub_epi8(folded, layout.low);
+  const __m128i fits = _mm_cmpeq_epi8(_mm_min_epu8(shifted, layout.span), shifted);
+  FieldScan scan;
+  scan.known = maskOf(fits);
+  scan.blanks = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  scan.minus = maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+  if constexpr (L == Layout::exponent) {
+    // Only used when the two places hold digits.
+    const int e = (p[W - 2] - '0') * 10 + (p[W - 1] - '0');
+    const bool negativeExponent = ((scan.minus >> Allowed<W, L>::exponentSignAt) & 1) != 0;
+    scan.power = static_cast<uint32_t>(layout.power + (negativeExponent ? e : -e));
+  } else {
+    scan.power = 0;
+  }
+
+  // Digit values, the point squeezed out: the digits of X. The saturating
+  // subtraction leaves the digits' values and 0 for the blanks, the sign and the
+  // point (and the exponent's letter and '+'); whatever it leaves elsewhere
+  // belongs to a field that fails the test above, or lies outside the mantissa
+  // and is shifted out or weighted 0.
+  __m128i x = _mm_subs_epu8(folded, layout.low);
+  if constexpr (!Line::leftAligned) x = _mm_slli_si128(x, 16 - mantissaWidth);
+  if constexpr (L != Layout::integer) {
+    x = _mm_or_si128(_mm_slli_si128(_mm_and_si128(x, layout.beforePoint), 1), _mm_andnot_si128(layout.beforePoint, x));
+  }
+  // Pairs: the low 16 bits of word * 2561 are (10 * first + second) << 8 plus
+  // first, which is below 256 (2560 leaves the second out). Then fours by a
+  // multiply-add.
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(x, layout.pairWeights), 8);
+  scan.fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
+  return scan;
+}
+
+// The fields at a and b (the same field when both is false) into out[0] and, with
+// both, out[1]; false, with nothing written, when either is not of the layout.
+template <int W, Layout L, bool both>
+[[gnu::always_inline]] inline bool fieldPair(const char* a, const char* b, const LineLayout<W, L>& layout,
+                                             double* out) {
+  using Line = LineLayout<W, L>;
+  const FieldScan first = scanField(a, layout);
+  const FieldScan second = both ? scanField(b, layout) : first;
+  // Both fields' masks side by side, the second's in the high half, and tested at
+  // once: the blanks lead; the first byte behind them may be a minus (and so may
+  // the exponent's sign); every other byte is what the layout allows at its place.
+  // The first's lead carries into the high half only when all its 16 bytes are
+  // blanks, and such a field fails on its required places anyway.
+  constexpr uint32_t inFields = Line::inField | (Line::inField << 16);
+  const uint32_t known = first.known | (second.known << 16);
+  const uint32_t blanks = first.blanks | (second.blanks << 16);
+  const uint32_t minus = first.minus | (second.minus << 16);
+  const uint32_t lead = blanks + 0x10001;  // the first byte of each that is no blank
+  uint32_t signPlaces = lead;
+  if constexpr (L == Layout::exponent) signPlaces |= uint32_t{0x10001} << Allowed<W, L>::exponentSignAt;
+  const uint32_t required = layout.required | (layout.required << 16);
+  uint32_t bad = ((~((known | (minus & signPlaces)) ^ blanks) | (blanks & lead)) & inFields) | (required & ~known);
+  if constexpr (L == Layout::exponent) bad |= static_cast<uint32_t>(first.power > 22) | static_cast<uint32_t>(second.power > 22);
+  if (bad != 0) return false;
+  const uint32_t signs = minus & lead & inFields;
+  const uint32_t firstNegative = (signs & 0xFFFF) != 0 ? 1 : 0;
+  const uint32_t secondNegative = (signs >> 16) != 0 ? 1 : 0;
+
+  // [high, low] eight-digit halves of each (below 10^8), then X = high * 10^8 +
+  // low in 64 bits. X is below 2^52 here, so its bits under those of 2^52 make
+  // the double 2^52 + X, and the subtraction of 2^52 leaves X exactly.
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packs_epi32(first.fours, second.fours), _mm_set1_epi32(0x00012710));  // 10^4, 1
+  __m128d x;
+  if constexpr (L == Layout::integer && W == 16) {
+    // Sixteen digits can pass 2^52. As doubles each half is exact and so is high *
+    // 10^8 (a multiple of 2^8 below 2^54), so their sum is X correctly rounded:
+    // the value itself, as the divisor is +-1.
+    const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m128d low = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(2, 0, 3, 1)));
+    x = _mm_add_pd(_mm_mul_pd(high, _mm_set1_pd(1e8)), low);
+  } else {
+    const __m128i whole =
+        _mm_add_epi64(_mm_mul_epu32(eights, _mm_set1_epi64x(100000000)), _mm_srli_epi64(eights, 32));
+    const __m128i twoTo52 = _mm_set1_epi64x(0x4330000000000000);
+    x = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(whole, twoTo52)), _mm_castsi128_pd(twoTo52));
+  }
+  __m128d v;
+  if constexpr (L == Layout::exponent) {
+    const __m128d divisors =
+        _mm_loadh_pd(_mm_load_sd(&signedPowersOfTen[2 * first.power + firstNegative]),
+                     &signedPowersOfTen[2 * second.power + secondNegative]);
+    v = _mm_div_pd(x, divisors);
+  } else {
+    const __m128d divisors = _mm_load_pd(layout.divisors + 2 * (firstNegative + 2 * secondNegative));
+    // An integer's divisor is +-1: a multiplication is as exact and cheaper.
+    v = L == Layout::integer ? _mm_mul_pd(x, divisors) : _mm_div_pd(x, divisors);
+  }
+  if constexpr (both) {
+    _mm_storeu_pd(out, v);
+  } else {
+    _mm_store_sd(out, v);
+  }
+  return true;
+}
+
+// The fields from field on, two at a time, while they are of layout L: how many
+// were read (count, or where the first pair, or the last field alone, that is
+// not of the layout starts).
+template <int W, Layout L>
+std::size_t fieldsOfLayout(const char* field, std::size_t count, double* values, const PreparedLayout& prepared) {
+  const LineLayout<W, L> layout(prepared);
+  std::size_t j = 0;
+  for (; j + 2 <= count; j += 2, field += 2 * W) {
+    if (!fieldPair<W, L, true>(field, field + W, layout, values + j)) return j;
+  }
+  if (j < count && !fieldPair<W, L, false>(field, field, layout, values + j)) return j;
+  return count;
+}
+
+// The layout of the field of W characters at p; none when it has two points or
+// one in its mantissa's last place (such fields are read alone).
+template <int W>
+LayoutKey layoutOf(const char* p) {
+  bool exponent = false;
+  if constexpr (W >= 6) exponent = (p[W - 4] | 0x20) == 'e';
+  const int mantissaWidth = exponent ? W - 4 : W;
+  const uint32_t points = static_cast<uint32_t>(_mm_movemask_epi8(
+                              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('.')))) &
+                          ((uint32_t{1} << mantissaWidth) - 1);
+  const int point = points == 0 ? -1 : std::countr_zero(points);
+  if ((points & (points - 1)) != 0 || point > mantissaWidth - 2) return {};
+  return {W, exponent ? Layout::exponent : point >= 0 ? Layout::fixed : Layout::integer, point};
+}
+
+template <int W>
+std::size_t fieldsOfPrepared(const PreparedLayout& prepared, const char* field, std::size_t count, double* values) {
+  switch (prepared.key.kind) {
+    case Layout::exponent:
+      if constexpr (W >= 6) return fieldsOfLayout<W, Layout::exponent>(field, count, values, prepared);
+      return 0;
+    case Layout::fixed:
+      return fieldsOfLayout<W, Layout::fixed>(field, count, values, prepared);
+    case Layout::integer:
+      break;
+  }
+  return fieldsOfLayout<W, Layout::integer>(field, count, values, prepared);
+}
+
+template <int W>
+PreparedLayout prepared(const LayoutKey& key) {
+  if (key.width != W) return PreparedLayout{};
+  switch (key.kind) {
+    case Layout::exponent:
+      if constexpr (W >= 6) return LineLayout<W, Layout::exponent>::prepare(key.point);
+      return PreparedLayout{};
+    case Layout::fixed:
+      return LineLayout<W, Layout::fixed>::prepare(key.point);
+    case Layout::integer:
+      break;
+  }
+  return LineLayout<W, Layout::integer>::prepare(key.point);
+}
+
+// The layout the last line of this thread was read in. It only steers the choice
+// of road (every field is checked against the layout it is read in), never a
+// value; it spares the next line the wait for its own layout: the layout's masks
+// are at hand before the line's first bytes are, and its fields are read as soon
+// as they arrive.
+thread_local PreparedLayout lastLayout;
+
+// count fields of W characters; the line holds them whole. In the last line's
+// layout as long as the fields are of it; a pair that is not takes the layout of
+// its first field, and a field of no layout, or not of its own, is read alone.
+template <int W>
+void fieldsOfWidth(const char* field, std::size_t count, double* values) {
+  PreparedLayout& layout = lastLayout;
+  if (layout.key.width != W) layout = prepared<W>(layoutOf<W>(field));
+  std::size_t j = 0;
+  while (j < count) {
+    if (layout.key.width == W) {
+      j += fieldsOfPrepared<W>(layout, field + j * W, count - j, values + j);
+      if (j == count) break;
+    }
+    const LayoutKey found = layoutOf<W>(field + j * W);
+    if (found.width == W && !(found == layout.key)) {
+      layout = prepared<W>(found);
+      continue;
+    }
+    values[j] = oneField(field + j * W, W);
+    ++j;
+  }
+}
+
+// count fields of width characters, width 1 .. 16; the line holds them whole.
+void wholeFields(const char* field, std::size_t width, std::size_t count, double* values) {
+  if (count == 0) return;
+  switch (width) {
+#define PLOT_FIELDS_OF_WIDTH(w) \
+  case w:                       \
+    return fieldsOfWidth<w>(field, count, values);
+    PLOT_FIELDS_OF_WIDTH(1)
+    PLOT_FIELDS_OF_WIDTH(2)
+    PLOT_FIELDS_OF_WIDTH(3)
+    PLOT_FIELDS_OF_WIDTH(4)
+    PLOT_FIELDS_OF_WIDTH(5)
+    PLOT_FIELDS_OF_WIDTH(6)
+    PLOT_FIELDS_OF_WIDTH(7)
+    PLOT_FIELDS_OF_WIDTH(8)
+    PLOT_FIELDS_OF_WIDTH(9)
+    PLOT_FIELDS_OF_WIDTH(10)
+    PLOT_FIELDS_OF_WIDTH(11)
+    PLOT_FIELDS_OF_WIDTH(12)
+    PLOT_FIELDS_OF_WIDTH(13)
+    PLOT_FIELDS_OF_WIDTH(14)
+    PLOT_FIELDS_OF_WIDTH(15)
+    PLOT_FIELDS_OF_WIDTH(16)
+#undef PLOT_FIELDS_OF_WIDTH
+    default:
+      fieldsOneByOne(field, width, count, values);
+  }
 }
 
 #else

@@ -237,6 +237,17 @@ TEST(TextReadFields, Table) {
        "a tab and bytes above 0x7F are no blanks"},
       {"                  1.25", 22, 1, {1.25}, "a field wider than 16 characters"},
       {"12345", 0, 3, {0, 0, 0}, "field width 0: every field empty"},
+      {"90071992547409929007199254740993900719925474099199999999999999990000000000000001", 16, 5,
+       {9007199254740992.0, 9007199254740992.0, 9007199254740991.0, 1e16, 1}, "sixteen digits around 2^53"},
+      {"  1.2345678E-15  1.2345678E-16  1.2345678E+07  1.2345678E+08", 15, 4,
+       {1.2345678e-15, 1.2345678e-16, 12345678, 123456780}, "exponents whose power of ten is 22, 23, 0, -1"},
+      {"  1.2345678e+02  1.2345678E,02 -1.2345678E-02  1.2345678F+02", 15, 4, {123.45678, 1.2345678, -0.012345678, 1.2345678},
+       "exponent letters and signs"},
+      {"    -0.000000           -0 -0.0000000E+00", 13, 3, {-0.0, -0.0, -0.0}, "negative zero in each layout"},
+      {"     1.500000      -123456    +2.500000     -.250000                  -9.25", 13, 6,
+       {1.5, -123456, 2.5, -0.25, 0, -9.25}, "a line whose fields leave its layout"},
+      {"     1.500000     -2.25000     -2.25000     3.500000     3.500000", 13, 5, {1.5, -2.25, -2.25, 3.5, 3.5},
+       "the layout changes within a line"},
   };
   for (const Case& c : cases) {
     std::string padded = std::string(c.line) + std::string(fieldReadAhead, '9');
@@ -246,6 +257,52 @@ TEST(TextReadFields, Table) {
       EXPECT_TRUE(sameDouble(values[j], c.values[j])) << c.note << ": field " << j << " is " << values[j];
     }
     expectFieldsAsNumericValue(std::string(c.line), c.width, c.count);
+  }
+}
+
+// Lines whose fields share a layout (an integer, a point at each place, a
+// two-digit exponent) are read a line at a time. Every such line, and the line
+// with any one character of a field replaced by one that matters to the grammar,
+// must read as numericValue reads each field. Lines of many layouts follow each
+// other, as different files would.
+TEST(TextReadFields, LinesOfOneLayoutAndTheirNeighbours) {
+  std::mt19937_64 random(41);
+  constexpr std::string_view replacements = " -+.09eE,x";
+  for (std::size_t width = 1; width <= 16; ++width) {
+    for (const bool exponent : {false, true}) {
+      if (exponent && width < 6) continue;
+      const std::size_t mantissaWidth = exponent ? width - 4 : width;
+      for (int point = -1; point < static_cast<int>(mantissaWidth); ++point) {
+        for (const std::size_t count : {std::size_t{4}, std::size_t{5}}) {
+          std::string line;
+          for (std::size_t f = 0; f < count; ++f) {
+            // Digits from a random place on, a minus in front of them now and then.
+            std::string field(width, ' ');
+            const std::size_t first = std::uniform_int_distribution<std::size_t>(0, mantissaWidth - 1)(random);
+            for (std::size_t k = first; k < mantissaWidth; ++k) field[k] = static_cast<char>('0' + random() % 10);
+            if (point >= 0) field[static_cast<std::size_t>(point)] = '.';
+            if (first > 0 && random() % 2 == 0) field[first - 1] = '-';
+            if (exponent) {
+              field[mantissaWidth] = random() % 2 == 0 ? 'E' : 'e';
+              field[mantissaWidth + 1] = random() % 2 == 0 ? '+' : '-';
+              field[width - 2] = static_cast<char>('0' + random() % 3);
+              field[width - 1] = static_cast<char>('0' + random() % 10);
+            }
+            line += field;
+          }
+          expectFieldsAsNumericValue(line, width, count);
+          for (const std::size_t f : {std::size_t{0}, count - 1}) {
+            for (std::size_t k = 0; k < width; ++k) {
+              for (const char c : replacements) {
+                std::string changed = line;
+                changed[f * width + k] = c;
+                expectFieldsAsNumericValue(changed, width, count);
+              }
+            }
+          }
+        }
+      }
+    }
   }
 }
 
