@@ -410,11 +410,11 @@ double oneField(const char* field, std::size_t length) {
 // in a double, whose value is X divided by a power of ten (exact up to 10^22): one
 // correctly rounded division of exact operands, so the double scanNumber gives.
 // An integer's divisor is 1, and a multiplication by it does as well. The sign is
-// the divisor's: X / -10^k is -(X / 10^k), and 0 / -10^k is -0. A pair with a
-// field not of the layout takes the layout of its first field, if it has one and
-// it is another; a field that is not of its own layout either, or an exponent
-// whose power of ten is outside 0 .. 22, is read alone (fieldValue, the general
-// road).
+// the divisor's: X / -10^k is -(X / 10^k), and 0 / -10^k is -0. From a pair with
+// a field not of the layout on, the line is read in the layout of that pair's
+// first field, if it has one and it is another; otherwise (a field of no layout,
+// a '+' sign, an exponent whose power of ten is outside 0 .. 22, a blank field)
+// the rest of the line is read one field at a time (fieldValue, the general road).
 
 enum class Layout { integer, fixed, exponent };
 
@@ -499,11 +499,11 @@ struct LayoutKey {
 // What reading a line in a layout takes, made once for the layout.
 struct PreparedLayout {
   LayoutKey key;
-  __m128i low;          // per byte: the least character allowed at its place
-  __m128i span;         // per byte: how far above it the allowed ones reach
-  __m128i beforePoint;  // the bytes before the point where the digits stand
-  uint32_t required;    // places that must hold what the layout allows there
-  int power;            // of ten that divides X, before the exponent
+  __m128i low;             // per byte: the least character allowed at its place
+  __m128i span;            // per byte: how far above it the allowed ones reach
+  __m128i beforePoint;     // the bytes before the point where the digits stand
+  uint32_t required;       // places that must hold what the layout allows there
+  int power;               // of ten that divides X, before the exponent
   const double* divisors;  // pairDivisors.divisors[power]
 };
 
@@ -535,8 +535,8 @@ struct LineLayout {
         power(prepared.power),
         divisors(prepared.divisors) {
     if constexpr (leftAligned) {
-      pairWeights = opaque(
-          _mm_load_si128(reinterpret_cast<const __m128i*>(leftPairWeights<mantissaWidth>.data())));
+      pairWeights =
+          opaque(_mm_load_si128(reinterpret_cast<const __m128i*>(leftPairWeights<mantissaWidth>.data())));
     } else {
       pairWeights = opaque(_mm_set1_epi16(2561));
     }
@@ -584,7 +584,7 @@ struct FieldScan {
   uint32_t known;   // bytes holding what the layout allows at their place
   uint32_t blanks;  // the masks cover all 16 bytes; only the field's places are looked at
   uint32_t minus;
-  uint32_t power;   // exponent layout: of ten that divides X (above 22 when out of range)
+  uint32_t power;  // exponent layout: of ten that divides X (above 22 when out of range)
 };
 
 template <int W, Layout L>
@@ -596,7 +596,8 @@ template <int W, Layout L>
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i folded = bytes;
   if constexpr (L == Layout::exponent) {
-    folded = _mm_or_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(Line::allowed.caseFold.data())));
+    folded =
+        _mm_or_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(Line::allowed.caseFold.data())));
   }
   const __m128i shifted = _mm_sub_epi8(folded, layout.low);
   const __m128i fits = _mm_cmpeq_epi8(_mm_min_epu8(shifted, layout.span), shifted);
@@ -621,7 +622,8 @@ template <int W, Layout L>
   __m128i x = _mm_subs_epu8(folded, layout.low);
   if constexpr (!Line::leftAligned) x = _mm_slli_si128(x, 16 - mantissaWidth);
   if constexpr (L != Layout::integer) {
-    x = _mm_or_si128(_mm_slli_si128(_mm_and_si128(x, layout.beforePoint), 1), _mm_andnot_si128(layout.beforePoint, x));
+    x = _mm_or_si128(_mm_slli_si128(_mm_and_si128(x, layout.beforePoint), 1),
+                     _mm_andnot_si128(layout.beforePoint, x));
   }
   // Pairs: the low 16 bits of word * 2561 are (10 * first + second) << 8 plus
   // first, which is below 256 (2560 leaves the second out). Then fours by a
@@ -652,8 +654,10 @@ template <int W, Layout L, bool both>
   uint32_t signPlaces = lead;
   if constexpr (L == Layout::exponent) signPlaces |= uint32_t{0x10001} << Allowed<W, L>::exponentSignAt;
   const uint32_t required = layout.required | (layout.required << 16);
-  uint32_t bad = ((~((known | (minus & signPlaces)) ^ blanks) | (blanks & lead)) & inFields) | (required & ~known);
-  if constexpr (L == Layout::exponent) bad |= static_cast<uint32_t>(first.power > 22) | static_cast<uint32_t>(second.power > 22);
+  uint32_t bad =
+      ((~((known | (minus & signPlaces)) ^ blanks) | (blanks & lead)) & inFields) | (required & ~known);
+  if constexpr (L == Layout::exponent)
+    bad |= static_cast<uint32_t>(first.power > 22) | static_cast<uint32_t>(second.power > 22);
   if (bad != 0) return false;
   const uint32_t signs = minus & lead & inFields;
   const uint32_t firstNegative = (signs & 0xFFFF) != 0 ? 1 : 0;
@@ -680,9 +684,8 @@ template <int W, Layout L, bool both>
   }
   __m128d v;
   if constexpr (L == Layout::exponent) {
-    const __m128d divisors =
-        _mm_loadh_pd(_mm_load_sd(&signedPowersOfTen[2 * first.power + firstNegative]),
-                     &signedPowersOfTen[2 * second.power + secondNegative]);
+    const __m128d divisors = _mm_loadh_pd(_mm_load_sd(&signedPowersOfTen[2 * first.power + firstNegative]),
+                                          &signedPowersOfTen[2 * second.power + secondNegative]);
     v = _mm_div_pd(x, divisors);
   } else {
     const __m128d divisors = _mm_load_pd(layout.divisors + 2 * (firstNegative + 2 * secondNegative));
@@ -701,7 +704,8 @@ template <int W, Layout L, bool both>
 // were read (count, or where the first pair, or the last field alone, that is
 // not of the layout starts).
 template <int W, Layout L>
-std::size_t fieldsOfLayout(const char* field, std::size_t count, double* values, const PreparedLayout& prepared) {
+std::size_t fieldsOfLayout(const char* field, std::size_t count, double* values,
+                           const PreparedLayout& prepared) {
   const LineLayout<W, L> layout(prepared);
   std::size_t j = 0;
   for (; j + 2 <= count; j += 2, field += 2 * W) {
@@ -718,8 +722,8 @@ LayoutKey layoutOf(const char* p) {
   bool exponent = false;
   if constexpr (W >= 6) exponent = (p[W - 4] | 0x20) == 'e';
   const int mantissaWidth = exponent ? W - 4 : W;
-  const uint32_t points = static_cast<uint32_t>(_mm_movemask_epi8(
-                              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('.')))) &
+  const uint32_t points = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('.')))) &
                           ((uint32_t{1} << mantissaWidth) - 1);
   const int point = points == 0 ? -1 : std::countr_zero(points);
   if ((points & (points - 1)) != 0 || point > mantissaWidth - 2) return {};
@@ -727,7 +731,8 @@ LayoutKey layoutOf(const char* p) {
 }
 
 template <int W>
-std::size_t fieldsOfPrepared(const PreparedLayout& prepared, const char* field, std::size_t count, double* values) {
+[[gnu::always_inline]] inline std::size_t fieldsOfPrepared(const PreparedLayout& prepared, const char* field,
+                                                           std::size_t count, double* values) {
   switch (prepared.key.kind) {
     case Layout::exponent:
       if constexpr (W >= 6) return fieldsOfLayout<W, Layout::exponent>(field, count, values, prepared);
@@ -762,27 +767,38 @@ PreparedLayout prepared(const LayoutKey& key) {
 // as they arrive.
 thread_local PreparedLayout lastLayout;
 
-// count fields of W characters; the line holds them whole. In the last line's
-// layout as long as the fields are of it; a pair that is not takes the layout of
-// its first field, and a field of no layout, or not of its own, is read alone.
+// count fields of W characters from field j on, which is not of the last line's
+// layout (or is the line's first and that layout had another width); the line
+// holds them whole. The fields are read in the layout of field j while they are of
+// it, and so on; when field j has no layout, or the one it had, the line is read
+// one field at a time from there on.
 template <int W>
-void fieldsOfWidth(const char* field, std::size_t count, double* values) {
+[[gnu::noinline]] void fieldsOfWidthFrom(const char* field, std::size_t count, double* values,
+                                         std::size_t j) {
   PreparedLayout& layout = lastLayout;
-  if (layout.key.width != W) layout = prepared<W>(layoutOf<W>(field));
-  std::size_t j = 0;
-  while (j < count) {
-    if (layout.key.width == W) {
-      j += fieldsOfPrepared<W>(layout, field + j * W, count - j, values + j);
-      if (j == count) break;
-    }
+  for (;;) {
     const LayoutKey found = layoutOf<W>(field + j * W);
-    if (found.width == W && !(found == layout.key)) {
-      layout = prepared<W>(found);
-      continue;
-    }
-    values[j] = oneField(field + j * W, W);
-    ++j;
+    if (found.width != W || found == layout.key) break;
+    layout = prepared<W>(found);
+    const std::size_t read = fieldsOfPrepared<W>(layout, field + j * W, count - j, values + j);
+    j += read;
+    if (j == count) return;
+    if (read == 0) break;
   }
+  fieldsOneByOne(field + j * W, W, count - j, values + j);
+}
+
+// count fields of W characters; the line holds them whole. The usual line is all
+// in the last line's layout and is read with no call on the way.
+template <int W>
+[[gnu::noinline]] void fieldsOfWidth(const char* field, std::size_t count, double* values) {
+  const PreparedLayout& layout = lastLayout;
+  std::size_t j = 0;
+  if (layout.key.width == W) {
+    j = fieldsOfPrepared<W>(layout, field, count, values);
+    if (j == count) return;
+  }
+  fieldsOfWidthFrom<W>(field, count, values, j);
 }
 
 // count fields of width characters, width 1 .. 16; the line holds them whole.
@@ -829,13 +845,16 @@ double oneField(const char* field, std::size_t length) {
 
 }  // namespace
 
-void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values) {
+namespace {
+
+// readFields but for the usual line.
+[[gnu::noinline]] void cutOrWideFields(std::string_view line, std::size_t fieldWidth, std::size_t count,
+                                       double* values) {
   if (fieldWidth == 0) {
     std::fill_n(values, count, 0.0);
     return;
   }
-  // The fields the line holds whole, then one cut short by its end, then empty ones
-  // (no division for the usual full line).
+  // The fields the line holds whole, then one cut short by its end, then empty ones.
   std::size_t span = 0;
   const bool full = !__builtin_mul_overflow(count, fieldWidth, &span) && span <= line.size();
   const std::size_t whole = full ? count : line.size() / fieldWidth;
@@ -855,6 +874,19 @@ void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count
         length <= fastFieldLength ? oneField(cut, length) : scanNumber(std::string_view(cut, length)).value;
   }
   std::fill(values + j, values + count, 0.0);
+}
+
+}  // namespace
+
+void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values) {
+  // The usual line: it holds all its fields whole, of a width the fast path takes.
+  std::size_t span = 0;
+  if (!__builtin_mul_overflow(count, fieldWidth, &span) && span <= line.size() &&
+      fieldWidth - 1 < fastFieldLength) {
+    wholeFields(line.data(), fieldWidth, count, values);
+  } else {
+    cutOrWideFields(line, fieldWidth, count, values);
+  }
 }
 
 int32_t integerValue(std::string_view text) {

@@ -237,16 +237,35 @@ TEST(TextReadFields, Table) {
        "a tab and bytes above 0x7F are no blanks"},
       {"                  1.25", 22, 1, {1.25}, "a field wider than 16 characters"},
       {"12345", 0, 3, {0, 0, 0}, "field width 0: every field empty"},
-      {"90071992547409929007199254740993900719925474099199999999999999990000000000000001", 16, 5,
-       {9007199254740992.0, 9007199254740992.0, 9007199254740991.0, 1e16, 1}, "sixteen digits around 2^53"},
-      {"  1.2345678E-15  1.2345678E-16  1.2345678E+07  1.2345678E+08", 15, 4,
-       {1.2345678e-15, 1.2345678e-16, 12345678, 123456780}, "exponents whose power of ten is 22, 23, 0, -1"},
-      {"  1.2345678e+02  1.2345678E,02 -1.2345678E-02  1.2345678F+02", 15, 4, {123.45678, 1.2345678, -0.012345678, 1.2345678},
+      {"90071992547409929007199254740993900719925474099199999999999999990000000000000001",
+       16,
+       5,
+       {9007199254740992.0, 9007199254740992.0, 9007199254740991.0, 1e16, 1},
+       "sixteen digits around 2^53"},
+      {"  1.2345678E-15  1.2345678E-16  1.2345678E+07  1.2345678E+08",
+       15,
+       4,
+       {1.2345678e-15, 1.2345678e-16, 12345678, 123456780},
+       "exponents whose power of ten is 22, 23, 0, -1"},
+      {"  1.2345678e+02  1.2345678E,02 -1.2345678E-02  1.2345678F+02",
+       15,
+       4,
+       {123.45678, 1.2345678, -0.012345678, 1.2345678},
        "exponent letters and signs"},
-      {"    -0.000000           -0 -0.0000000E+00", 13, 3, {-0.0, -0.0, -0.0}, "negative zero in each layout"},
-      {"     1.500000      -123456    +2.500000     -.250000                  -9.25", 13, 6,
-       {1.5, -123456, 2.5, -0.25, 0, -9.25}, "a line whose fields leave its layout"},
-      {"     1.500000     -2.25000     -2.25000     3.500000     3.500000", 13, 5, {1.5, -2.25, -2.25, 3.5, 3.5},
+      {"      -0.000000             -0 -0.0000000E+00",
+       15,
+       3,
+       {-0.0, -0.0, -0.0},
+       "negative zero in each layout"},
+      {"     1.500000      -123456    +2.500000     -.250000                  -9.25",
+       13,
+       6,
+       {1.5, -123456, 2.5, -0.25, 0, -9.25},
+       "a line whose fields leave its layout"},
+      {"     1.500000     -2.25000     -2.25000     3.500000     3.500000",
+       13,
+       5,
+       {1.5, -2.25, -2.25, 3.5, 3.5},
        "the layout changes within a line"},
   };
   for (const Case& c : cases) {
@@ -278,8 +297,10 @@ TEST(TextReadFields, LinesOfOneLayoutAndTheirNeighbours) {
           for (std::size_t f = 0; f < count; ++f) {
             // Digits from a random place on, a minus in front of them now and then.
             std::string field(width, ' ');
-            const std::size_t first = std::uniform_int_distribution<std::size_t>(0, mantissaWidth - 1)(random);
-            for (std::size_t k = first; k < mantissaWidth; ++k) field[k] = static_cast<char>('0' + random() % 10);
+            const std::size_t first =
+                std::uniform_int_distribution<std::size_t>(0, mantissaWidth - 1)(random);
+            for (std::size_t k = first; k < mantissaWidth; ++k)
+              field[k] = static_cast<char>('0' + random() % 10);
             if (point >= 0) field[static_cast<std::size_t>(point)] = '.';
             if (first > 0 && random() % 2 == 0) field[first - 1] = '-';
             if (exponent) {
