@@ -481,13 +481,6 @@ struct Allowed {
   }
 };
 
-// A vector the compiler takes as unknown: it keeps a multiplication by it a
-// multiplication (as a constant it becomes a longer chain of shifts and adds).
-[[gnu::always_inline]] inline __m128i opaque(__m128i v) {
-  asm("" : "+x"(v));
-  return v;
-}
-
 // A layout: the width (0 for none), the kind and the point's place (-1 for none).
 struct LayoutKey {
   int width;
@@ -499,9 +492,13 @@ struct LayoutKey {
 // What reading a line in a layout takes, made once for the layout.
 struct PreparedLayout {
   LayoutKey key;
-  __m128i low;             // per byte: the least character allowed at its place
-  __m128i span;            // per byte: how far above it the allowed ones reach
-  __m128i beforePoint;     // the bytes before the point where the digits stand
+  __m128i low;   // per byte: the least character allowed at its place
+  __m128i span;  // per byte: how far above it the allowed ones reach
+  // The weights that gather the digits into X, the point left out (see prepare).
+  __m128i pairWeights;     // per 16-bit word, as multipliers: 2561, 2560, 256 or 0
+  __m128i fourWeights;     // per 32-bit group of two pairs: (100 or 10, 1)
+  __m128i eightWeights;    // per 32-bit group of two fours: (10^4 or 10^3, 1)
+  __m128i highWeight;      // of the high eight digits, in each 64-bit lane: 10^8 or 10^7
   uint32_t required;       // places that must hold what the layout allows there
   int power;               // of ten that divides X, before the exponent
   const double* divisors;  // pairDivisors.divisors[power]
@@ -521,8 +518,10 @@ struct LineLayout {
 
   __m128i low;
   __m128i span;
-  __m128i beforePoint;
-  __m128i pairWeights;  // per 16-bit word: 2561 for two digits, 2560 for the first alone, 0 for none
+  __m128i pairWeights;
+  __m128i fourWeights;
+  __m128i eightWeights;
+  __m128i highWeight;
   uint32_t required;
   int power;
   const double* divisors;
@@ -530,17 +529,13 @@ struct LineLayout {
   explicit LineLayout(const PreparedLayout& prepared)
       : low(prepared.low),
         span(prepared.span),
-        beforePoint(prepared.beforePoint),
+        pairWeights(prepared.pairWeights),
+        fourWeights(prepared.fourWeights),
+        eightWeights(prepared.eightWeights),
+        highWeight(prepared.highWeight),
         required(prepared.required),
         power(prepared.power),
-        divisors(prepared.divisors) {
-    if constexpr (leftAligned) {
-      pairWeights =
-          opaque(_mm_load_si128(reinterpret_cast<const __m128i*>(leftPairWeights<mantissaWidth>.data())));
-    } else {
-      pairWeights = opaque(_mm_set1_epi16(2561));
-    }
-  }
+        divisors(prepared.divisors) {}
 
   // point: the point's place in the mantissa, -1 for none; at most mantissaWidth - 2.
   static PreparedLayout prepare(int point) {
@@ -552,8 +547,34 @@ struct LineLayout {
     };
     p.low = _mm_sub_epi8(load(allowed.low), _mm_and_si128(pointByte, _mm_set1_epi8('0' - '.')));
     p.span = _mm_andnot_si128(pointByte, load(allowed.span));
-    const int shift = leftAligned ? 0 : 16 - mantissaWidth;
-    p.beforePoint = point < 0 ? _mm_setzero_si128() : lowBytesMask(point + shift);
+    // The digits stand at their places in the vector (a fixed mantissa) or moved
+    // to its end; the point, a 0 there, at byte at. Its group at each step of the
+    // gathering is a digit short, and is weighted so: the pair that holds it is
+    // the other digit alone (a 0 in front counts nothing; a digit in front is
+    // taken alone, by 256), and at each later step the group in front of a short
+    // one is weighted by a tenth less. The digits so gathered are those of X.
+    const int at = point < 0 ? -1 : point + (leftAligned ? 0 : 16 - mantissaWidth);
+    alignas(16) std::array<uint16_t, 8> pairs{};
+    for (std::size_t k = 0; k < 8; ++k) pairs[k] = leftAligned ? leftPairWeights<mantissaWidth>[k] : 2561;
+    if (at >= 0 && at % 2 == 1) pairs[static_cast<std::size_t>(at / 2)] = 256;
+    alignas(16) std::array<uint16_t, 8> fours{};
+    for (int k = 0; k < 4; ++k) {
+      fours[static_cast<std::size_t>(2 * k)] = at >= 4 * k + 2 && at <= 4 * k + 3 ? 10 : 100;
+      fours[static_cast<std::size_t>(2 * k + 1)] = 1;
+    }
+    alignas(16) std::array<uint16_t, 8> eights{};
+    for (int k = 0; k < 4; ++k) {
+      const int half = 8 * (k % 2);  // the high, then the low eight digits of each field
+      eights[static_cast<std::size_t>(2 * k)] = at >= half + 4 && at <= half + 7 ? 1000 : 10000;
+      eights[static_cast<std::size_t>(2 * k + 1)] = 1;
+    }
+    const auto load16 = [](const std::array<uint16_t, 8>& a) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
+    };
+    p.pairWeights = load16(pairs);
+    p.fourWeights = load16(fours);
+    p.eightWeights = load16(eights);
+    p.highWeight = _mm_set1_epi64x(at >= 8 ? 10000000 : 100000000);
     p.required = uint32_t{1} << (mantissaWidth - 1);
     if (point >= 0) p.required |= uint32_t{1} << point;
     if constexpr (L == Layout::exponent) {
@@ -614,22 +635,18 @@ template <int W, Layout L>
     scan.power = 0;
   }
 
-  // Digit values, the point squeezed out: the digits of X. The saturating
+  // Digit values. The saturating
   // subtraction leaves the digits' values and 0 for the blanks, the sign and the
   // point (and the exponent's letter and '+'); whatever it leaves elsewhere
   // belongs to a field that fails the test above, or lies outside the mantissa
   // and is shifted out or weighted 0.
   __m128i x = _mm_subs_epu8(folded, layout.low);
   if constexpr (!Line::leftAligned) x = _mm_slli_si128(x, 16 - mantissaWidth);
-  if constexpr (L != Layout::integer) {
-    x = _mm_or_si128(_mm_slli_si128(_mm_and_si128(x, layout.beforePoint), 1),
-                     _mm_andnot_si128(layout.beforePoint, x));
-  }
   // Pairs: the low 16 bits of word * 2561 are (10 * first + second) << 8 plus
-  // first, which is below 256 (2560 leaves the second out). Then fours by a
-  // multiply-add.
+  // first, which is below 256 (2560 leaves the second out, 256 takes the first
+  // alone). Then fours by a multiply-add.
   const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(x, layout.pairWeights), 8);
-  scan.fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
+  scan.fours = _mm_madd_epi16(pairs, layout.fourWeights);
   return scan;
 }
 
@@ -666,8 +683,7 @@ template <int W, Layout L, bool both>
   // [high, low] eight-digit halves of each (below 10^8), then X = high * 10^8 +
   // low in 64 bits. X is below 2^52 here, so its bits under those of 2^52 make
   // the double 2^52 + X, and the subtraction of 2^52 leaves X exactly.
-  const __m128i eights =
-      _mm_madd_epi16(_mm_packs_epi32(first.fours, second.fours), _mm_set1_epi32(0x00012710));  // 10^4, 1
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(first.fours, second.fours), layout.eightWeights);
   __m128d x;
   if constexpr (L == Layout::integer && W == 16) {
     // Sixteen digits can pass 2^52. As doubles each half is exact and so is high *
@@ -677,8 +693,7 @@ template <int W, Layout L, bool both>
     const __m128d low = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(2, 0, 3, 1)));
     x = _mm_add_pd(_mm_mul_pd(high, _mm_set1_pd(1e8)), low);
   } else {
-    const __m128i whole =
-        _mm_add_epi64(_mm_mul_epu32(eights, _mm_set1_epi64x(100000000)), _mm_srli_epi64(eights, 32));
+    const __m128i whole = _mm_add_epi64(_mm_mul_epu32(eights, layout.highWeight), _mm_srli_epi64(eights, 32));
     const __m128i twoTo52 = _mm_set1_epi64x(0x4330000000000000);
     x = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(whole, twoTo52)), _mm_castsi128_pd(twoTo52));
   }
