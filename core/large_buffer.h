@@ -4,19 +4,20 @@
 // Memory is handed to a process in 4 KiB pages, each mapped when it is first
 // written; filling an 8 MB buffer then takes some 2000 page faults, which cost
 // several milliseconds of every start. Where the system offers transparent huge
-// pages (Linux, madvise), reserveLargeBuffer and ZeroedArray ask for them before
-// the buffer is first written, so the same buffer takes a handful of 2 MiB pages
-// instead. reserveLargeBuffer only reserves: the contents are the caller's to
-// write, and nothing else about the vector changes.
+// pages (Linux, madvise), a large buffer is mapped on its own at a 2 MiB boundary
+// in whole 2 MiB pages and asked to take huge pages, so that it takes a handful of
+// page faults; a refusal leaves ordinary pages. The memory starts as zeros, and a
+// page costs its fault only when it is first written (a 1,000,000-sample buffer of
+// which a run uses 100,000 costs the pages of 100,000). Buffers below 1 MiB, and
+// every buffer elsewhere, come from calloc.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <cstdint>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -24,32 +25,87 @@
 
 namespace plot {
 
-// Asks for huge pages for the 2 MiB-aligned part of bytes at start; a refusal
-// (no huge pages on this system) leaves ordinary pages: nothing to do.
-inline void adviseHugePages([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-  const auto address = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (address + hugePage - 1) & ~(hugePage - 1);
-  const std::uintptr_t last = (address + bytes) & ~(hugePage - 1);
-  if (last > first) static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+namespace large_buffer {
+
+inline constexpr std::size_t hugePage = std::size_t{2} << 20;
+inline constexpr std::size_t smallest = std::size_t{1} << 20;
+
+// Under AddressSanitizer every buffer comes from calloc, so that the sanitizer
+// watches its ends (a mapping of whole huge pages has room behind the buffer).
+#if defined(__SANITIZE_ADDRESS__)
+#define PLOT_LARGE_BUFFER_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLOT_LARGE_BUFFER_CHECKED 1
 #endif
+#endif
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(PLOT_LARGE_BUFFER_CHECKED)
+#define PLOT_LARGE_BUFFER_MAPPED 1
+inline constexpr bool mapped = true;
+#else
+inline constexpr bool mapped = false;
+#endif
+
+// The bytes mapped for a buffer of bytes (whole huge pages), 0 when it is not mapped.
+inline std::size_t mappedBytes(std::size_t bytes) {
+  if (!mapped || bytes < smallest || bytes > SIZE_MAX - 2 * hugePage) return 0;
+  return (bytes + hugePage - 1) & ~(hugePage - 1);
 }
 
-// Reserves room for count elements in the empty vector v, asking for huge pages
-// for the 2 MiB-aligned part of that room. Without huge pages: reserve alone.
+}  // namespace large_buffer
+
+// bytes of zeros; never null (throws std::bad_alloc). Free with freeLarge(p, bytes).
+inline void* allocateLarge(std::size_t bytes) {
+#if defined(PLOT_LARGE_BUFFER_MAPPED)
+  if (const std::size_t length = large_buffer::mappedBytes(bytes)) {
+    using large_buffer::hugePage;
+    void* raw = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto rawStart = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (rawStart + hugePage - 1) & ~std::uintptr_t{hugePage - 1};
+    const std::uintptr_t end = start + length;
+    const std::uintptr_t rawEnd = rawStart + length + hugePage;
+    if (start > rawStart) ::munmap(raw, start - rawStart);
+    if (rawEnd > end) ::munmap(reinterpret_cast<void*>(end), rawEnd - end);
+    void* const p = reinterpret_cast<void*>(start);
+    static_cast<void>(::madvise(p, length, MADV_HUGEPAGE));
+    return p;
+  }
+#endif
+  void* const p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+inline void freeLarge(void* p, std::size_t bytes) {
+  if (p == nullptr) return;
+#if defined(PLOT_LARGE_BUFFER_MAPPED)
+  if (const std::size_t length = large_buffer::mappedBytes(bytes)) {
+    ::munmap(p, length);
+    return;
+  }
+#endif
+  std::free(p);
+}
+
+// The allocator of a std::vector that holds a large buffer (the framebuffer).
 template <class T>
-void reserveLargeBuffer(std::vector<T>& v, std::size_t count) {
-  v.reserve(count);
-  adviseHugePages(v.data(), count * sizeof(T));
-}
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocateLarge(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) { freeLarge(p, n * sizeof(T)); }
+  friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
 
-// A large array of numbers that starts out as zeros, without writing them: the
-// memory comes from calloc, which for arrays this size maps fresh pages that the
-// system hands out zeroed, so a page costs its fault only when the program first
-// writes it (a 1,000,000-sample buffer of which a run uses 100,000 costs the pages
-// of 100,000). Huge pages are asked for as above. For arithmetic types, whose
-// objects the zeroed memory holds as it is.
+// A large array of numbers that starts out as zeros, without writing them (for
+// arithmetic types, whose objects the zeroed memory holds as it is).
 template <class T>
 class ZeroedArray {
   static_assert(std::is_arithmetic_v<T>);
@@ -57,10 +113,7 @@ class ZeroedArray {
  public:
   ZeroedArray() = default;
   explicit ZeroedArray(std::size_t count)
-      : data_(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)))), size_(count) {
-    if (data_ == nullptr) throw std::bad_alloc();
-    adviseHugePages(data_.get(), count * sizeof(T));
-  }
+      : data_(static_cast<T*>(allocateLarge(count * sizeof(T))), Free{count * sizeof(T)}), size_(count) {}
 
   T* data() { return data_.get(); }
   const T* data() const { return data_.get(); }
@@ -75,7 +128,8 @@ class ZeroedArray {
 
  private:
   struct Free {
-    void operator()(T* p) const { std::free(p); }
+    std::size_t bytes = 0;
+    void operator()(T* p) const { freeLarge(p, bytes); }
   };
   std::unique_ptr<T, Free> data_;
   std::size_t size_ = 0;

@@ -20,25 +20,12 @@
 
 #include "convert.h"
 #include "font.h"
-#include "large_buffer.h"
 #include "text.h"
 
 namespace plot {
 namespace {
 
 constexpr int32_t zoneCells = 14;
-
-// makeFramebuffer(width, height), the pixels in huge pages where the system has
-// them (large_buffer.h): a framebuffer of the screen is some 8 MB.
-Framebuffer whiteFramebuffer(int32_t width, int32_t height) {
-  Framebuffer fb;
-  fb.width = std::max<int32_t>(width, 1);
-  fb.height = std::max<int32_t>(height, 1);
-  const std::size_t count = static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
-  reserveLargeBuffer(fb.pixels, count);
-  fb.pixels.assign(count, white);
-  return fb;
-}
 
 // Window mode: the clock is read every pumpCalls draw calls (display.h), and the
 // window handles its events when pumpInterval has passed since it last did.
@@ -154,7 +141,7 @@ Display::Display(DisplayOptions options)
   font_->setSize(pen_.textSize);
   chooseLineRoad();
   if (options_.headless) {
-    framebuffer_ = whiteFramebuffer(options_.screenWidth, options_.screenHeight);
+    framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
     blank_ = true;
   }
 }
@@ -169,7 +156,7 @@ void Display::resetFramebuffer(int32_t width, int32_t height) {
       framebuffer_.pixels.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
     if (!blank_) fillFramebuffer(framebuffer_, white);
   } else {
-    framebuffer_ = whiteFramebuffer(w, h);
+    framebuffer_ = makeFramebuffer(w, h);
   }
   blank_ = true;
 }
@@ -287,7 +274,7 @@ std::string Display::readKeyboardLine() {
   // The echo is drawn over a copy of the picture taken before it, so Backspace can
   // take characters back.
   window_->present(surface());
-  const std::vector<Rgb> saved = framebuffer_.pixels;
+  const Pixels saved = framebuffer_.pixels;
   std::string line;
   for (;;) {
     WindowEvent event = window_->waitEvent(framebuffer_, -1);

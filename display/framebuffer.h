@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_buffer.h"
+
 namespace plot {
 
 using Rgb = uint32_t;  // 0x00RRGGBB
+using Pixels = std::vector<Rgb, LargeAllocator<Rgb>>;
 
 inline constexpr Rgb white = 0xFFFFFF;
 
@@ -22,7 +25,7 @@ inline constexpr std::array<Rgb, 16> palette = {0x000000, 0x000080, 0x008000, 0x
 struct Framebuffer {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<Rgb> pixels;  // width * height, row after row
+  Pixels pixels;  // width * height, row after row
 
   bool contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   Rgb at(int32_t x, int32_t y) const {
@@ -32,7 +35,8 @@ struct Framebuffer {
   }
 };
 
-// A white framebuffer; sizes below 1 are taken as 1.
+// A white framebuffer; sizes below 1 are taken as 1. Its pixels are a large
+// buffer (large_buffer.h): a framebuffer of the screen is some 8 MB.
 Framebuffer makeFramebuffer(int32_t width, int32_t height);
 
 void fillFramebuffer(Framebuffer& fb, Rgb colour);

@@ -80,14 +80,16 @@ TEST(Png, ReadsGreyAndDropsAlpha) {
   writeOther(grey, PNG_FORMAT_GRAY, {0x00, 0x40, 0xFF, 0x80, 0x10, 0x20}, 3, 2);
   Framebuffer fb;
   ASSERT_TRUE(readPng(grey, fb));
-  EXPECT_EQ(fb.pixels, (std::vector<Rgb>{0x000000, 0x404040, 0xFFFFFF, 0x808080, 0x101010, 0x202020}));
+  EXPECT_EQ(std::vector<Rgb>(fb.pixels.begin(), fb.pixels.end()),
+            (std::vector<Rgb>{0x000000, 0x404040, 0xFFFFFF, 0x808080, 0x101010, 0x202020}));
 
   const fs::path rgba = scratch("rgba.png");
   writeOther(rgba, PNG_FORMAT_RGBA, {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x12, 0x34, 0x56, 0x80},
              3, 1);
   ASSERT_TRUE(readPng(rgba, fb));
   EXPECT_EQ(fb.width, 3);
-  EXPECT_EQ(fb.pixels, (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456})) << "colour kept whatever the alpha";
+  EXPECT_EQ(std::vector<Rgb>(fb.pixels.begin(), fb.pixels.end()), (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456}))
+      << "colour kept whatever the alpha";
 }
 
 TEST(Png, RefusesCorruptAndMissingFiles) {
