@@ -78,7 +78,7 @@ inline void* allocateLarge(std::size_t bytes) {
   return p;
 }
 
-inline void freeLarge(void* p, std::size_t bytes) {
+inline void freeLarge(void* p, [[maybe_unused]] std::size_t bytes) {
   if (p == nullptr) return;
 #if defined(PLOT_LARGE_BUFFER_MAPPED)
   if (const std::size_t length = large_buffer::mappedBytes(bytes)) {

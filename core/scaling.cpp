@@ -54,40 +54,21 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   double* const v = trace.samples;
   const bool removeMean = i1 == 1;
 
-  // Pass 1: move the window to positions 1 .. ntot and add it up, in sample order
-  // (the rounding of the sum is part of the result), unless the caller brings the
-  // sum. The source never lies before
-  // the target, so the move needs no second buffer; a window that starts at sample
-  // 1 is in place already. Outside mode 1 the peak is measured in the same pass; in
-  // mode 1 pass 2 removes the mean and measures it.
+  // Move the window to positions 1 .. ntot (the source never lies before the
+  // target, so the move needs no second buffer) and add it up in sample order (the
+  // rounding of the sum is part of the result), unless the caller brings the sum.
+  // Then the peak: in mode 1 in the pass that removes the mean.
+  if (first != 1) std::copy(v + first, v + first + count, v + 1);
   double sum = 0;
-  double peak = 0;
-  const auto measure = [&peak](double value) {
-    const double magnitude = std::fabs(value);
-    if (magnitude > peak) peak = magnitude;  // NaN never wins
-  };
   if (windowSum) {
-    // Added up already: what is left of this pass is the move and, outside mode 1,
-    // the peak.
     sum = *windowSum;
-    if (first != 1) std::copy(v + first, v + first + count, v + 1);
-    if (!removeMean) peak = largestMagnitude(count, [v](int64_t i) { return v[i + 1]; });
-  } else if (first == 1 && removeMean) {
-    for (int64_t i = 1; i <= count; ++i) sum += v[i];
-  } else if (first == 1) {
-    for (int64_t i = 1; i <= count; ++i) {
-      sum += v[i];
-      measure(v[i]);
-    }
   } else {
-    for (int64_t i = 1; i <= count; ++i) {
-      const double value = v[i + first - 1];
-      v[i] = value;
-      sum += value;
-      if (!removeMean) measure(value);
-    }
+    for (int64_t i = 1; i <= count; ++i) sum += v[i];
   }
-  if (removeMean && count > 0) {
+  double peak = 0;
+  if (!removeMean) {
+    peak = largestMagnitude(count, [v](int64_t i) { return v[i + 1]; });
+  } else if (count > 0) {
     s.mean = sum / static_cast<double>(count);
     peak = removeMeanAndMeasure(v + 1, count, s.mean);
   }

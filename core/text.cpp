@@ -516,6 +516,9 @@ struct LineLayout {
   // mantissa itself.
   static constexpr bool leftAligned = L == Layout::fixed;
 
+  // The members of PreparedLayout that the field loop uses, copied one by one:
+  // with the whole PreparedLayout as a base (its key too) the loop runs some 5%
+  // slower.
   __m128i low;
   __m128i span;
   __m128i pairWeights;

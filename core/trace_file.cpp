@@ -65,6 +65,10 @@ constexpr std::size_t headerLineLength = 40;
 // field, so that no line is held.
 constexpr int64_t longestDataLine = int64_t{1} << 20;
 
+// The fields are parsed in the line reader's buffer: the room it leaves behind a
+// line must cover what readFields looks at.
+static_assert(LineReader::linePadding >= fieldReadAhead);
+
 // Of a field read in pieces, the characters kept behind its leading blanks: the
 // number that starts there, unless it is longer than that.
 constexpr std::size_t longestWideNumber = std::size_t{1} << 20;

@@ -139,7 +139,6 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
 Display::Display(DisplayOptions options)
     : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
   font_->setSize(pen_.textSize);
-  chooseLineRoad();
   if (options_.headless) {
     framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
     blank_ = true;
@@ -173,7 +172,6 @@ void Display::openWindow() {
   const ScreenRect area = window_->open(options_.programName);
   resetFramebuffer(area.width, area.height);
   windowOpen_ = true;
-  chooseLineRoad();
   window_->present(framebuffer_);
   lastPumpNs_ = steadyNs();
 }
@@ -183,7 +181,6 @@ void Display::closeWindow() {
   flushLines();
   if (windowOpen_) window_->close();
   windowOpen_ = false;
-  chooseLineRoad();
 }
 
 ScreenRect Display::screenArea() {
@@ -343,9 +340,6 @@ void Display::drawText(double x, double y, std::string_view text) {
   keepWindowAlive();
 }
 
-// drawLine takes its short road unless it records the log.
-void Display::chooseLineRoad() { plainLines_ = log_ == nullptr; }
-
 void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
   if (log_ != nullptr) logSegment(x1, y1, x2, y2);
   drawSegmentOf(x1, y1, x2, y2);
@@ -414,7 +408,6 @@ std::string Display::infoValue() {
 void Display::stopRun() {
   logWord("stop");
   log_ = nullptr;
-  chooseLineRoad();
   // The message was printed and its line ended just before; an unfinished line is
   // the message itself.
   const std::string& message = lineOpen_ ? consoleLine_ : lastConsoleLine_;

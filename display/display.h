@@ -133,7 +133,6 @@ class Display {
   void drawSegmentOf(double x1, double y1, double x2, double y2);
   // drawSegmentOf for whole pixels, which are their own pixels.
   void drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  void chooseLineRoad();
   void printItem(std::string_view text);
   void endConsoleLine();
   void keepWindowAlive();  // inline below
@@ -157,7 +156,6 @@ class Display {
   std::unique_ptr<Font> font_;
   std::unique_ptr<Window> window_;
   bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
-  bool plainLines_ = false;  // no log to write: drawLine's short road
   Pen pen_;
   mutable PolylinePen lines_;  // the pen as the rasterizer takes it, and the gathered segments
   bool blank_ = false;         // the framebuffer is all white: nothing drawn since it was made or cleared
@@ -185,7 +183,7 @@ class Display {
 // on from the last end point and down or up its column, costs a few comparisons
 // in the caller's loop, in a window too.
 inline void Display::drawLine(double x1, double y1, double x2, double y2) {
-  if (plainLines_ && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
+  if (log_ == nullptr && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
     const int32_t py2 = endPixelOf(y2);
     if (continueColumn(lines_, py2)) {
       lastEnd_.y = y2;
@@ -200,7 +198,7 @@ inline void Display::drawLine(double x1, double y1, double x2, double y2) {
 
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
-  if (!plainLines_) {
+  if (log_ != nullptr) {
     drawLineAndMore(x1, y1, x2, y2);
     return;
   }

@@ -409,13 +409,9 @@ void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_
   ColumnSpan& span = polyline.span;
   const int32_t top = std::min(y1, y2);
   const int32_t bottom = std::max(y1, y2);
-  // One step into a neighbouring column from a pixel of the span: the segment is
-  // its two end pixels (with their pen squares), and the first one is covered by
-  // the span already; the second starts the next span.
-  if (span.open && x1 == span.x && y1 >= span.top && y1 <= span.bottom && x1 != x2 &&
-      int64_t{x2} - x1 >= -1 && int64_t{x2} - x1 <= 1 && int64_t{y2} - y1 >= -1 && int64_t{y2} - y1 <= 1) {
-    flushPolyline(fb, polyline);
-    span = {true, x2, y2, y2};
+  // One step into a neighbouring column from a pixel of the span.
+  if (span.open && x1 == span.x && y1 >= span.top && y1 <= span.bottom &&
+      stepToNeighbour(fb, polyline, x1, y1, x2, y2)) {
     return;
   }
   if (x1 == x2) {
