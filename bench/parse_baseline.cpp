@@ -87,17 +87,21 @@ bool parseFile(const std::string& path, Totals& t, std::vector<char>& buffer) {
     while (true) {
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (!nl) {
-        if (got != 0) break;    // the rest waits for the next block
-        if (p == end) break;    // end of file after a line end
-        nl = end;               // the last line has no line end
+        if (got != 0) break;  // the rest waits for the next block
+        if (p == end) break;  // end of file after a line end
+        nl = end;             // the last line has no line end
       }
       const std::string_view line(p, static_cast<std::size_t>(nl - p));
       switch (state) {
-        case State::title: state = State::header; break;
+        case State::title:
+          state = State::header;
+          break;
         case State::header:
           if (line.empty() || line.front() != '%') state = State::data;  // the format line
           break;
-        case State::data: parseDataLine(line, t); break;
+        case State::data:
+          parseDataLine(line, t);
+          break;
       }
       p = nl == end ? end : nl + 1;
     }
@@ -175,8 +179,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("parse-baseline: %zu files, %llu values, %llu unreadable, sum %.17g\n", files.size(),
-              static_cast<unsigned long long>(totals.values), static_cast<unsigned long long>(totals.unreadable),
-              totals.sum);
+              static_cast<unsigned long long>(totals.values),
+              static_cast<unsigned long long>(totals.unreadable), totals.sum);
   for (std::size_t c = 0; c < totals.minimum.size(); ++c)
     std::printf("  column %zu: min %.17g max %.17g\n", c + 1, totals.minimum[c], totals.maximum[c]);
   return 0;

@@ -104,8 +104,8 @@ std::vector<Event> eventsOf(int32_t n, uint64_t seed) {
 }
 
 // One arrival resonator driven by noise under the events' envelopes.
-std::vector<double> arrivals(int32_t n, const std::vector<Event>& events, double delaySeconds, double riseSeconds,
-                             double decaySeconds, double f, double bw, Random& rng) {
+std::vector<double> arrivals(int32_t n, const std::vector<Event>& events, double delaySeconds,
+                             double riseSeconds, double decaySeconds, double f, double bw, Random& rng) {
   std::vector<double> drive(static_cast<std::size_t>(n), 0.0);
   const double rise = riseSeconds / samplingInterval;
   const double decay = decaySeconds / samplingInterval;
@@ -171,9 +171,9 @@ void ellipticalPair(int32_t n, uint64_t seed, std::vector<double>& x, std::vecto
   for (int i = 0; i < packets; ++i) {
     const double centre = (i + 0.25 + 0.5 * rng.uniform()) / packets * n;
     const double sigma = (0.15 + 0.1 * rng.uniform()) * n / packets;  // samples
-    const double period = 8 + 17 * rng.uniform();                      // seconds
-    const double minor = 0.3 + 0.5 * rng.uniform();                    // minor / major axis
-    const double theta = std::numbers::pi * rng.uniform();             // orientation
+    const double period = 8 + 17 * rng.uniform();                     // seconds
+    const double minor = 0.3 + 0.5 * rng.uniform();                   // minor / major axis
+    const double theta = std::numbers::pi * rng.uniform();            // orientation
     const double amplitude = 0.4 + 0.6 * rng.uniform();
     const double omega = 2 * std::numbers::pi * samplingInterval / period;  // radians per sample
     const double c = std::cos(theta), s = std::sin(theta);
@@ -203,9 +203,12 @@ void ellipticalPair(int32_t n, uint64_t seed, std::vector<double>& x, std::vecto
 
 LayoutInfo layoutInfo(Layout layout) {
   switch (layout) {
-    case Layout::f13_6: return {"(5f13.6)", 5, 13};
-    case Layout::i7: return {"(10i7)", 10, 7};
-    case Layout::e15_7: return {"(1p4e15.7)", 4, 15};
+    case Layout::f13_6:
+      return {"(5f13.6)", 5, 13};
+    case Layout::i7:
+      return {"(10i7)", 10, 7};
+    case Layout::e15_7:
+      return {"(1p4e15.7)", 4, 15};
   }
   return {"(5f13.6)", 5, 13};
 }
@@ -296,7 +299,8 @@ std::string traceFileText(std::string_view title, const std::vector<std::string>
   out.append(formatLine(static_cast<int32_t>(samples.size()), layout, interval)).push_back('\n');
   for (std::size_t i = 0; i < samples.size(); ++i) {
     appendField(out, layout, samples[i]);
-    if ((i + 1) % static_cast<std::size_t>(info.valuesPerLine) == 0 || i + 1 == samples.size()) out.push_back('\n');
+    if ((i + 1) % static_cast<std::size_t>(info.valuesPerLine) == 0 || i + 1 == samples.size())
+      out.push_back('\n');
   }
   return out;
 }
@@ -308,7 +312,8 @@ std::string traceFileText(std::string_view title, const std::vector<std::string>
 namespace {
 
 constexpr Workload workloadTable[] = {
-    {"kalvane-smooth", "kalvane", "12 traces x 1000000 samples, (5f13.6), seismogram-like (events with P and S)"},
+    {"kalvane-smooth", "kalvane",
+     "12 traces x 1000000 samples, (5f13.6), seismogram-like (events with P and S)"},
     {"kalvane-noise", "kalvane", "12 traces x 1000000 samples, (5f13.6), full-scale white noise"},
     {"kalvane-100k", "kalvane", "12 traces x 100000 samples, (5f13.6), seismogram-like"},
     {"kalvane-i7", "kalvane", "1 trace x 1000000 samples, (10i7), integer counts"},
@@ -358,7 +363,8 @@ char componentLetter(int c) { return c == 0 ? 'z' : c == 1 ? 'n' : 'e'; }
 // colours do not all hit the same rows.
 double overlayPeak(int k) { return 950.0 - 30.0 * k; }
 
-void kalvaneSmooth(std::string_view name, int32_t n, uint64_t seed, std::string& par, std::vector<TraceJob>& jobs) {
+void kalvaneSmooth(std::string_view name, int32_t n, uint64_t seed, std::string& par,
+                   std::vector<TraceJob>& jobs) {
   par = "1 12 25 16 0 0 -1000\n";
   for (int k = 0; k < 12; ++k) {
     const int station = k / 3, component = k % 3;
@@ -372,12 +378,13 @@ void kalvaneSmooth(std::string_view name, int32_t n, uint64_t seed, std::string&
                       auto v = seismogram(n, seed, station, component);
                       for (double& s : v) s *= overlayPeak(k);
                       char title[96];
-                      std::snprintf(title, sizeof title, "%s: station KV%02d component %s", name.c_str(), station + 1,
-                                    componentName(component));
-                      return traceFileText(title,
-                                           {"written by bench-gen, " + seedNote(seed),
-                                            "synthetic events with P and S arrivals over a microseism background"},
-                                           Layout::f13_6, samplingInterval, v);
+                      std::snprintf(title, sizeof title, "%s: station KV%02d component %s", name.c_str(),
+                                    station + 1, componentName(component));
+                      return traceFileText(
+                          title,
+                          {"written by bench-gen, " + seedNote(seed),
+                           "synthetic events with P and S arrivals over a microseism background"},
+                          Layout::f13_6, samplingInterval, v);
                     }});
   }
   par += "Synthetic events at 4 stations, 3 components, " + std::to_string(n) + " samples at 0.01 s (" +
@@ -394,10 +401,10 @@ void kalvaneNoise(uint64_t seed, std::string& par, std::vector<TraceJob>& jobs) 
     par += legend;
     par += '\n';
     jobs.push_back({file, [=] {
-                      return traceFileText("kalvane-noise: white noise " + std::to_string(k + 1),
-                                           {"written by bench-gen, " + seedNote(seed),
-                                            "uniform white noise within +-999.999"},
-                                           Layout::f13_6, samplingInterval, whiteNoise(n, seed, k, 999.999));
+                      return traceFileText(
+                          "kalvane-noise: white noise " + std::to_string(k + 1),
+                          {"written by bench-gen, " + seedNote(seed), "uniform white noise within +-999.999"},
+                          Layout::f13_6, samplingInterval, whiteNoise(n, seed, k, 999.999));
                     }});
   }
   par += "Full-scale white noise, 12 traces of 1000000 samples (" + seedNote(seed) + ")\n";
@@ -414,7 +421,8 @@ void kalvaneSingle(Layout layout, uint64_t seed, std::string& par, std::vector<T
                     for (double& s : v) s *= counts ? 80000.0 : 900.0;
                     return traceFileText(counts ? "kalvane-i7: station KV01 component Z, counts"
                                                 : "kalvane-e15: station KV02 component N",
-                                         {"written by bench-gen, " + seedNote(seed)}, layout, samplingInterval, v);
+                                         {"written by bench-gen, " + seedNote(seed)}, layout,
+                                         samplingInterval, v);
                   }});
   par += std::string(counts ? "Raw counts" : "Exponent format") + ", one trace of 1000000 samples (" +
          seedNote(seed) + ")\n";
@@ -452,8 +460,8 @@ const Workload* findWorkload(std::string_view name) {
 }
 
 std::string stampText(std::string_view name, uint64_t seed) {
-  return std::string(name) + " seed " + std::to_string(seed) + " generator " + std::to_string(generatorVersion) +
-         "\n";
+  return std::string(name) + " seed " + std::to_string(seed) + " generator " +
+         std::to_string(generatorVersion) + "\n";
 }
 
 void writeWorkload(const std::filesystem::path& dir, std::string_view name, uint64_t seed) {

@@ -29,8 +29,8 @@ class Random {
  public:
   Random(uint64_t seed, uint64_t stream);
   uint64_t next();
-  double uniform();        // [0, 1)
-  double symmetric();      // [-1, 1)
+  double uniform();          // [0, 1)
+  double symmetric();        // [-1, 1)
   int64_t below(int64_t n);  // 0 .. n - 1, n >= 1
 
  private:

@@ -60,7 +60,8 @@ inline void* allocateLarge(std::size_t bytes) {
 #if defined(PLOT_LARGE_BUFFER_MAPPED)
   if (const std::size_t length = large_buffer::mappedBytes(bytes)) {
     using large_buffer::hugePage;
-    void* raw = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw =
+        ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto rawStart = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t start = (rawStart + hugePage - 1) & ~std::uintptr_t{hugePage - 1};

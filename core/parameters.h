@@ -21,14 +21,14 @@ inline constexpr int32_t maxEntries = 12;
 
 // The numbers of quorvel.par.
 struct PlotParameters {
-  int32_t i1 = 0;      // mode: 1 removes each trace's mean; kalvane's file adds 10 * lw
-  int32_t nseis = 0;   // number of listed trace files
-  double width = 0;    // plot width, cm
-  double height = 0;   // plot height, cm
-  int32_t n1 = 0;      // first sample of the window, 1-based; 0 stands for 1
-  int32_t n2 = 0;      // last sample of the window; 0 stands for maxSamples
-  double scal = 0;     // < 0: fixed full scale |scal|; > 0: fraction of the half size the peak reaches
-  int32_t lw = 1;      // kalvane: trace line width in pixels, set by splitLineWidth
+  int32_t i1 = 0;     // mode: 1 removes each trace's mean; kalvane's file adds 10 * lw
+  int32_t nseis = 0;  // number of listed trace files
+  double width = 0;   // plot width, cm
+  double height = 0;  // plot height, cm
+  int32_t n1 = 0;     // first sample of the window, 1-based; 0 stands for 1
+  int32_t n2 = 0;     // last sample of the window; 0 stands for maxSamples
+  double scal = 0;    // < 0: fixed full scale |scal|; > 0: fraction of the half size the peak reaches
+  int32_t lw = 1;     // kalvane: trace line width in pixels, set by splitLineWidth
 };
 
 // One file line of quorvel.par.

@@ -15,8 +15,8 @@ PlotBox makePlotBox(double width, double& height) {
   box.widthPx = roundHalfEven(width * pixelsPerCm);
   // Half the height rounded with halves up, then doubled; the half is kept in
   // range so that heightPx stays even even when it saturates.
-  const int64_t half = std::clamp<int64_t>(floorToInt(height * (pixelsPerCm / 2) + 0.5), int32Min / 2,
-                                           int32Max / 2);
+  const int64_t half =
+      std::clamp<int64_t>(floorToInt(height * (pixelsPerCm / 2) + 0.5), int32Min / 2, int32Max / 2);
   box.heightPx = saturateToInt(2 * half);
   height = box.heightPx / static_cast<double>(pixelsPerCm);
   box.halfHeight = box.heightPx / 2.0;

@@ -7,19 +7,18 @@
 #include <optional>
 
 #include "convert.h"
-
 #include "trace_file.h"
 
 namespace plot {
 
 // The scaling of one trace.
 struct TraceScaling {
-  int32_t ntot = 0;        // samples in the window, n2 - n1 + 1
-  double mean = 0;         // mean of the window in mode 1, else 0
-  double peak = 0;         // largest |value| after the mean is removed, never below 1e-30
-  double fullScale = 0;    // the value that reaches the edge of the box
-  double pixelFactor = 0;  // pixels per unit of value: halfSize / fullScale
-  int32_t labelDigits = 0; // decimals of the amplitude labels, at least 0
+  int32_t ntot = 0;         // samples in the window, n2 - n1 + 1
+  double mean = 0;          // mean of the window in mode 1, else 0
+  double peak = 0;          // largest |value| after the mean is removed, never below 1e-30
+  double fullScale = 0;     // the value that reaches the edge of the box
+  double pixelFactor = 0;   // pixels per unit of value: halfSize / fullScale
+  int32_t labelDigits = 0;  // decimals of the amplitude labels, at least 0
 };
 
 // Moves samples n1 .. n2 to positions 1 .. ntot in place, removes their mean when
@@ -32,8 +31,8 @@ struct TraceScaling {
 // windowSum, where the caller has it: samples n1 .. n2 added up in sample order
 // from 0 (as readTraceFile leaves it in TraceHeader::windowSum); they are then
 // not added up again.
-TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal,
-                        double halfSize, std::optional<double> windowSum = std::nullopt);
+TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize,
+                        std::optional<double> windowSum = std::nullopt);
 
 enum class Direction { vertical, horizontal };
 
@@ -41,7 +40,8 @@ enum class Direction { vertical, horizontal };
 // value, with v = value * pixelFactor clipped to +-halfSize, as floor(pos + 0.5).
 // A NaN value maps to the centre. Centre 240, v 0.5, vertical gives 240.
 // Inline: it runs for every sample of a plot.
-inline int32_t toPixel(double value, double pixelFactor, double halfSize, double centre, Direction direction) {
+inline int32_t toPixel(double value, double pixelFactor, double halfSize, double centre,
+                       Direction direction) {
   double v = value * pixelFactor;
   if (std::isnan(v)) v = 0;  // a NaN sample (or 0 * inf) sits on the centre line
   const double edge = std::fabs(halfSize);

@@ -147,7 +147,8 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
         readFields(file.nextLine(), fieldWidth, count, samples + i);
         // While the line's samples are at hand; the sum's latency hides behind the
         // reading of the next line.
-        for (int64_t k = std::max(i, windowStart); k < i + static_cast<int64_t>(count); ++k) sum += samples[k];
+        for (int64_t k = std::max(i, windowStart); k < i + static_cast<int64_t>(count); ++k)
+          sum += samples[k];
       }
     } else {
       std::string number;

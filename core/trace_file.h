@@ -26,8 +26,8 @@ struct TraceHeader {
   int32_t sampleCount = 0;  // the announced number of samples (columns 1-10)
   std::string formatField;  // columns 11-30
   int32_t valuesPerLine = 1;
-  int32_t fieldWidth = 0;   // characters per value field
-  double interval = 0;      // sampling interval: seconds, or hertz for a spectrum
+  int32_t fieldWidth = 0;  // characters per value field
+  double interval = 0;     // sampling interval: seconds, or hertz for a spectrum
   // Samples n1 .. n2 (n2 as lowered) added up in sample order as they were read,
   // from 0: what scaleTrace would add up for the same window.
   double windowSum = 0;

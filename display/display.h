@@ -165,7 +165,7 @@ class Display {
     int32_t pixelX = 0;  // pixelOf(x)
     int32_t pixelY = 0;
   };
-  EndPoint lastEnd_;  // the second end point of the last drawLine, and its pixel
+  EndPoint lastEnd_;          // the second end point of the last drawLine, and its pixel
   bool lastEndWhole_ = true;  // lastEnd_'s x and y are known to equal its pixel
   std::size_t nextAnswer_ = 0;
   std::string consoleLine_;      // the unfinished console line, zones as blanks
@@ -221,7 +221,8 @@ void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
 // responsive: a counter in the caller's loop, the clock only every pumpCalls
 // calls, the window's events when pumpInterval has passed since it last had them.
 inline void Display::keepWindowAlive() {
-  if (windowOpen_ && ++drawCalls_ >= pumpCalls) [[unlikely]] pumpWindow();
+  if (windowOpen_ && ++drawCalls_ >= pumpCalls) [[unlikely]]
+    pumpWindow();
 }
 
 // Runs body, catching RunEnd; returns the exit status (0 when body returns).

@@ -25,8 +25,8 @@ void checkNumbersAt(std::string_view text) {
   const fuzz::ModelNumber model = fuzz::modelNumber(text);
   if (scan.length != model.length || !fuzz::sameDouble(scan.value, model.value)) {
     std::fprintf(stderr, "number of \"%.*s\": %.17g length %d, expected %.17g length %lld\n",
-                 static_cast<int>(std::min<std::size_t>(text.size(), 200)), text.data(), scan.value, scan.length,
-                 model.value, static_cast<long long>(model.length));
+                 static_cast<int>(std::min<std::size_t>(text.size(), 200)), text.data(), scan.value,
+                 scan.length, model.value, static_cast<long long>(model.length));
   }
   FUZZ_CHECK(scan.length == model.length);
   FUZZ_CHECK(fuzz::sameDouble(scan.value, model.value));
@@ -39,7 +39,8 @@ void checkNumbersAt(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  for (std::size_t start = 0; start < std::min<std::size_t>(size, 16); ++start) checkNumbersAt(line.substr(start));
+  for (std::size_t start = 0; start < std::min<std::size_t>(size, 16); ++start)
+    checkNumbersAt(line.substr(start));
   const plot::PlotParameters read = plot::parseParameterLine(line);
   for (const double value : {read.width, read.height, read.scal}) {
     FUZZ_CHECK(plot::formatNumber(value) == fuzz::modelNumberText(value));

@@ -29,8 +29,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <streambuf>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 

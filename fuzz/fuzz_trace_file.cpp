@@ -40,20 +40,28 @@ struct Buffers {
 // n1 from one byte: mostly small, sometimes at the buffer's end or beyond.
 int32_t firstSample(uint8_t code, int32_t maxSamples) {
   switch (code) {
-    case 255: return plot::int32Max - 1;
-    case 254: return maxSamples;
-    case 253: return maxSamples - 1;
-    case 252: return maxSamples + 1;
-    default: return 1 + code % 40;
+    case 255:
+      return plot::int32Max - 1;
+    case 254:
+      return maxSamples;
+    case 253:
+      return maxSamples - 1;
+    case 252:
+      return maxSamples + 1;
+    default:
+      return 1 + code % 40;
   }
 }
 
 // n2 (greater than n1) from two bytes.
 int32_t lastSample(uint16_t code, int32_t n1, int32_t maxSamples) {
   switch (code) {
-    case 0xFFFF: return plot::int32Max;
-    case 0xFFFE: return maxSamples;
-    case 0xFFFD: return maxSamples + 1;
+    case 0xFFFF:
+      return plot::int32Max;
+    case 0xFFFE:
+      return maxSamples;
+    case 0xFFFD:
+      return maxSamples + 1;
     default: {
       const int64_t n2 = int64_t{n1} + 1 + code % 2000;
       return static_cast<int32_t>(std::min<int64_t>(n2, plot::int32Max));
@@ -79,7 +87,7 @@ struct ModelRead {
   plot::TraceHeader header;
   int32_t n2 = 0;
   int32_t sampleLimit = 0;
-  int32_t cleared = 0;           // positions 1 .. cleared are 0 unless read
+  int32_t cleared = 0;          // positions 1 .. cleared are 0 unless read
   std::vector<double> samples;  // samples[1 ..] as far as the file holds them; the rest up to n2 are 0
 
   double sample(int32_t i) const {
@@ -145,7 +153,8 @@ ModelRead modelRead(std::string_view bytes, int32_t n1, int32_t n2, int32_t samp
   out.cleared = sampleLimit;
   sampleLimit = std::min(sampleLimit, n2);
   const int64_t perLineCount = h.valuesPerLine;
-  const int64_t held = static_cast<int64_t>(file.lines.size() - std::min(file.next, file.lines.size())) * perLineCount;
+  const int64_t held =
+      static_cast<int64_t>(file.lines.size() - std::min(file.next, file.lines.size())) * perLineCount;
   out.samples.assign(static_cast<std::size_t>(std::min<int64_t>(sampleLimit, held)) + 1, 0.0);
   out.sampleLimit = sampleLimit;
   const int64_t perLine = h.valuesPerLine;
@@ -153,7 +162,8 @@ ModelRead modelRead(std::string_view bytes, int32_t n1, int32_t n2, int32_t samp
   for (int64_t i = 1; i <= sampleLimit; i += perLine) {
     if (file.atEnd()) break;
     const std::string_view line = file.read();
-    for (int64_t j = 0; j < perLine && i + j <= sampleLimit && i + j < static_cast<int64_t>(out.samples.size()); ++j) {
+    for (int64_t j = 0;
+         j < perLine && i + j <= sampleLimit && i + j < static_cast<int64_t>(out.samples.size()); ++j) {
       const int64_t start = j * width;  // 0-based column of field j
       std::string_view text;
       if (width > 0 && start < static_cast<int64_t>(line.size())) {
@@ -170,7 +180,7 @@ ModelRead modelRead(std::string_view bytes, int32_t n1, int32_t n2, int32_t samp
 // when none differs. Left out of the coverage instrumentation: it is the
 // harness's own loop over up to a million samples.
 __attribute__((no_sanitize("coverage"))) int32_t firstDifference(const plot::TraceColumn& trace,
-                                                                  const ModelRead& model, int32_t n2) {
+                                                                 const ModelRead& model, int32_t n2) {
   const int32_t held = static_cast<int32_t>(model.samples.size()) - 1;
   for (int32_t i = 1; i <= std::min(n2, held); ++i) {
     if (!fuzz::sameDouble(trace.samples[i], model.samples[static_cast<std::size_t>(i)])) return i;
@@ -191,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static constexpr std::string_view name = "trace.dat";
   fuzz::writeFile(dir / name, std::string_view(reinterpret_cast<const char*>(data) + 4, size - 4));
 
-  plot::TraceBuffer& buffer = (data[0] & 3) == 0 ? buffers.kalvane : (data[0] & 3) == 1 ? buffers.duvesk : buffers.small;
+  plot::TraceBuffer& buffer = (data[0] & 3) == 0   ? buffers.kalvane
+                              : (data[0] & 3) == 1 ? buffers.duvesk
+                                                   : buffers.small;
   const bool secondRead = (data[0] & 4) != 0;
   const int32_t n1 = firstSample(data[1], buffer.maxSamples);
   const int32_t n2Asked = lastSample(static_cast<uint16_t>(data[2] | data[3] << 8), n1, buffer.maxSamples);

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 // A fresh directory per test under the test temp dir.
 fs::path freshDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(::testing::TempDir()) / "core-files" / (std::string(info->test_suite_name()) + "." +
-                                                                   info->name());
+  fs::path dir = fs::path(::testing::TempDir()) / "core-files" /
+                 (std::string(info->test_suite_name()) + "." + info->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -12,8 +12,14 @@ namespace plot {
 namespace {
 
 TEST(LargeBuffer, ZerosThenEveryByteUsable) {
-  const std::size_t sizes[] = {0, 1, 4096, (std::size_t{1} << 20) - 1, std::size_t{1} << 20,
-                               (std::size_t{2} << 20) + 3, 8294400, (std::size_t{6} << 20)};
+  const std::size_t sizes[] = {0,
+                               1,
+                               4096,
+                               (std::size_t{1} << 20) - 1,
+                               std::size_t{1} << 20,
+                               (std::size_t{2} << 20) + 3,
+                               8294400,
+                               (std::size_t{6} << 20)};
   for (const std::size_t bytes : sizes) {
     auto* p = static_cast<unsigned char*>(allocateLarge(bytes));
     ASSERT_NE(p, nullptr) << bytes;

@@ -25,7 +25,8 @@ TEST(MakePlotBox, PixelGeometry) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Row rows[] = {
-      {25, 16 * 730.0 / 768, 1000, 608, 1020, 40, 648, 500, 304, 520, 344, 15.2, "kalvane, 1024 x 768 screen"},
+      {25, 16 * 730.0 / 768, 1000, 608, 1020, 40, 648, 500, 304, 520, 344, 15.2,
+       "kalvane, 1024 x 768 screen"},
       {25, 16, 1000, 640, 1020, 40, 680, 500, 320, 520, 360, 16, "duvesk, 1024 x 768 screen"},
       {31.25, 20, 1250, 800, 1270, 40, 840, 625, 400, 645, 440, 20, "duvesk, 1280 x 1024 screen"},
       {35.15625, 22.5, 1406, 900, 1426, 40, 940, 703, 450, 723, 490, 22.5, "duvesk, 1920 x 1080 screen"},
@@ -96,8 +97,8 @@ TEST(DrawZeroLines, DottedCentreLinesThenSolid) {
     const char* note;
   };
   const Row rows[] = {
-      {25, 16 * 730.0 / 768, false, 3,
-       "style dotted\nwidth 1\nline 20 344 1020 344\nstyle solid\nwidth 3\n", "kalvane: horizontal only, lw 3"},
+      {25, 16 * 730.0 / 768, false, 3, "style dotted\nwidth 1\nline 20 344 1020 344\nstyle solid\nwidth 3\n",
+       "kalvane: horizontal only, lw 3"},
       {25.025, 16, true, 1,
        "style dotted\nwidth 1\nline 20 360 1021 360\nline 520 40 520 680\nstyle solid\nwidth 1\n",
        "duvesk: both lines; odd width puts centreX left of the true centre"},

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
-#include <limits>
 #include <vector>
 
 #include "convert.h"
@@ -67,14 +67,16 @@ TEST(ScaleTrace, TakesTheWindowSumItIsGiven) {
       for (int32_t i = n1; i <= n2; ++i) sum += values[static_cast<std::size_t>(i - 1)];
       const TraceScaling a = scaleTrace(own.trace(), n1, n2, i1, -40, 200);
       const TraceScaling b = scaleTrace(given.trace(), n1, n2, i1, -40, 200, sum);
-      const std::string note = "i1 " + std::to_string(i1) + ", window " + std::to_string(n1) + ".." + std::to_string(n2);
+      const std::string note =
+          "i1 " + std::to_string(i1) + ", window " + std::to_string(n1) + ".." + std::to_string(n2);
       EXPECT_EQ(a.ntot, b.ntot) << note;
       EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
       EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
       EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
       ASSERT_EQ(own.store.size(), given.store.size());
       for (std::size_t k = 0; k < own.store.size(); ++k) {
-        EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k])) << note << " at " << k;
+        EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k]))
+            << note << " at " << k;
       }
     }
   }

@@ -20,9 +20,11 @@ constexpr double untouched = 99;  // what the buffer holds before a read
 
 // A format line: the count right-aligned in columns 1-10, the format field in
 // 11-30, the interval right-aligned in 31-40, then anything after column 40.
-std::string formatLine(const std::string& count, const std::string& field, const std::string& interval = "0.01",
-                       const std::string& after = "") {
-  auto right = [](const std::string& s, std::size_t n) { return std::string(n - std::min(n, s.size()), ' ') + s; };
+std::string formatLine(const std::string& count, const std::string& field,
+                       const std::string& interval = "0.01", const std::string& after = "") {
+  auto right = [](const std::string& s, std::size_t n) {
+    return std::string(n - std::min(n, s.size()), ' ') + s;
+  };
   std::string f = field;
   f.resize(20, ' ');
   return right(count, 10) + f + right(interval, 10) + after + "\n";
@@ -138,36 +140,56 @@ TEST(ReadTraceFile, DataLinesOfEachLayout) {
     const char* note;
   };
   const Row rows[] = {
-      {"(5f13.6)", dataLine(13, {"1.500000", "-2.250000", "250", "1.5e+02", "0.000001"}) + dataLine(13, {"7"}),
-       {1.5, -2.25, 250, 150, 1e-6, 7}, "values read as written, whatever the decimals say"},
-      {"(10i7)", dataLine(7, {"1", "-2", "3", "-4", "5", "-6", "7", "-8", "9", "-10"}) + dataLine(7, {"11"}),
-       {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11}, "integers"},
-      {"(4e15.7)", dataLine(15, {"1.2345670e+02", "-1.0000000E-03", "0.0000000e+00", "5.5000000e+00"}) +
-                       dataLine(15, {"-2.0e1"}),
-       {123.4567, -0.001, 0, 5.5, -20}, "exponents"},
-      {"(10e14.6)", dataLine(14, {"1e0", "2e0", "3e0", "4e0", "5e0", "6e0", "7e0", "8e0", "9e0", "1e1"}) +
-                        dataLine(14, {"1.1e1"}),
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "ten exponents a line"},
-      {"(1p5e14.6)", dataLine(14, {"1.0e+00", "2.0e+00", "3.0e+00", "4.0e+00", "5.0e+00"}) + dataLine(14, {"6"}),
-       {1, 2, 3, 4, 5, 6}, "the scale factor is no count"},
-      {"(f10.3)", dataLine(10, {"1.250"}) + dataLine(10, {"-3.500"}) + dataLine(10, {"4"}), {1.25, -3.5, 4},
+      {"(5f13.6)",
+       dataLine(13, {"1.500000", "-2.250000", "250", "1.5e+02", "0.000001"}) + dataLine(13, {"7"}),
+       {1.5, -2.25, 250, 150, 1e-6, 7},
+       "values read as written, whatever the decimals say"},
+      {"(10i7)",
+       dataLine(7, {"1", "-2", "3", "-4", "5", "-6", "7", "-8", "9", "-10"}) + dataLine(7, {"11"}),
+       {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11},
+       "integers"},
+      {"(4e15.7)",
+       dataLine(15, {"1.2345670e+02", "-1.0000000E-03", "0.0000000e+00", "5.5000000e+00"}) +
+           dataLine(15, {"-2.0e1"}),
+       {123.4567, -0.001, 0, 5.5, -20},
+       "exponents"},
+      {"(10e14.6)",
+       dataLine(14, {"1e0", "2e0", "3e0", "4e0", "5e0", "6e0", "7e0", "8e0", "9e0", "1e1"}) +
+           dataLine(14, {"1.1e1"}),
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+       "ten exponents a line"},
+      {"(1p5e14.6)",
+       dataLine(14, {"1.0e+00", "2.0e+00", "3.0e+00", "4.0e+00", "5.0e+00"}) + dataLine(14, {"6"}),
+       {1, 2, 3, 4, 5, 6},
+       "the scale factor is no count"},
+      {"(f10.3)",
+       dataLine(10, {"1.250"}) + dataLine(10, {"-3.500"}) + dataLine(10, {"4"}),
+       {1.25, -3.5, 4},
        "one value a line"},
-      {"(100f8.2)", dataLine(8, {"1.00", "99.00"}) + dataLine(8, {"2.00", "98.00"}), {1, 2},
+      {"(100f8.2)",
+       dataLine(8, {"1.00", "99.00"}) + dataLine(8, {"2.00", "98.00"}),
+       {1, 2},
        "one 8-wide value a line; the rest of each line is ignored"},
-      {"(i5,5f13.6)", "    7     1.500000     2.500000\n    8     3.500000\n", {7, 0, 0, 0, 0, 8},
+      {"(i5,5f13.6)",
+       "    7     1.500000     2.500000\n    8     3.500000\n",
+       {7, 0, 0, 0, 0, 8},
        "13-wide fields from column 1: the i5 is not honoured"},
-      {"(5f13.6) velocity", dataLine(13, {"1.5", "2.5"}) + dataLine(13, {"3.5"}), {0, 0, 0},
+      {"(5f13.6) velocity",
+       dataLine(13, {"1.5", "2.5"}) + dataLine(13, {"3.5"}),
+       {0, 0, 0},
        "the i of velocity: width 0, every sample 0"},
       {std::string(16, ' ') + "5f12", dataLine(12, {"1.5", "2.5"}), {0, 0}, "letter in column 18: width 0"},
       {"(5f-3.2)", dataLine(13, {"1.5", "2.5"}), {0, 0}, "negative width: every sample 0"},
-      {"(99f1)", "123\n4\n", [] {
+      {"(99f1)", "123\n4\n",
+       [] {
          Samples s(99, 0);
          s[0] = 1, s[1] = 2, s[2] = 3;
          s.push_back(4);
          return s;
        }(),
        "a line yields no more values than it has characters"},
-      {"(99f999999999.1)", "  12345\n-6\n", [] {
+      {"(99f999999999.1)", "  12345\n-6\n",
+       [] {
          Samples s(99, 0);
          s[0] = 12345;
          s.push_back(-6);
@@ -177,7 +199,8 @@ TEST(ReadTraceFile, DataLinesOfEachLayout) {
       {"(3f700000.1)",
        std::string(699998, ' ') + "-2" + "7.5" + std::string(699997, 'x') + "  4\r\n" + "  1e2\r\r\n" + "5",
        {-2, 7.5, 4, 100, 0, 0, 5, 0, 0},
-       "lines longer than the cut, read in pieces: a field past the first MiB, text behind a number, a field cut "
+       "lines longer than the cut, read in pieces: a field past the first MiB, text behind a number, a field "
+       "cut "
        "short by CR LF, an inner CR, a last line without a line end"},
   };
   for (const Row& row : rows) {
@@ -203,20 +226,62 @@ TEST(ReadTraceFile, HeaderLines) {
     const char* note;
   };
   const Row rows[] = {
-      {formatLine("99", "(1f5.0)") + formatLine("2", "(2f5.1)") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2, 5,
-       0.01, {1, 2}, "line 1 is ignored even when it looks like a format line"},
-      {"% title\n" + formatLine("2", "(2f5.1)") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2, 5, 0.01, {1, 2},
+      {formatLine("99", "(1f5.0)") + formatLine("2", "(2f5.1)") + "  1.0  2.0\n",
+       2,
+       padded("(2f5.1)"),
+       2,
+       5,
+       0.01,
+       {1, 2},
+       "line 1 is ignored even when it looks like a format line"},
+      {"% title\n" + formatLine("2", "(2f5.1)") + "  1.0  2.0\n",
+       2,
+       padded("(2f5.1)"),
+       2,
+       5,
+       0.01,
+       {1, 2},
        "a title that begins with % is still the title"},
-      {"title\n% comment\n%\n%% more\n" + formatLine("2", "(2f5.1)") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2, 5,
-       0.01, {1, 2}, "comment lines"},
-      {"title\n" + formatLine("2", "(2f5.1)", "0.0123456789", "  extra 77") + "  1.0  2.0\n", 2, padded("(2f5.1)"), 2,
-       5, 0.01234567, {1, 2}, "the interval is read in columns 31-40; nothing after column 40"},
-      {"title\n         3(3f5.1)\n  1.0  2.0  3.0\n", 3, "(3f5.1)", 3, 5, 0, {1, 2, 3},
+      {"title\n% comment\n%\n%% more\n" + formatLine("2", "(2f5.1)") + "  1.0  2.0\n",
+       2,
+       padded("(2f5.1)"),
+       2,
+       5,
+       0.01,
+       {1, 2},
+       "comment lines"},
+      {"title\n" + formatLine("2", "(2f5.1)", "0.0123456789", "  extra 77") + "  1.0  2.0\n",
+       2,
+       padded("(2f5.1)"),
+       2,
+       5,
+       0.01234567,
+       {1, 2},
+       "the interval is read in columns 31-40; nothing after column 40"},
+      {"title\n         3(3f5.1)\n  1.0  2.0  3.0\n",
+       3,
+       "(3f5.1)",
+       3,
+       5,
+       0,
+       {1, 2, 3},
        "a short format line: no interval"},
-      {"title\n" + formatLine("2", "  (2f5.1)", "1e-3") + "  1.0  2.0\n", 2, padded("  (2f5.1)"), 2, 5, 0.001, {1, 2},
+      {"title\n" + formatLine("2", "  (2f5.1)", "1e-3") + "  1.0  2.0\n",
+       2,
+       padded("  (2f5.1)"),
+       2,
+       5,
+       0.001,
+       {1, 2},
        "the descriptor need not start in column 11"},
-      {"title\r\n%c\r\n" + formatLine("3", "(2f5.1)", "0.5").insert(40, "\r") + "  1.0  2.0\r\n  3.0\r\n", 3,
-       padded("(2f5.1)"), 2, 5, 0.5, {1, 2, 3}, "CR LF line ends"},
+      {"title\r\n%c\r\n" + formatLine("3", "(2f5.1)", "0.5").insert(40, "\r") + "  1.0  2.0\r\n  3.0\r\n",
+       3,
+       padded("(2f5.1)"),
+       2,
+       5,
+       0.5,
+       {1, 2, 3},
+       "CR LF line ends"},
   };
   for (const Row& row : rows) {
     TraceReading reading;
@@ -242,13 +307,22 @@ TEST(ReadTraceFile, MissingSamplesReadZero) {
     const char* note;
   };
   const Row rows[] = {
-      {dataLine(5, {"1", "2", "3"}) + dataLine(5, {"6", "7", "8", "9", "10"}), 10, {1, 2, 3, 0, 0, 6, 7, 8, 9, 10},
+      {dataLine(5, {"1", "2", "3"}) + dataLine(5, {"6", "7", "8", "9", "10"}),
+       10,
+       {1, 2, 3, 0, 0, 6, 7, 8, 9, 10},
        "a line with 3 of 5 fields: the next line starts with sample 6"},
-      {"    1  2.5    x  7\n", 5, {1, 2.5, 0, 7, 0}, "a field that is no number, a field cut short by the line end"},
+      {"    1  2.5    x  7\n",
+       5,
+       {1, 2.5, 0, 7, 0},
+       "a field that is no number, a field cut short by the line end"},
       {"\n" + dataLine(5, {"6"}), 6, {0, 0, 0, 0, 0, 6}, "an empty data line"},
-      {dataLine(5, {"1", "2", "3", "4", "5", "6", "7"}), 6, {1, 2, 3, 4, 5, 0},
+      {dataLine(5, {"1", "2", "3", "4", "5", "6", "7"}),
+       6,
+       {1, 2, 3, 4, 5, 0},
        "text behind the last field is ignored"},
-      {dataLine(5, {"1", "2", "3", "4", "5"}) + dataLine(5, {"6", "7"}), 10, {1, 2, 3, 4, 5, 6, 7, 0, 0, 0},
+      {dataLine(5, {"1", "2", "3", "4", "5"}) + dataLine(5, {"6", "7"}),
+       10,
+       {1, 2, 3, 4, 5, 6, 7, 0, 0, 0},
        "the file ends before sample n2"},
       {"", 4, {0, 0, 0, 0}, "no data lines at all"},
   };
@@ -287,8 +361,9 @@ TEST(ReadTraceFile, WindowSumInSampleOrder) {
     const std::size_t perLine = row.width == 12 ? 4 : 2;
     for (std::size_t k = 0; k < values.size(); k += perLine) {
       const auto end = std::min(values.size(), k + perLine);
-      data += dataLine(row.width, std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(k),
-                                                           values.begin() + static_cast<std::ptrdiff_t>(end)));
+      data +=
+          dataLine(row.width, std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(k),
+                                                       values.begin() + static_cast<std::ptrdiff_t>(end)));
     }
     reading.write("trace.dat", "title\n" + formatLine("10", row.formatField) + data);
     int32_t n2 = row.n2;
@@ -393,7 +468,8 @@ TEST(ReadTraceFile, FatalStops) {
       {"title\n" + formatLine("5", "(5f5.1)"), 5, impossible, "count = n1"},
       {"title\n" + formatLine("0", "(5F5.1)"), 1, impossible, "the window is tested before the format"},
       {"title\n\n" + formatLine("5", "(5f5.1)"), 1, impossible, "an empty format line"},
-      {"title\n % comment\n" + formatLine("5", "(5f5.1)"), 1, impossible, "a blank-led % line is the format line"},
+      {"title\n % comment\n" + formatLine("5", "(5f5.1)"), 1, impossible,
+       "a blank-led % line is the format line"},
       {"title\n%c1\n%c2\n", 1, impossible, "the file ends before its format line"},
       {"title only", 1, impossible, "a title and nothing else"},
       {"", 1, impossible, "an empty file"},

@@ -88,7 +88,8 @@ TEST(Png, ReadsGreyAndDropsAlpha) {
              3, 1);
   ASSERT_TRUE(readPng(rgba, fb));
   EXPECT_EQ(fb.width, 3);
-  EXPECT_EQ(std::vector<Rgb>(fb.pixels.begin(), fb.pixels.end()), (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456}))
+  EXPECT_EQ(std::vector<Rgb>(fb.pixels.begin(), fb.pixels.end()),
+            (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456}))
       << "colour kept whatever the alpha";
 }
 

@@ -37,7 +37,9 @@ class TwoWays {
   // Whole-pixel end points go, now and then, through the whole-pixel drawLine,
   // so that a polyline mixes both roads.
   void line(double x1, double y1, double x2, double y2) {
-    const auto isPixel = [](double v) { return v == std::floor(v) && v >= -2147483648.0 && v <= 2147483647.0; };
+    const auto isPixel = [](double v) {
+      return v == std::floor(v) && v >= -2147483648.0 && v <= 2147483647.0;
+    };
     if (isPixel(x1) && isPixel(y1) && isPixel(x2) && isPixel(y2) && (pick_() & 3) != 0) {
       display_.drawLine(pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2));
     } else {

@@ -67,7 +67,8 @@ inline std::string traceFile(int32_t count, std::string_view format, const std::
   std::ostringstream out;
   out << "test trace" << lineEnd;
   char head[64];
-  std::snprintf(head, sizeof head, "%10d%-20.*s%10s", count, static_cast<int>(format.size()), format.data(), "0.01");
+  std::snprintf(head, sizeof head, "%10d%-20.*s%10s", count, static_cast<int>(format.size()), format.data(),
+                "0.01");
   out << head << lineEnd;
   for (std::size_t i = 0; i < values.size(); ++i) {
     char field[64];
@@ -106,7 +107,7 @@ inline std::string garbage(std::size_t size) {
 struct Recording {
   int status = -1;
   std::vector<std::string> transcript;  // its lines
-  std::string ops;                       // the operation log
+  std::string ops;                      // the operation log
   plot::Framebuffer picture;
 };
 
@@ -149,7 +150,9 @@ inline Recording runProgram(Program program, const fs::path& dir, int32_t screen
   return run;
 }
 
-inline std::string lastLine(const Recording& run) { return run.transcript.empty() ? "" : run.transcript.back(); }
+inline std::string lastLine(const Recording& run) {
+  return run.transcript.empty() ? "" : run.transcript.back();
+}
 
 struct Segment {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -196,7 +199,8 @@ inline std::size_t countPixels(const plot::Framebuffer& picture, plot::Rgb colou
 // blanks to the next print zone (14 cells; names here are ASCII, one cell a
 // byte), then the verdict.
 inline std::string dataFileLine(int32_t i, int32_t nseis, std::string_view name, std::string_view verdict) {
-  std::string line = " Data file " + std::to_string(i) + "/" + std::to_string(nseis) + ": " + std::string(name);
+  std::string line =
+      " Data file " + std::to_string(i) + "/" + std::to_string(nseis) + ": " + std::string(name);
   line.append(14 - line.size() % 14, ' ');
   return line + std::string(verdict);
 }

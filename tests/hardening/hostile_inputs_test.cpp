@@ -79,7 +79,8 @@ std::string withField(std::string_view numbers, int field, std::string_view text
 std::string traceOfFields(int32_t count, std::string_view field, std::string_view format = "(5f10.3)") {
   std::string out = "test trace\n";
   char head[64];
-  std::snprintf(head, sizeof head, "%10d%-20.*s%10s\n", count, static_cast<int>(format.size()), format.data(), "0.01");
+  std::snprintf(head, sizeof head, "%10d%-20.*s%10s\n", count, static_cast<int>(format.size()), format.data(),
+                "0.01");
   out += head;
   for (int32_t i = 0; i < count; ++i) {
     out += field;
@@ -106,7 +107,9 @@ Check trace2OnRows(std::vector<double> rows, std::size_t segments = 199) {
 }
 
 Check trace2Segments(std::size_t segments) {
-  return [segments](const Recording& run) { EXPECT_EQ(segmentsInColour(run.ops, trace2Colour).size(), segments); };
+  return [segments](const Recording& run) {
+    EXPECT_EQ(segmentsInColour(run.ops, trace2Colour).size(), segments);
+  };
 }
 
 // The ordinary picture of the fixture: trace 2 as 199 segments between the
@@ -223,13 +226,13 @@ std::vector<Row> emptyAndGarbageRows() {
   Files f = kalvaneFiles();
 
   f.parameters = "";
-  rows.push_back(fatalRow("kalvane_empty_parameter_file", "every number reads 0, so scal 0 is refused", K, files(f),
-                          std::string(m::fixedScalingRequired)));
-  rows.push_back(fatalRow("duvesk_empty_parameter_file", "every number reads 0, so nseis 0 is refused", D, files(f),
-                          std::string(m::twoSeismogramsRequired)));
+  rows.push_back(fatalRow("kalvane_empty_parameter_file", "every number reads 0, so scal 0 is refused", K,
+                          files(f), std::string(m::fixedScalingRequired)));
+  rows.push_back(fatalRow("duvesk_empty_parameter_file", "every number reads 0, so nseis 0 is refused", D,
+                          files(f), std::string(m::twoSeismogramsRequired)));
   f.parameters = "Only a title line\n";
-  rows.push_back(fatalRow("kalvane_parameter_file_title_only", "words read as 0, missing items as 0", K, files(f),
-                          std::string(m::fixedScalingRequired)));
+  rows.push_back(fatalRow("kalvane_parameter_file_title_only", "words read as 0, missing items as 0", K,
+                          files(f), std::string(m::fixedScalingRequired)));
   rows.push_back(fatalRow("duvesk_parameter_file_title_only", "words read as 0", D, files(f),
                           std::string(m::twoSeismogramsRequired)));
 
@@ -255,23 +258,27 @@ std::vector<Row> emptyAndGarbageRows() {
   rows.push_back(normalRow("kalvane_garbage_data_lines", "fields without a number read 0: a flat trace", K,
                            files(f), trace2OnRows({kalvaneCentre})));
   f.b = traceOfFields(200, std::string("    10.0\0\0", 10), "(5f10.3)");
-  rows.push_back(normalRow("kalvane_nul_bytes_behind_numbers", "a number ends at a NUL byte; 10 is full scale", K,
-                           files(f), trace2OnRows({kalvaneTop})));
+  rows.push_back(normalRow("kalvane_nul_bytes_behind_numbers",
+                           "a number ends at a NUL byte; 10 is full scale", K, files(f),
+                           trace2OnRows({kalvaneTop})));
   // Columns 1-10 "       20" and a NUL: the count reads 20, the format field
   // in columns 11-30 is untouched.
   f.b = std::string("test trace\n       20\0(5f10.3)                  0.01\n", 52) +
         traceFile(200, "(5f10.3)", zigzag(200)).substr(52);
-  rows.push_back(normalRow("kalvane_nul_byte_in_format_line", "the count ends at the NUL; the field is still read", K,
-                           files(f), trace2Segments(19)));
+  rows.push_back(normalRow("kalvane_nul_byte_in_format_line",
+                           "the count ends at the NUL; the field is still read", K, files(f),
+                           trace2Segments(19)));
 
   f = kalvaneFiles();
   f.parameters = std::string(kalvaneNumbers) + "\na.dat" + std::string(1, '\0') + "hidden comment\nb.dat\n";
-  rows.push_back(fatalRow("kalvane_nul_byte_in_file_name", "a name holding NUL is not cut to the existing a.dat", K,
-                          files(f), notFound(1, 2, std::string("a.dat\0hidden", 12))));
+  rows.push_back(fatalRow("kalvane_nul_byte_in_file_name",
+                          "a name holding NUL is not cut to the existing a.dat", K, files(f),
+                          notFound(1, 2, std::string("a.dat\0hidden", 12))));
   g = duveskFiles();
   g.parameters = std::string(duveskNumbers) + "\na.dat\nb.dat" + std::string(1, '\0') + "\n";
-  rows.push_back(fatalRow("duvesk_nul_byte_in_file_name", "a name holding NUL is not cut to the existing b.dat", D,
-                          files(g), notFound(2, 2, std::string("b.dat\0", 6))));
+  rows.push_back(fatalRow("duvesk_nul_byte_in_file_name",
+                          "a name holding NUL is not cut to the existing b.dat", D, files(g),
+                          notFound(2, 2, std::string("b.dat\0", 6))));
   return rows;
 }
 
@@ -288,31 +295,35 @@ std::vector<Row> longLineAndLineEndRows() {
         traceFile(5, "(5f10.3)", {10, 10, 10, 10, 10}).substr(11, 41) +
         "    10.000    10.000    10.000    10.000    10.000" + std::string(fiveMb, '7') + "\n";
   rows.push_back(normalRow("kalvane_trace_lines_of_5_mb",
-                           "5 MB title, comment and data lines; the data fields at the start still read", K, files(f),
-                           trace2OnRows({kalvaneTop}, 4)));
+                           "5 MB title, comment and data lines; the data fields at the start still read", K,
+                           files(f), trace2OnRows({kalvaneTop}, 4)));
 
   const std::string longCaption(fiveMb, 'c');
   f = kalvaneFiles();
   f.parameters = parameterFile(kalvaneNumbers, longCaption);
-  rows.push_back(normalRow("kalvane_caption_of_5_mb", "a caption line is kept up to the line reader's cut", K,
-                           files(f), lastLineIs("       " + longCaption.substr(0, cut) + std::string(kalvaneExitPrompt))));
+  rows.push_back(
+      normalRow("kalvane_caption_of_5_mb", "a caption line is kept up to the line reader's cut", K, files(f),
+                lastLineIs("       " + longCaption.substr(0, cut) + std::string(kalvaneExitPrompt))));
   Files g = duveskFiles();
   g.parameters = parameterFile(duveskNumbers, longCaption);
   rows.push_back(normalRow("duvesk_caption_of_5_mb", "a caption line is kept up to the line reader's cut", D,
-                           files(g), lastLineIs("    " + longCaption.substr(0, cut) + std::string(duveskExitPrompt))));
+                           files(g),
+                           lastLineIs("    " + longCaption.substr(0, cut) + std::string(duveskExitPrompt))));
 
   f = kalvaneFiles();
-  f.parameters = std::string(kalvaneNumbers) + "\na.dat  one\nb.dat " + std::string(fiveMb, 'x') + "\ncaption\n";
-  rows.push_back(normalRow("kalvane_entry_line_of_5_mb", "the name of a 5 MB file line is found; its legend is cut",
-                           K, files(f), all({ordinaryKalvane(), [cut](const Recording& run) {
-                                               const auto& t = run.transcript;
-                                               const std::string legend = "b.dat " + std::string(cut - 6, 'x');
-                                               EXPECT_NE(std::find(t.begin(), t.end(), legend), t.end());
-                                             }})));
+  f.parameters =
+      std::string(kalvaneNumbers) + "\na.dat  one\nb.dat " + std::string(fiveMb, 'x') + "\ncaption\n";
+  rows.push_back(normalRow("kalvane_entry_line_of_5_mb",
+                           "the name of a 5 MB file line is found; its legend is cut", K, files(f),
+                           all({ordinaryKalvane(), [cut](const Recording& run) {
+                                  const auto& t = run.transcript;
+                                  const std::string legend = "b.dat " + std::string(cut - 6, 'x');
+                                  EXPECT_NE(std::find(t.begin(), t.end(), legend), t.end());
+                                }})));
   g = duveskFiles();
   g.parameters = std::string(duveskNumbers) + " " + std::string(fiveMb, 'x') + "\na.dat\nb.dat\n";
-  rows.push_back(normalRow("duvesk_first_line_of_5_mb", "the numbers before a 5 MB comment are read", D, files(g),
-                           curveSegmentCount(199)));
+  rows.push_back(normalRow("duvesk_first_line_of_5_mb", "the numbers before a 5 MB comment are read", D,
+                           files(g), curveSegmentCount(199)));
 
   // CR LF: the same run as with LF.
   auto crlf = [](std::string text) {
@@ -332,12 +343,12 @@ std::vector<Row> longLineAndLineEndRows() {
   // A lone CR is no line end: the whole file is one line.
   f = kalvaneFiles();
   f.parameters = std::string(kalvaneNumbers) + "\ra.dat\rb.dat\r";
-  rows.push_back(fatalRow("kalvane_lone_cr_parameter_file", "one line: the file list is empty lines", K, files(f),
-                          notFound(1, 2, "")));
+  rows.push_back(fatalRow("kalvane_lone_cr_parameter_file", "one line: the file list is empty lines", K,
+                          files(f), notFound(1, 2, "")));
   g = duveskFiles();
   g.parameters = std::string(duveskNumbers) + "\ra.dat\rb.dat\r";
-  rows.push_back(fatalRow("duvesk_lone_cr_parameter_file", "one line: the file list is empty lines", D, files(g),
-                          notFound(1, 2, "")));
+  rows.push_back(fatalRow("duvesk_lone_cr_parameter_file", "one line: the file list is empty lines", D,
+                          files(g), notFound(1, 2, "")));
   f = kalvaneFiles();
   std::string lone = goodTrace();
   std::replace(lone.begin(), lone.end(), '\n', '\r');
@@ -368,7 +379,8 @@ std::vector<Row> integerFieldRows() {
   const Check screenCovered = [](const Recording& run) {
     EXPECT_GT(countPixels(run.picture, plot::palette[12]), run.picture.pixels.size() * 9 / 10);
   };
-  const Check noTrace = all({trace2Segments(0), lastLineIs("       a.dat  trace one" + std::string(kalvaneExitPrompt))});
+  const Check noTrace =
+      all({trace2Segments(0), lastLineIs("       a.dat  trace one" + std::string(kalvaneExitPrompt))});
   const Check ordinary = ordinaryKalvane();
   const Check curve = curveSegmentCount(199);
   const Check emptyCaption = lastLineIs("    " + std::string(duveskExitPrompt));
@@ -378,7 +390,8 @@ std::vector<Row> integerFieldRows() {
       {K, 0, "i1", "nan", "nan", 0, "", ordinary, "nan is no number: 0"},
       {K, 0, "i1", "99999999999", "eleven_digits", 0, "", screenCovered, "saturates like inf"},
       {K, 0, "i1", "-2147483649", "below_int_min", 0, "", ordinary, "saturates at the lowest integer"},
-      {K, 1, "nseis", "1e400", "inf", 1, notFound(3, 2147483647, "a"), nullptr, "entry 3 is the caption line"},
+      {K, 1, "nseis", "1e400", "inf", 1, notFound(3, 2147483647, "a"), nullptr,
+       "entry 3 is the caption line"},
       {K, 1, "nseis", "-1e400", "minus_inf", 0, "", noTrace, "no entry: the first file line is the caption"},
       {K, 1, "nseis", "nan", "nan", 0, "", noTrace, "nseis 0: no entry"},
       {K, 1, "nseis", "99999999999", "eleven_digits", 1, notFound(3, 2147483647, "a"), nullptr, "like inf"},
@@ -400,7 +413,8 @@ std::vector<Row> integerFieldRows() {
       {D, 0, "i1", "nan", "nan", 1, window, nullptr, "the shift makes n1 25, n2 16"},
       {D, 0, "i1", "99999999999", "eleven_digits", 0, "", curve, "saturates"},
       {D, 0, "i1", "-2147483649", "below_int_min", 0, "", curve, "saturates"},
-      {D, 1, "nseis", "1e400", "inf", 0, "", all({curve, emptyCaption}), "the list is passed over to the end"},
+      {D, 1, "nseis", "1e400", "inf", 0, "", all({curve, emptyCaption}),
+       "the list is passed over to the end"},
       {D, 1, "nseis", "-1e400", "minus_inf", 1, two, nullptr, "nseis below 2"},
       {D, 1, "nseis", "nan", "nan", 1, window, nullptr, "the shift makes n1 25, n2 16"},
       {D, 1, "nseis", "99999999999", "eleven_digits", 0, "", all({curve, emptyCaption}), "like inf"},
@@ -418,8 +432,7 @@ std::vector<Row> integerFieldRows() {
   };
   std::vector<Row> rows;
   for (const Case& c : cases) {
-    const std::string numbers =
-        withField(c.program == K ? kalvaneNumbers : duveskNumbers, c.field, c.value);
+    const std::string numbers = withField(c.program == K ? kalvaneNumbers : duveskNumbers, c.field, c.value);
     const std::string name = std::string(nameOf(c.program)) + "_" + c.fieldName + "_" + c.valueName;
     Files f{parameterFile(numbers)};
     rows.push_back(c.status == 1 ? fatalRow(name, c.shows, c.program, files(f), c.fatal)
@@ -439,22 +452,22 @@ std::vector<Row> windowAndFormatRows() {
                           files(kalvaneFiles("0 2 25 16 -5 0 -10")), window));
   rows.push_back(fatalRow("duvesk_n1_negative", "a negative n1 ends the run like n2 <= n1", D,
                           files(duveskFiles("0 2 25 16 -5 0 1")), window));
-  rows.push_back(normalRow("kalvane_n1_zero", "n1 0 stands for 1", K, files(kalvaneFiles("0 2 25 16 0 200 -10")),
-                           ordinaryKalvane()));
+  rows.push_back(normalRow("kalvane_n1_zero", "n1 0 stands for 1", K,
+                           files(kalvaneFiles("0 2 25 16 0 200 -10")), ordinaryKalvane()));
 
   // Files that announce the whole buffer but hold 200 samples: the rest reads 0.
   Files f = kalvaneFiles("0 2 25 16 999999 0 -10");
   f.a = traceFile(1000000, "(5f10.3)", zigzag(200));
   f.b = f.a;
-  rows.push_back(normalRow("kalvane_n1_at_buffer_end", "n1 999999, n2 1000000: one segment of zeros", K, files(f),
-                           trace2OnRows({kalvaneCentre}, 1)));
+  rows.push_back(normalRow("kalvane_n1_at_buffer_end", "n1 999999, n2 1000000: one segment of zeros", K,
+                           files(f), trace2OnRows({kalvaneCentre}, 1)));
   rows.push_back(fatalRow("kalvane_n1_is_buffer_size", "n1 1000000 leaves no window", K,
                           files(kalvaneFiles("0 2 25 16 1000000 0 -10")), window));
   f.parameters = parameterFile("0 2 25 16 999990 2000000 -10");
   f.a = traceFile(5000000, "(5f10.3)", zigzag(200));
   f.b = f.a;
-  rows.push_back(normalRow("kalvane_n2_beyond_buffer", "n2 and the count beyond the buffer stop at 1000000", K,
-                           files(f), trace2OnRows({kalvaneCentre}, 10)));
+  rows.push_back(normalRow("kalvane_n2_beyond_buffer", "n2 and the count beyond the buffer stop at 1000000",
+                           K, files(f), trace2OnRows({kalvaneCentre}, 10)));
   Files g = duveskFiles("0 2 25 16 599999 0 1");
   g.a = traceFile(600000, "(5f10.3)", zigzag(200));
   g.b = g.a;
@@ -479,8 +492,9 @@ std::vector<Row> windowAndFormatRows() {
   f = kalvaneFiles("0 2 25 16 999995 0 -10");
   f.a = traceFile(2147483647, "(5f10.3)", zigzag(200));
   f.b = f.a;
-  rows.push_back(normalRow("kalvane_count_beyond_buffer", "a count of 2147483647 is read up to the buffer's end", K,
-                           files(f), trace2OnRows({kalvaneCentre}, 5)));
+  rows.push_back(normalRow("kalvane_count_beyond_buffer",
+                           "a count of 2147483647 is read up to the buffer's end", K, files(f),
+                           trace2OnRows({kalvaneCentre}, 5)));
 
   // Format fields. Trace 2 holds +10 (full scale, row 40) in its first field
   // and -10 (row 648) in the others.
@@ -491,16 +505,17 @@ std::vector<Row> windowAndFormatRows() {
   }();
   f = kalvaneFiles();
   f.b = traceFile(200, "(5f999999999.1)", plusThenMinus);
-  rows.push_back(normalRow("kalvane_field_width_999999999", "one field takes the whole line: its first number", K,
-                           files(f), trace2OnRows({kalvaneTop, kalvaneCentre})));
+  rows.push_back(normalRow("kalvane_field_width_999999999",
+                           "one field takes the whole line: its first number", K, files(f),
+                           trace2OnRows({kalvaneTop, kalvaneCentre})));
   f.b = traceFile(200, "(5f999999999999999", plusThenMinus);
-  rows.push_back(normalRow("kalvane_field_width_saturates", "a width of 1e15 saturates: one field per line", K,
-                           files(f), trace2OnRows({kalvaneTop, kalvaneCentre})));
+  rows.push_back(normalRow("kalvane_field_width_saturates", "a width of 1e15 saturates: one field per line",
+                           K, files(f), trace2OnRows({kalvaneTop, kalvaneCentre})));
   // One value a line, the first field (+10); the 40 lines end before sample
   // 200, so the rest reads 0. -10 never shows.
   f.b = traceFile(200, "(0f10.3)", plusThenMinus, 5);
-  rows.push_back(normalRow("kalvane_repeat_count_zero", "a count of 0 is one value per line: the first field", K,
-                           files(f), trace2OnRows({kalvaneTop, kalvaneCentre})));
+  rows.push_back(normalRow("kalvane_repeat_count_zero", "a count of 0 is one value per line: the first field",
+                           K, files(f), trace2OnRows({kalvaneTop, kalvaneCentre})));
   f.b = traceFile(200, "(5f0.0)", plusThenMinus);
   rows.push_back(normalRow("kalvane_field_width_zero", "a width of 0: every sample 0", K, files(f),
                            trace2OnRows({kalvaneCentre})));
@@ -521,8 +536,9 @@ std::vector<Row> windowAndFormatRows() {
   for (int line = 0; line < 2; ++line) {
     f.b += std::string(999997, ' ') + "10" + std::string(999997, ' ') + "10\n";
   }
-  rows.push_back(normalRow("kalvane_field_beyond_1_mib_of_its_line", "a field past the first MiB of a line is read",
-                           K, files(f), all({trace2OnRows({kalvaneTop}, 3)})));
+  rows.push_back(normalRow("kalvane_field_beyond_1_mib_of_its_line",
+                           "a field past the first MiB of a line is read", K, files(f),
+                           all({trace2OnRows({kalvaneTop}, 3)})));
   return rows;
 }
 
@@ -533,77 +549,87 @@ std::vector<Row> fileRows() {
   std::vector<Row> rows;
   const Files base = kalvaneFiles();
 
-  rows.push_back(fatalRow("kalvane_trace_file_is_a_directory", "a directory does not count as a file", K,
-                          [base](const WorkDir& dir) {
-                            writeAll(dir, base);
-                            fs::remove(dir / "b.dat");
-                            fs::create_directory(dir / "b.dat");
-                          },
-                          notFound(2, 2, "b.dat")));
-  rows.push_back(fatalRow("duvesk_parameter_file_is_a_directory", "a directory does not count as a file", D,
-                          [](const WorkDir& dir) { fs::create_directory(dir / "quorvel.par"); },
-                          std::string(m::duveskNoParameterFile)));
-  rows.push_back(fatalRow("kalvane_dangling_link", "a link to nothing does not exist", K,
-                          [base](const WorkDir& dir) {
-                            writeAll(dir, base);
-                            fs::remove(dir / "b.dat");
-                            fs::create_symlink(dir / "gone.dat", dir / "b.dat");
-                          },
-                          notFound(2, 2, "b.dat")));
+  rows.push_back(fatalRow(
+      "kalvane_trace_file_is_a_directory", "a directory does not count as a file", K,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::remove(dir / "b.dat");
+        fs::create_directory(dir / "b.dat");
+      },
+      notFound(2, 2, "b.dat")));
+  rows.push_back(fatalRow(
+      "duvesk_parameter_file_is_a_directory", "a directory does not count as a file", D,
+      [](const WorkDir& dir) { fs::create_directory(dir / "quorvel.par"); },
+      std::string(m::duveskNoParameterFile)));
+  rows.push_back(fatalRow(
+      "kalvane_dangling_link", "a link to nothing does not exist", K,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::remove(dir / "b.dat");
+        fs::create_symlink(dir / "gone.dat", dir / "b.dat");
+      },
+      notFound(2, 2, "b.dat")));
   // Neither would ever deliver the end of the file (a pipe blocks at open, the
   // zero device has no line end): only regular files count.
-  rows.push_back(fatalRow("kalvane_trace_file_is_a_named_pipe", "a named pipe does not count as a file", K,
-                          [base](const WorkDir& dir) {
-                            writeAll(dir, base);
-                            fs::remove(dir / "b.dat");
-                            ASSERT_EQ(::mkfifo((dir / "b.dat").c_str(), 0600), 0);
-                          },
-                          notFound(2, 2, "b.dat")));
-  rows.push_back(fatalRow("duvesk_trace_file_links_to_dev_zero", "a device does not count as a file", D,
-                          [base](const WorkDir& dir) {
-                            writeAll(dir, base);
-                            fs::remove(dir / "a.dat");
-                            fs::create_symlink("/dev/zero", dir / "a.dat");
-                          },
-                          notFound(1, 2, "a.dat")));
-  Row unreadable = fatalRow("kalvane_trace_without_read_permission", "a file that exists but cannot be opened", K,
-                            [base](const WorkDir& dir) {
-                              writeAll(dir, base);
-                              fs::permissions(dir / "b.dat", fs::perms::none);
-                            },
-                            std::string(m::cannotReadFile) + "b.dat");
+  rows.push_back(fatalRow(
+      "kalvane_trace_file_is_a_named_pipe", "a named pipe does not count as a file", K,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::remove(dir / "b.dat");
+        ASSERT_EQ(::mkfifo((dir / "b.dat").c_str(), 0600), 0);
+      },
+      notFound(2, 2, "b.dat")));
+  rows.push_back(fatalRow(
+      "duvesk_trace_file_links_to_dev_zero", "a device does not count as a file", D,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::remove(dir / "a.dat");
+        fs::create_symlink("/dev/zero", dir / "a.dat");
+      },
+      notFound(1, 2, "a.dat")));
+  Row unreadable = fatalRow(
+      "kalvane_trace_without_read_permission", "a file that exists but cannot be opened", K,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::permissions(dir / "b.dat", fs::perms::none);
+      },
+      std::string(m::cannotReadFile) + "b.dat");
   unreadable.unlessRoot = true;
   rows.push_back(unreadable);
   // /proc/self/mem is a regular file that opens but fails to read at offset 0,
   // for every user, root included.
-  rows.push_back(fatalRow("kalvane_trace_read_error", "a file that opens but cannot be read", K,
-                          [base](const WorkDir& dir) {
-                            writeAll(dir, base);
-                            fs::remove(dir / "b.dat");
-                            fs::create_symlink("/proc/self/mem", dir / "b.dat");
-                          },
-                          std::string(m::cannotReadFile) + "b.dat"));
-  rows.push_back(fatalRow("duvesk_trace_read_error", "a file that opens but cannot be read", D,
-                          [base](const WorkDir& dir) {
-                            writeAll(dir, base);
-                            fs::remove(dir / "a.dat");
-                            fs::create_symlink("/proc/self/mem", dir / "a.dat");
-                          },
-                          std::string(m::cannotReadFile) + "a.dat"));
-  rows.push_back(fatalRow("kalvane_parameter_file_read_error", "quorvel.par opens but cannot be read", K,
-                          [](const WorkDir& dir) { fs::create_symlink("/proc/self/mem", dir / "quorvel.par"); },
-                          std::string(m::cannotReadFile) + "quorvel.par"));
-  rows.push_back(fatalRow("duvesk_parameter_file_read_error", "quorvel.par opens but cannot be read", D,
-                          [](const WorkDir& dir) { fs::create_symlink("/proc/self/mem", dir / "quorvel.par"); },
-                          std::string(m::cannotReadFile) + "quorvel.par"));
+  rows.push_back(fatalRow(
+      "kalvane_trace_read_error", "a file that opens but cannot be read", K,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::remove(dir / "b.dat");
+        fs::create_symlink("/proc/self/mem", dir / "b.dat");
+      },
+      std::string(m::cannotReadFile) + "b.dat"));
+  rows.push_back(fatalRow(
+      "duvesk_trace_read_error", "a file that opens but cannot be read", D,
+      [base](const WorkDir& dir) {
+        writeAll(dir, base);
+        fs::remove(dir / "a.dat");
+        fs::create_symlink("/proc/self/mem", dir / "a.dat");
+      },
+      std::string(m::cannotReadFile) + "a.dat"));
+  rows.push_back(fatalRow(
+      "kalvane_parameter_file_read_error", "quorvel.par opens but cannot be read", K,
+      [](const WorkDir& dir) { fs::create_symlink("/proc/self/mem", dir / "quorvel.par"); },
+      std::string(m::cannotReadFile) + "quorvel.par"));
+  rows.push_back(fatalRow(
+      "duvesk_parameter_file_read_error", "quorvel.par opens but cannot be read", D,
+      [](const WorkDir& dir) { fs::create_symlink("/proc/self/mem", dir / "quorvel.par"); },
+      std::string(m::cannotReadFile) + "quorvel.par"));
 
-  rows.push_back(fatalRow("kalvane_file_name_with_blank", "the name ends at the blank, even if the whole one exists",
-                          K,
-                          [](const WorkDir& dir) {
-                            writeFile(dir / "quorvel.par", std::string(kalvaneNumbers) + "\nmy file.dat\n");
-                            writeFile(dir / "my file.dat", goodTrace());
-                          },
-                          notFound(1, 2, "my")));
+  rows.push_back(fatalRow(
+      "kalvane_file_name_with_blank", "the name ends at the blank, even if the whole one exists", K,
+      [](const WorkDir& dir) {
+        writeFile(dir / "quorvel.par", std::string(kalvaneNumbers) + "\nmy file.dat\n");
+        writeFile(dir / "my file.dat", goodTrace());
+      },
+      notFound(1, 2, "my")));
   // Two file lines, the first with a comment unless it begins with a blank
   // (duvesk then takes the whole line as the name).
   auto namedFiles = [](std::string numbers, std::string first, std::string second) {
@@ -614,14 +640,15 @@ std::vector<Row> fileRows() {
       writeFile(dir / second, goodTrace());
     };
   };
-  rows.push_back(normalRow("kalvane_file_names_with_tab_and_non_ascii", "a tab and any bytes are part of a name", K,
-                           namedFiles(std::string(kalvaneNumbers), "tab\tname.dat", "\xc3\xa9t\xe9.dat"),
-                           ordinaryKalvane()));
-  rows.push_back(normalRow("duvesk_file_names_with_tab_and_non_ascii", "a tab and any bytes are part of a name", D,
-                           namedFiles(std::string(duveskNumbers), "tab\tname.dat", "\xc3\xa9t\xe9.dat"),
+  rows.push_back(normalRow(
+      "kalvane_file_names_with_tab_and_non_ascii", "a tab and any bytes are part of a name", K,
+      namedFiles(std::string(kalvaneNumbers), "tab\tname.dat", "\xc3\xa9t\xe9.dat"), ordinaryKalvane()));
+  rows.push_back(normalRow(
+      "duvesk_file_names_with_tab_and_non_ascii", "a tab and any bytes are part of a name", D,
+      namedFiles(std::string(duveskNumbers), "tab\tname.dat", "\xc3\xa9t\xe9.dat"), curveSegmentCount(199)));
+  rows.push_back(normalRow("duvesk_file_name_with_leading_blank", "duvesk keeps a leading blank in the name",
+                           D, namedFiles(std::string(duveskNumbers), " lead.dat", "b.dat"),
                            curveSegmentCount(199)));
-  rows.push_back(normalRow("duvesk_file_name_with_leading_blank", "duvesk keeps a leading blank in the name", D,
-                           namedFiles(std::string(duveskNumbers), " lead.dat", "b.dat"), curveSegmentCount(199)));
   return rows;
 }
 
@@ -645,16 +672,18 @@ std::vector<Row> sizeRows() {
                            all({trace2Segments(0), lastLineIs("       a.dat" + kPrompt)})));
   rows.push_back(normalRow("kalvane_nseis_0", "no entry", K, listing("0 0 25 16 0 0 -10", 2, "cap"),
                            all({trace2Segments(0), lastLineIs("       a.dat" + kPrompt)})));
-  rows.push_back(normalRow("kalvane_nseis_13", "twelve traces; the thirteenth line is passed over", K,
-                           listing("0 13 25 16 0 0 -10", 13, "cap"),
-                           all({trace2Segments(199), lastLineIs("       cap" + kPrompt),
-                                [](const Recording& run) {
-                                  // trace 12's colour, palette index 2
-                                  EXPECT_EQ(segmentsInColour(run.ops, 2).size(), 199u);
-                                }})));
+  rows.push_back(
+      normalRow("kalvane_nseis_13", "twelve traces; the thirteenth line is passed over", K,
+                listing("0 13 25 16 0 0 -10", 13, "cap"),
+                all({trace2Segments(199), lastLineIs("       cap" + kPrompt), [](const Recording& run) {
+                       // trace 12's colour, palette index 2
+                       EXPECT_EQ(segmentsInColour(run.ops, 2).size(), 199u);
+                     }})));
   rows.push_back(normalRow("kalvane_nseis_int_max", "the rest of the file is passed over: no caption", K,
-                           listing("0 2147483647 25 16 0 0 -10", 12, "cap"), lastLineIs("       " + kPrompt)));
-  rows.push_back(fatalRow("duvesk_nseis_minus_1", "nseis below 2", D, listing("0 -1 25 16 0 0 1", 2, "cap"), two));
+                           listing("0 2147483647 25 16 0 0 -10", 12, "cap"),
+                           lastLineIs("       " + kPrompt)));
+  rows.push_back(
+      fatalRow("duvesk_nseis_minus_1", "nseis below 2", D, listing("0 -1 25 16 0 0 1", 2, "cap"), two));
   rows.push_back(fatalRow("duvesk_nseis_0", "nseis below 2", D, listing("0 0 25 16 0 0 1", 2, "cap"), two));
   rows.push_back(normalRow("duvesk_nseis_13", "two traces; eleven lines passed over", D,
                            listing("0 13 25 16 0 0 1", 13, "cap"),
@@ -664,9 +693,11 @@ std::vector<Row> sizeRows() {
 
   const std::string caption(100000, 'k');
   rows.push_back(normalRow("kalvane_caption_100000_characters", "a long caption is printed whole", K,
-                           files({parameterFile(kalvaneNumbers, caption)}), lastLineIs("       " + caption + kPrompt)));
+                           files({parameterFile(kalvaneNumbers, caption)}),
+                           lastLineIs("       " + caption + kPrompt)));
   rows.push_back(normalRow("duvesk_caption_100000_characters", "a long caption is printed whole", D,
-                           files({parameterFile(duveskNumbers, caption)}), lastLineIs("    " + caption + dPrompt)));
+                           files({parameterFile(duveskNumbers, caption)}),
+                           lastLineIs("    " + caption + dPrompt)));
 
   // Samples that are not finite: "nan" and "inf" are no numbers (they read 0);
   // 1e400 reads as infinity.
@@ -675,25 +706,27 @@ std::vector<Row> sizeRows() {
   rows.push_back(normalRow("kalvane_infinite_samples", "mode 0: +inf is clipped to the top edge", K, files(f),
                            trace2OnRows({kalvaneTop})));
   f.b = traceOfFields(200, "     1e400    -1e400");
-  rows.push_back(normalRow("kalvane_infinite_samples_both_signs", "mode 0: +-inf on the top and bottom edges", K,
-                           files(f), trace2OnRows({kalvaneTop, kalvaneBottom})));
+  rows.push_back(normalRow("kalvane_infinite_samples_both_signs", "mode 0: +-inf on the top and bottom edges",
+                           K, files(f), trace2OnRows({kalvaneTop, kalvaneBottom})));
   f.parameters = parameterFile("1 2 25 16 0 0 -10");
-  rows.push_back(normalRow("kalvane_infinite_samples_mode_1", "mode 1: inf - inf is NaN, drawn on the centre line", K,
-                           files(f), trace2OnRows({kalvaneCentre})));
+  rows.push_back(normalRow("kalvane_infinite_samples_mode_1",
+                           "mode 1: inf - inf is NaN, drawn on the centre line", K, files(f),
+                           trace2OnRows({kalvaneCentre})));
   f.b = traceOfFields(200, "       nan       inf");
   rows.push_back(normalRow("kalvane_nan_and_inf_texts", "nan and inf are no numbers: 0", K, files(f),
                            trace2OnRows({kalvaneCentre})));
   Files g = duveskFiles();
   g.a = traceOfFields(200, "     1e400");
   g.b = g.a;
-  rows.push_back(normalRow("duvesk_infinite_samples", "full scale inf: pixel factor 0, every point at the centre", D,
-                           files(g), curveAt(520, 360)));
+  rows.push_back(normalRow("duvesk_infinite_samples",
+                           "full scale inf: pixel factor 0, every point at the centre", D, files(g),
+                           curveAt(520, 360)));
   g.parameters = parameterFile("1 2 25 16 0 0 1");
   rows.push_back(normalRow("duvesk_infinite_samples_mode_1", "mode 1: NaN samples at the centre", D, files(g),
                            curveAt(520, 360)));
   g.parameters = parameterFile("0 2 25 16 0 0 -2");
-  rows.push_back(normalRow("duvesk_infinite_samples_fixed_scale", "fixed scale: +inf in the upper right corner", D,
-                           files(g), curveAt(1020, 40)));
+  rows.push_back(normalRow("duvesk_infinite_samples_fixed_scale",
+                           "fixed scale: +inf in the upper right corner", D, files(g), curveAt(1020, 40)));
 
   // Plot sizes. A box a billion pixels wide is clipped to the framebuffer.
   for (const auto& [label, numbers] : std::vector<std::pair<std::string, std::string>>{
@@ -705,15 +738,17 @@ std::vector<Row> sizeRows() {
   }
 
   // Screens.
-  for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {16, 16}, {4000, 3000}}) {
+  for (const auto& [width, height] :
+       std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {16, 16}, {4000, 3000}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    Row k = normalRow("kalvane_screen_" + size, "the picture is drawn into a framebuffer of the screen's size", K,
-                      files(kalvaneFiles()), all({trace2Segments(199), framebufferIs(width, height)}));
+    Row k =
+        normalRow("kalvane_screen_" + size, "the picture is drawn into a framebuffer of the screen's size", K,
+                  files(kalvaneFiles()), all({trace2Segments(199), framebufferIs(width, height)}));
     k.screenWidth = width;
     k.screenHeight = height;
     rows.push_back(k);
-    Row d = normalRow("duvesk_screen_" + size, "the picture is drawn into a framebuffer of the screen's size", D,
-                      files(duveskFiles()), all({curveSegmentCount(199), framebufferIs(width, height)}));
+    Row d = normalRow("duvesk_screen_" + size, "the picture is drawn into a framebuffer of the screen's size",
+                      D, files(duveskFiles()), all({curveSegmentCount(199), framebufferIs(width, height)}));
     d.screenWidth = width;
     d.screenHeight = height;
     rows.push_back(d);
@@ -723,8 +758,8 @@ std::vector<Row> sizeRows() {
 
 std::vector<Row> allRows() {
   std::vector<Row> rows;
-  for (auto part : {emptyAndGarbageRows, longLineAndLineEndRows, integerFieldRows, windowAndFormatRows, fileRows,
-                    sizeRows}) {
+  for (auto part : {emptyAndGarbageRows, longLineAndLineEndRows, integerFieldRows, windowAndFormatRows,
+                    fileRows, sizeRows}) {
     for (Row& row : part()) rows.push_back(std::move(row));
   }
   return rows;
@@ -749,7 +784,8 @@ TEST_P(HostileInput, EndsAsDecided) {
   } else {
     const std::string prompt(row.program == Program::kalvane ? kalvaneExitPrompt : duveskExitPrompt);
     const std::string last = lastLine(run);
-    EXPECT_TRUE(last.size() >= prompt.size() && last.compare(last.size() - prompt.size(), prompt.size(), prompt) == 0)
+    EXPECT_TRUE(last.size() >= prompt.size() &&
+                last.compare(last.size() - prompt.size(), prompt.size(), prompt) == 0)
         << last.substr(0, 300);
     EXPECT_TRUE(run.ops.size() >= 6 && run.ops.compare(run.ops.size() - 6, 6, "close\n") == 0);
     if (row.picture) row.picture(run);

@@ -54,9 +54,15 @@ std::vector<double> traceOf(int kind, std::size_t n, uint64_t seed) {
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(n);
     switch (kind) {
-      case 0: v[i] = 600 * std::sin(40 * t) + 30 * std::sin(3000 * t) + 5 * unit(); break;
-      case 1: v[i] = 999 * unit(); break;
-      default: v[i] = (i % 997 == 0 ? 50000 * unit() : 20 * unit()); break;
+      case 0:
+        v[i] = 600 * std::sin(40 * t) + 30 * std::sin(3000 * t) + 5 * unit();
+        break;
+      case 1:
+        v[i] = 999 * unit();
+        break;
+      default:
+        v[i] = (i % 997 == 0 ? 50000 * unit() : 20 * unit());
+        break;
     }
   }
   if (kind == 2 && n > 100) {
@@ -121,7 +127,8 @@ TEST_P(UnrecordedPicture, IsThePictureOfTheRecordedRun) {
   ASSERT_EQ(recorded.width, unrecorded.width);
   ASSERT_EQ(recorded.height, unrecorded.height);
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < recorded.pixels.size(); ++i) differing += recorded.pixels[i] != unrecorded.pixels[i];
+  for (std::size_t i = 0; i < recorded.pixels.size(); ++i)
+    differing += recorded.pixels[i] != unrecorded.pixels[i];
   EXPECT_EQ(differing, 0u);
   // Not a blank picture either way: the curves are there.
   std::size_t white = 0;
@@ -132,15 +139,35 @@ TEST_P(UnrecordedPicture, IsThePictureOfTheRecordedRun) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, UnrecordedPicture,
     ::testing::Values(
-        PictureCase{"kalvane", "1 3 25 16 0 0 -1000", {0, 1, 2}, 200000, 1920, 1080,
+        PictureCase{"kalvane",
+                    "1 3 25 16 0 0 -1000",
+                    {0, 1, 2},
+                    200000,
+                    1920,
+                    1080,
                     "mean removed, pen 1, about 100 samples a column"},
-        PictureCase{"kalvane", "30 3 18 12 0 0 -500", {2, 0, 1}, 60000, 1024, 768,
-                    "pen 3, the trace as read"},
-        PictureCase{"kalvane", "1 2 -20 10 0 0 -800", {0, 1}, 30000, 1024, 768,
+        PictureCase{
+            "kalvane", "30 3 18 12 0 0 -500", {2, 0, 1}, 60000, 1024, 768, "pen 3, the trace as read"},
+        PictureCase{"kalvane",
+                    "1 2 -20 10 0 0 -800",
+                    {0, 1},
+                    30000,
+                    1024,
+                    768,
                     "a negative width: the box drawn leftward, clipped"},
-        PictureCase{"duvesk", "0 2 25 16 0 1", {0, 0}, 100000, 1920, 1080,
+        PictureCase{"duvesk",
+                    "0 2 25 16 0 1",
+                    {0, 0},
+                    100000,
+                    1920,
+                    1080,
                     "XY of two slow waves: mostly steps of one pixel and none"},
-        PictureCase{"duvesk", "1 2 12 12 0 2", {1, 0}, 20000, 1024, 768,
+        PictureCase{"duvesk",
+                    "1 2 12 12 0 2",
+                    {1, 0},
+                    20000,
+                    1024,
+                    768,
                     "XY of noise against a wave at twice its peak: long segments, clipped"}));
 
 }  // namespace
