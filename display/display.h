@@ -13,7 +13,7 @@
 // characters, clearWindow as a form feed line; one log line per operation).
 //
 // State (the pen): colour index 0, solid lines of width 1, text size 10 points,
-// print position (0, 0). Coordinates are pixels as core/conventions.h sets out;
+// print position (0, 0). Coordinates are pixels as base/conventions.h sets out;
 // reals are rounded as floor(v + 0.5).
 //
 // The run ends through one path: stopRun and the window's quit throw RunEnd,

@@ -1,5 +1,5 @@
 // The in-memory picture that both display modes draw into: one 32-bit word per
-// pixel, 0x00RRGGBB, rows from the top, y growing downward (core/conventions.h).
+// pixel, 0x00RRGGBB, rows from the top, y growing downward (base/conventions.h).
 // Knows nothing of any window library.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Plain models of the number reading and writing of core/text.h, written from
+// Plain models of the number reading and writing of base/text.h, written from
 // the rules rather than for speed, so that the fuzz targets can compare the
 // project's fast readers with them:
 // - a number: leading blanks (spaces only), an optional sign, digits with an
