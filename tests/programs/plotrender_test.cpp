@@ -118,6 +118,53 @@ TEST_F(Plotrender, WithoutDirRunsInTheCurrentDirectory) {
   EXPECT_EQ(withoutDate(readFile(in("out.txt"))), readFile(dir / "expected.transcript"));
 }
 
+// --help and --version wherever they stand, also on a command line that is
+// wrong otherwise: the text on standard output, status 0, and no run at all
+// (no transcript, no output file).
+TEST_F(Plotrender, HelpAndVersionAnswerWithoutARun) {
+  struct Row {
+    std::vector<std::string> args;
+    bool help;
+    const char* why;
+  };
+  const std::string dir = fixture("kalvane-nseis-zero").string();
+  const std::string png = in("plot.png").string();
+  const std::string ops = in("ops.txt").string();
+  const Row rows[] = {
+      {{"--help"}, true, "alone"},
+      {{"--version"}, false, "alone"},
+      {{"kalvane", "--dir", dir, "--png", png, "--ops", ops, "--help"}, true, "after a whole command line"},
+      {{"duvesk", "--version", "--png", png}, false, "before an output"},
+      {{"kalvanes", "--screen", "0x0", "--help"}, true, "on a command line with usage errors"},
+      {{"--version", "--help"}, false, "the first of the two wins"},
+  };
+  for (const Row& row : rows) {
+    const Result r = plotrender(row.args, scratch.path());
+    EXPECT_EQ(r.status, 0) << row.why;
+    EXPECT_EQ(r.err, "") << row.why;
+    if (row.help) {
+      EXPECT_EQ(r.out.rfind("usage: plotrender kalvane|duvesk [--dir DIR]", 0), 0u) << row.why << '\n'
+                                                                                    << r.out;
+      EXPECT_NE(r.out.find("\n  --version "), std::string::npos) << row.why;
+    } else {
+      EXPECT_EQ(r.out, "plotrender " PLOT_VERSION "\n") << row.why;
+    }
+    EXPECT_FALSE(fs::exists(png)) << row.why;
+    EXPECT_FALSE(fs::exists(ops)) << row.why;
+  }
+}
+
+// Help that cannot be written is no success.
+TEST_F(Plotrender, HelpIntoAFullStandardOutputFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string command =
+      quoted(PLOTRENDER_PATH) + " --help >/dev/full 2>" + quoted(in("err.txt").string());
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_NE(readFile(in("err.txt")).find("standard output"), std::string::npos);
+}
+
 struct UsageCase {
   std::vector<std::string> args;
   const char* why;

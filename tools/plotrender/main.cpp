@@ -37,6 +37,23 @@ namespace {
 constexpr std::string_view usage =
     "usage: plotrender kalvane|duvesk [--dir DIR] [--screen WxH] [--png FILE] [--ops FILE]\n";
 
+// --help: the usage line, then this.
+constexpr std::string_view helpText =
+    "Runs kalvane or duvesk, dialogue and plot, without a window: every wait for\n"
+    "Return is answered at once, and the console transcript goes to standard output.\n"
+    "\n"
+    "  --dir DIR     the working directory with quorvel.par and the trace files\n"
+    "                (default: the current directory)\n"
+    "  --screen WxH  the screen size the program sees and the size of the picture,\n"
+    "                1 to 16384 pixels a side (default 1024x768)\n"
+    "  --png FILE    the picture as a PNG when the run ends, even a stopped one\n"
+    "  --ops FILE    the operation log, one line per display operation\n"
+    "  --help        this help\n"
+    "  --version     the version\n"
+    "\n"
+    "Exit status: 0 after a normal run, 1 after a fatal message of the program,\n"
+    "2 for a usage error or an output that cannot be written.\n";
+
 constexpr int32_t largestScreenSide = 16384;
 constexpr std::size_t opsBufferBytes = std::size_t{1} << 20;
 
@@ -71,6 +88,20 @@ bool parseScreen(std::string_view text, int32_t& width, int32_t& height) {
   const auto cross = text.find('x');
   if (cross == std::string_view::npos) return false;
   return parseSide(text.substr(0, cross), width) && parseSide(text.substr(cross + 1), height);
+}
+
+enum class Info { help, version };
+
+// The first --help or --version among the arguments, wherever it stands; it is
+// answered on standard output with status 0 before anything else is looked at,
+// so no file is read or written.
+std::optional<Info> infoRequest(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return Info::help;
+    if (argument == "--version") return Info::version;
+  }
+  return std::nullopt;
 }
 
 // Fills options; on a usage error returns the message for standard error.
@@ -111,6 +142,16 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  if (const auto info = infoRequest(argc, argv)) {
+    if (*info == Info::help) {
+      std::cout << usage << '\n' << helpText;
+    } else {
+      std::cout << "plotrender " PLOT_VERSION "\n";
+    }
+    std::cout.flush();
+    if (!std::cout) return fail("cannot write to standard output");
+    return 0;
+  }
   Options options;
   if (const auto problem = parseOptions(argc, argv, options)) {
     std::cerr << "plotrender: " << *problem << '\n' << usage;

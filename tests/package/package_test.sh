@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The package as a user gets it: cpack makes the Debian package and the tarball
+# of the build tree, the Debian package is unpacked into a temporary root
+# (dpkg-deb -x), and its programs run from there.
+#
+#   - control fields: name, version, and a Depends that names the shared
+#     libraries the programs link (worked out by dpkg-shlibdeps);
+#   - contents: kalvane, duvesk and plotrender in usr/bin, every manual page of
+#     man/ in usr/share/man/man1 (each with its program), every file of
+#     examples/, the README and the copyright file (the project's licence and
+#     the embedded font's) in usr/share/doc/<package>; the tarball holds the
+#     same files;
+#   - the installed plotrender on the installed examples draws the same
+#     picture and transcript as the build tree's plotrender on the examples of
+#     the source tree.
+#
+# Environment from CTest: CPACK, BUILD_DIR, SOURCE_DIR, PLOTRENDER (of the build
+# tree), PACKAGE, VERSION. Status 77 when cpack or dpkg-deb is missing.
+set -euo pipefail
+
+for tool in "$CPACK" dpkg-deb tar; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+
+# --- build the package -------------------------------------------------------
+if ! "$CPACK" --config "$BUILD_DIR/CPackConfig.cmake" -G "DEB;TGZ" -B "$tmp/out" >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log" >&2
+  fail "cpack failed"
+fi
+debs=("$tmp"/out/*.deb)
+tgzs=("$tmp"/out/*.tar.gz)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not one Debian package: ${debs[*]}"
+[ ${#tgzs[@]} -eq 1 ] && [ -f "${tgzs[0]}" ] || fail "not one tarball: ${tgzs[*]}"
+deb=${debs[0]}
+tgz=${tgzs[0]}
+
+# --- control fields ------------------------------------------------------------
+[ "$(dpkg-deb -f "$deb" Package)" = "$PACKAGE" ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] || fail "version: $(dpkg-deb -f "$deb" Version)"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libc6 'libstdc\+\+' libsdl2 libfreetype libpng; do
+  grep -Eq "(^|, )$library" <<<"$depends" || fail "Depends names no $library: $depends"
+done
+
+# --- contents ------------------------------------------------------------------
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+bin=$root/usr/bin
+doc=$root/usr/share/doc/$PACKAGE
+for program in kalvane duvesk plotrender; do
+  [ -x "$bin/$program" ] || fail "no program usr/bin/$program"
+done
+for page in "$SOURCE_DIR"/man/*.1; do
+  name=$(basename "$page" .1)
+  cmp -s "$page" "$root/usr/share/man/man1/$name.1" || fail "manual page $name.1 missing or not the one of man/"
+  [ -x "$bin/$name" ] || fail "manual page $name.1 but no program usr/bin/$name"
+done
+for program in "$bin"/*; do
+  if ldd "$program" 2>&1 | grep -q 'not found'; then
+    ldd "$program" >&2
+    fail "$(basename "$program"): a shared library is missing"
+  fi
+done
+if ! diff <(cd "$SOURCE_DIR/examples" && find . -type f ! -path '*/__pycache__/*' | sort) \
+  <(cd "$doc/examples" && find . -type f | sort) >"$tmp/examples.diff"; then
+  cat "$tmp/examples.diff" >&2
+  fail "the installed examples differ from examples/ (< source, > package)"
+fi
+cmp -s "$SOURCE_DIR/README.md" "$doc/README.md" || fail "no README.md"
+grep -q '^MIT License$' "$doc/copyright" || fail "the copyright file lacks the project's licence"
+grep -q 'Bitstream Vera' "$doc/copyright" || fail "the copyright file lacks the font's licence"
+
+mkdir "$tmp/tgz"
+tar -xzf "$tgz" -C "$tmp/tgz"
+tops=("$tmp"/tgz/*)
+if ! diff <(cd "$root/usr" && find . -type f | sort) <(cd "${tops[0]}" && find . -type f | sort) >"$tmp/tgz.diff"; then
+  cat "$tmp/tgz.diff" >&2
+  fail "the tarball does not hold the files of the Debian package (< deb, > tarball)"
+fi
+
+# --- the installed plotrender ----------------------------------------------------
+[ "$("$bin/plotrender" --version)" = "plotrender $VERSION" ] || fail "plotrender --version: $("$bin/plotrender" --version)"
+
+undated() { sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$/YYYY-MM-DD HH:MM:SS/' "$1"; }
+
+# program, example, a line its transcript holds
+while read -r program example line; do
+  out=$tmp/$example
+  status=0
+  "$bin/plotrender" "$program" --dir "$doc/examples/$example" --png "$out.png" >"$out.txt" 2>"$out.err" || status=$?
+  [ "$status" -eq 0 ] || { cat "$out.err" >&2; fail "installed plotrender $program on $example: status $status"; }
+  [ ! -s "$out.err" ] || { cat "$out.err" >&2; fail "installed plotrender $program on $example wrote to standard error"; }
+  grep -qF "$line" "$out.txt" || fail "$example: no line '$line' in the transcript"
+  "$PLOTRENDER" "$program" --dir "$SOURCE_DIR/examples/$example" --png "$out.reference.png" >"$out.reference.txt"
+  diff <(undated "$out.reference.txt") <(undated "$out.txt") >&2 || fail "$example: the transcript differs from the build tree's"
+  cmp -s "$out.reference.png" "$out.png" || fail "$example: the picture differs from the build tree's"
+  echo "$program on the installed $example: same transcript and picture as the build tree"
+done <<'CASES'
+kalvane overlay Data file 4/4: bbz.dat
+duvesk xy Data file 2/2: north.dat
+CASES
