@@ -59,7 +59,7 @@ wt_require() {
   local tool
   for tool in Xvfb xdotool xwd compare convert identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
+      echo "SKIP: $tool is not installed (scripts/install-deps --tests installs it)"
       exit 77
     fi
   done
