@@ -259,8 +259,8 @@ void drawLineCase(benchmark::State& state, std::string workload, int32_t lineWid
 
 void rasterLineCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
   const std::vector<Point> points = polyline(workload, segmentsFor(workload));
-  plot::Framebuffer fb = plot::makeFramebuffer(screenWidth, screenHeight);
-  const plot::LinePen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
+  plot::Framebuffer fb(screenWidth, screenHeight);
+  const plot::Pen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
   for (auto _ : state) {
     for (std::size_t i = 1; i < points.size(); ++i)
       plot::rasterLine(fb, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, pen);
@@ -293,7 +293,7 @@ void drawTextCase(benchmark::State& state) {
 }
 
 void fontDrawTextCase(benchmark::State& state) {
-  plot::Framebuffer fb = plot::makeFramebuffer(screenWidth, screenHeight);
+  plot::Framebuffer fb(screenWidth, screenHeight);
   plot::Font font;
   font.setSize(8.25);
   int32_t row = 0;

@@ -8,7 +8,6 @@
 #include <cassert>
 
 #include "convert.h"
-#include "display.h"
 #include "files.h"
 #include "large_buffer.h"
 #include "messages.h"
@@ -84,18 +83,13 @@ double wideFieldValue(LineReader& file, std::size_t fieldWidth, std::string& num
   return numericValue(number);
 }
 
-[[noreturn]] void cannotRead(Display& display, std::string_view name) {
-  display.printText(message::cannotReadFile);
-  fatalStop(display, name);
-}
-
 }  // namespace
 
-TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, std::string_view name,
+TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, std::string_view name,
                           TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit) {
   assert(n1 >= 1);
   LineReader file(headerLineLength);
-  if (!file.open(pathIn(dir, name))) cannotRead(display, name);
+  if (!file.open(pathIn(dir, name))) cannotRead(console, name);
 
   // Line 1 is the title, whatever it holds; then comment lines. A file that ends
   // first reads as empty lines, so its format line is empty.
@@ -104,7 +98,7 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
   do {
     formatLine = file.nextLine();
   } while (!formatLine.empty() && formatLine.front() == '%');
-  if (file.failed()) cannotRead(display, name);
+  if (file.failed()) cannotRead(console, name);
 
   TraceHeader header;
   header.sampleCount = integerValue(leftOf(formatLine, 10));
@@ -115,8 +109,8 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
 
   const FieldLayout layout = fieldLayoutOf(header.formatField);
   n2 = std::min(n2, sampleLimit);
-  if (n2 <= n1) fatalStop(display, message::impossibleWindow);
-  if (layout.letterPosition == 0) fatalStop(display, message::formatNotRecognized);
+  if (n2 <= n1) fatalStop(console, message::impossibleWindow);
+  if (layout.letterPosition == 0) fatalStop(console, message::formatNotRecognized);
   header.valuesPerLine = layout.valuesPerLine;
   header.fieldWidth = layout.fieldWidth;
 
@@ -164,7 +158,7 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
     }
   }
   if (i <= limit) std::fill(samples + i, samples + limit + 1, 0.0);
-  if (file.failed()) cannotRead(display, name);
+  if (file.failed()) cannotRead(console, name);
   header.windowSum = sum;
   return header;
 }

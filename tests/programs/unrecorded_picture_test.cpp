@@ -124,16 +124,16 @@ TEST_P(UnrecordedPicture, IsThePictureOfTheRecordedRun) {
 
   const plot::Framebuffer recorded = pictureOf(c.program, dir.path(), true, c.width, c.height);
   const plot::Framebuffer unrecorded = pictureOf(c.program, dir.path(), false, c.width, c.height);
-  ASSERT_EQ(recorded.width, unrecorded.width);
-  ASSERT_EQ(recorded.height, unrecorded.height);
+  ASSERT_EQ(recorded.width(), unrecorded.width());
+  ASSERT_EQ(recorded.height(), unrecorded.height());
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < recorded.pixels.size(); ++i)
-    differing += recorded.pixels[i] != unrecorded.pixels[i];
+  for (std::size_t i = 0; i < recorded.pixels().size(); ++i)
+    differing += recorded.pixels()[i] != unrecorded.pixels()[i];
   EXPECT_EQ(differing, 0u);
   // Not a blank picture either way: the curves are there.
   std::size_t white = 0;
-  for (const plot::Rgb p : unrecorded.pixels) white += p == plot::white;
-  EXPECT_LT(white, unrecorded.pixels.size() * 99 / 100);
+  for (const plot::Rgb p : unrecorded.pixels()) white += p == plot::white;
+  EXPECT_LT(white, unrecorded.pixels().size() * 99 / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(
