@@ -8,6 +8,7 @@
 #include <cassert>
 
 #include "convert.h"
+#include "field_reader.h"
 #include "files.h"
 #include "large_buffer.h"
 #include "messages.h"
@@ -65,7 +66,7 @@ constexpr std::size_t headerLineLength = 40;
 constexpr int64_t longestDataLine = int64_t{1} << 20;
 
 // The fields are parsed in the line reader's buffer: the room it leaves behind a
-// line must cover what readFields looks at.
+// line must cover what the field reader looks at.
 static_assert(LineReader::linePadding >= fieldReadAhead);
 
 // Of a field read in pieces, the characters kept behind its leading blanks: the
@@ -135,10 +136,11 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
       // The usual layout: each line whole, cut behind its last field, the fields
       // read in place; fields that start past the line's end read 0.
       file.setMaxLineLength(static_cast<std::size_t>(perLine * width));
+      FieldReader fields;
       for (; i <= limit; i += perLine) {
         if (file.atEnd()) break;
         const auto count = static_cast<std::size_t>(std::min(perLine, limit - i + 1));
-        readFields(file.nextLine(), fieldWidth, count, samples + i);
+        fields.readLine(file.nextLine(), fieldWidth, count, samples + i);
         // While the line's samples are at hand; the sum's latency hides behind the
         // reading of the next line.
         for (int64_t k = std::max(i, windowStart); k < i + static_cast<int64_t>(count); ++k)
