@@ -12,6 +12,7 @@
 #include "files.h"
 #include "large_buffer.h"
 #include "messages.h"
+#include "scaling.h"
 #include "text.h"
 
 namespace plot {
@@ -143,18 +144,15 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
         fields.readLine(file.nextLine(), fieldWidth, count, samples + i);
         // While the line's samples are at hand; the sum's latency hides behind the
         // reading of the next line.
-        for (int64_t k = std::max(i, windowStart); k < i + static_cast<int64_t>(count); ++k)
-          sum += samples[k];
+        sum = addToWindowSum(sum, samples, std::max(i, windowStart), i + static_cast<int64_t>(count) - 1);
       }
     } else {
       std::string number;
       for (; i <= limit; i += perLine) {
         if (!file.beginPieces()) break;
         const int64_t count = std::min(perLine, limit - i + 1);
-        for (int64_t j = 0; j < count; ++j) {
-          samples[i + j] = wideFieldValue(file, fieldWidth, number);
-          if (i + j >= windowStart) sum += samples[i + j];
-        }
+        for (int64_t j = 0; j < count; ++j) samples[i + j] = wideFieldValue(file, fieldWidth, number);
+        sum = addToWindowSum(sum, samples, std::max(i, windowStart), i + count - 1);
         file.finishPieces();
       }
     }

@@ -1,7 +1,7 @@
-// A run that records nothing draws its curves by the display's short road (the
-// gathered column, whole-pixel end points, the kalvane loop's column runs); a run
-// that records the operation log sends every segment down the long one. Both
-// must leave the same picture, bit for bit. The traces are made to exercise
+// A run that records the operation log and one that records nothing must leave
+// the same picture, bit for bit: the log records the segments and never changes
+// the road that draws them (the gathered column, whole-pixel end points, the
+// kalvane loop's column runs). The traces are made to exercise
 // every road: hundreds of samples a column, noise that spans the box, spikes
 // beyond full scale, infinities, pens of width 1 and 3, a box drawn leftward.
 #include <gtest/gtest.h>
