@@ -1,9 +1,16 @@
-// Conventions shared by the whole plotting core, written once here; the other
-// headers point to this one.
+// Conventions shared by every layer, written once here; the other headers point
+// to this one. Then the map: the road of one sample through the code, and the
+// fast paths on it with what each must equal.
 //
-// The road of a trace:
-//   quorvel.par -> PlotJob (parameters.h) -> readTraceFile (trace_file.h)
-//   -> scaleTrace -> toPixel (scaling.h) -> drawing into the PlotBox (plot_box.h)
+// Layers, each using only those below it (the folders show them):
+//   base/     plain helpers: text and number reading and writing (text.h, the
+//             field reader field_reader.h), saturating conversions (convert.h),
+//             large buffers (large_buffer.h), the console the plotting layer
+//             reports through (console.h), these conventions
+//   display/  the Display: framebuffer, rasterizer, font, PNG, window
+//   core/     the plotting layer: parameters, trace files, scaling, plot box,
+//             messages, the dialogue step both programs share
+//   kalvane/, duvesk/, tools/   the programs; each links its window explicitly
 //
 // - Samples count from 1. Index 0 of every trace buffer exists but is never used.
 // - Text positions (leftOf, midOf, findIn, ...) count from 1.
@@ -17,6 +24,60 @@
 //   says toward zero. Every real-to-integer conversion saturates at the limits
 //   of a 32-bit integer; NaN becomes 0.
 // - A "blank" is the space character alone; a tab is an ordinary character.
+//
+// The road of a sample (kalvane; duvesk differs where it says so):
+//   1. core/parameters.cpp   readParameterList (duvesk: parseParameterLine) reads
+//                            quorvel.par's numbers into the PlotJob; readEntry its
+//                            file lines; core/dialogue.cpp readAndCheckEntries
+//                            looks each file up.
+//   2. core/trace_file.cpp   readTraceFile: the header and format line, then each
+//                            data line from core/files.h LineReader::nextLine,
+//   3. base/field_reader.h   FieldReader::readLine: the line's fields into the
+//                            TraceBuffer (kernel, layout fast path, scanNumber);
+//                            readTraceFile adds up the window as it goes.
+//   4. core/scaling.cpp      scaleTrace: the window moved to the start, the mean
+//                            removed, peak, full scale and pixel factor;
+//   5. core/scaling.h        toPixel: the sample's pixel row (duvesk: column and
+//                            row) in the PlotBox (core/plot_box.h);
+//   6. kalvane/kalvane.cpp   drawOverlayTrace (duvesk/duvesk.cpp drawXyDiagram):
+//                            Display::drawLine from the last point to this one;
+//   7. display/display.h     Display::drawLine: the operation log line when a log
+//                            is open, then the one road of every segment,
+//   8. display/raster.h      Polyline::segment: joins the open column span or
+//                            draws it and starts anew; Polyline::flush and
+//                            rasterLine (display/raster.cpp) set the pixels of
+//                            the Framebuffer (display/framebuffer.h);
+//   9. display/window.cpp    Window::present shows the framebuffer (while drawing,
+//                            every 100 ms, and at each wait for Return); or
+//      display/png.cpp       writePng writes it (tools/plotrender, --png).
+//
+// The fast paths on that road, each behind the interface of its plain form, what
+// it must equal, and what proves it:
+// - scanNumber's one exact multiplication or division (mantissa up to 2^53, power
+//   of ten up to 22) = std::from_chars of the same characters:
+//   tests/base/text_test.cpp (TextScanNumber), fuzz_parameter_list/line.
+// - FieldReader's kernel and layout fast paths = scanNumber of each field, bit for
+//   bit: tests/base/field_reader_test.cpp, fuzz_trace_file (a model of the reader
+//   on the general path).
+// - readTraceFile's window sum = scaleTrace's own sum in sample order:
+//   tests/core/scaling_test.cpp (TakesTheWindowSumItIsGiven),
+//   tests/core/trace_file_test.cpp (WindowSumInSampleOrder).
+// - pixelOf without a call to floor = the saturated floor(v + 0.5):
+//   tests/base/convert_test.cpp (PixelOfIsTheSaturatedFloorOfTheSum).
+// - kalvane's search for a column's last sample = the column of every sample:
+//   tests/programs/kalvane_plot_test.cpp (KalvaneSamplePlacing).
+// - Polyline's gathering of a column into one span, its neighbour step and its
+//   short-column flush = rasterLine for every segment:
+//   tests/display/polyline_merge_test.cpp; the picture with and without an
+//   operation log: tests/programs/unrecorded_picture_test.cpp and
+//   fuzz_kalvane_run / fuzz_duvesk_run.
+// - rasterLine's walk for solid pens on the surface = the clipped general walk:
+//   tests/display/raster_test.cpp (MatchesTheReferenceOnRandomLines and the
+//   clipping cases).
+// - The log's integer writer for whole numbers = the shortest round-trip form:
+//   tests/display/display_test.cpp (NumbersInTheShortestRoundTripForm).
+// - Large buffers mapped in huge pages = calloc's zeros:
+//   tests/base/large_buffer_test.cpp.
 #pragma once
 
 #include <cstdint>

@@ -3,17 +3,24 @@
 // (conventions.h); a blank is the space character alone.
 //
 // Reading is exact and locale independent: the value is the correctly rounded
-// double of the characters consumed. These functions sit on the hot path of the
-// trace reader (tens of millions of fields), so they take string_views and never
+// double of the characters consumed. scanNumber is the general path of the trace
+// reader's fields (field_reader.h), so these functions take string_views and never
 // allocate.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace plot {
+
+// The powers of ten that are exact in a double, 10^0 .. 10^22: scanNumber and the
+// fast paths of the field reader (field_reader.h) divide or multiply by them.
+inline constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The number at the start of a text, as numericValue and numericLength see it.
 struct NumberScan {
@@ -33,20 +40,6 @@ double numericValue(std::string_view text);
 
 // numericLength(" 2.5, 3") is 4; numericLength("   ") is 0.
 int numericLength(std::string_view text);
-
-// How many bytes behind the end of a line readFields may look at (it never uses
-// what they hold). The line reader leaves this much room behind every line.
-inline constexpr std::size_t fieldReadAhead = 32;
-
-// The trace reader's field loop: values[j] = numericValue of field j, for
-// j = 0 .. count - 1, where field j is the text in columns j * fieldWidth + 1 ..
-// (j + 1) * fieldWidth of line, cut short by the end of the line; a field that
-// starts past the end, and every field when fieldWidth is 0, is empty and reads 0.
-// The bytes line.data()[line.size() .. line.size() + fieldReadAhead) must be
-// readable. The usual fields ("   -123.456789", "   -1234", "  1.2345678E+02")
-// take a fast exact path; every other text gives what numericValue gives.
-// readFields(" 1.5  -2", 4, 3, v) sets v to 1.5, -2, 0.
-void readFields(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values);
 
 // Leading blanks, an optional sign and decimal digits; stops at the first other
 // character; 0 when there are no digits; saturates ("9999999999" is 2147483647).

@@ -1,7 +1,7 @@
 // micro-bench: the hot paths of a plot, one at a time, named for their workload.
 //
 //   numericValue/WORKLOAD      one field text of the workload's layout per item
-//   readFields/WORKLOAD        the trace reader's field loop over data lines, per field
+//   fieldReader/WORKLOAD       the trace reader's FieldReader over data lines, per field
 //   readTraceFile/WORKLOAD     one trace file of the workload, per MB read
 //   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
 //                              (duvesk-600k: duvesk's XY curve of the workload)
@@ -27,6 +27,7 @@
 
 #include "convert.h"
 #include "display.h"
+#include "field_reader.h"
 #include "font.h"
 #include "raster.h"
 #include "text.h"
@@ -127,9 +128,9 @@ void numericValueCase(benchmark::State& state, std::string workload) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fields.size()));
 }
 
-// ---- readFields ----------------------------------------------------------------
+// ---- fieldReader ---------------------------------------------------------------
 
-void readFieldsCase(benchmark::State& state, std::string workload) {
+void fieldReaderCase(benchmark::State& state, std::string workload) {
   // The data lines of the workload's first trace, as the line reader hands them
   // over: a view of each line with readable bytes behind it.
   const Sample s = firstTrace(workload);
@@ -150,9 +151,11 @@ void readFieldsCase(benchmark::State& state, std::string workload) {
   std::vector<double> values(perLine);
 
   for (auto _ : state) {
+    // One reader per trace file, as readTraceFile has.
+    plot::FieldReader reader;
     double sum = 0;
     for (const std::size_t start : starts) {
-      plot::readFields(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
+      reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
       sum += values[0];
     }
     benchmark::DoNotOptimize(sum);
@@ -251,7 +254,7 @@ void drawLineCase(benchmark::State& state, std::string workload, int32_t lineWid
   for (auto _ : state) {
     for (std::size_t i = 1; i < points.size(); ++i)
       display.drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
-    benchmark::DoNotOptimize(display.framebuffer().pixels.data());
+    benchmark::DoNotOptimize(display.framebuffer().data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(points.size() - 1));
@@ -259,12 +262,12 @@ void drawLineCase(benchmark::State& state, std::string workload, int32_t lineWid
 
 void rasterLineCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
   const std::vector<Point> points = polyline(workload, segmentsFor(workload));
-  plot::Framebuffer fb = plot::makeFramebuffer(screenWidth, screenHeight);
-  const plot::LinePen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
+  plot::Framebuffer fb(screenWidth, screenHeight);
+  const plot::Pen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
   for (auto _ : state) {
     for (std::size_t i = 1; i < points.size(); ++i)
       plot::rasterLine(fb, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, pen);
-    benchmark::DoNotOptimize(fb.pixels.data());
+    benchmark::DoNotOptimize(fb.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(points.size() - 1));
@@ -286,14 +289,14 @@ void drawTextCase(benchmark::State& state) {
     display.drawText(40, 40 + 12 * row, legend);  // the legend rows of a plot
     row = (row + 1) % 80;
   }
-  benchmark::DoNotOptimize(display.framebuffer().pixels.data());
+  benchmark::DoNotOptimize(display.framebuffer().data());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.counters["chars_per_s"] =
       benchmark::Counter(static_cast<double>(legend.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void fontDrawTextCase(benchmark::State& state) {
-  plot::Framebuffer fb = plot::makeFramebuffer(screenWidth, screenHeight);
+  plot::Framebuffer fb(screenWidth, screenHeight);
   plot::Font font;
   font.setSize(8.25);
   int32_t row = 0;
@@ -301,7 +304,7 @@ void fontDrawTextCase(benchmark::State& state) {
     benchmark::DoNotOptimize(font.drawText(fb, 40, 40 + 12 * row, legend, plot::palette[1]));
     row = (row + 1) % 80;
   }
-  benchmark::DoNotOptimize(fb.pixels.data());
+  benchmark::DoNotOptimize(fb.data());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.counters["chars_per_s"] =
       benchmark::Counter(static_cast<double>(legend.size()), benchmark::Counter::kIsIterationInvariantRate);
@@ -312,7 +315,7 @@ void registerAll() {
     benchmark::RegisterBenchmark((std::string("numericValue/") + w).c_str(), numericValueCase,
                                  std::string(w));
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
-    benchmark::RegisterBenchmark((std::string("readFields/") + w).c_str(), readFieldsCase, std::string(w))
+    benchmark::RegisterBenchmark((std::string("fieldReader/") + w).c_str(), fieldReaderCase, std::string(w))
         ->Unit(benchmark::kMillisecond);
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15", "duvesk-600k"})
     benchmark::RegisterBenchmark((std::string("readTraceFile/") + w).c_str(), readTraceFileCase,

@@ -7,7 +7,7 @@
 // cut to that length (the rest of it is skipped), so no file can make memory grow
 // past maxLineLength plus the read buffer. Every line comes back as a view with
 // linePadding readable bytes behind it, so the trace reader can parse its fields
-// in place (text.h, readFields).
+// in place (base/field_reader.h).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ class LineReader {
   // Parameter-file lines (captions, legends) up to 1 MiB are kept whole.
   static constexpr std::size_t defaultMaxLineLength = std::size_t{1} << 20;
   // Readable bytes behind every line that nextLine returns (their contents are
-  // unspecified): room for readFields to look ahead.
+  // unspecified): room for the field reader to look ahead.
   static constexpr std::size_t linePadding = 32;
 
   explicit LineReader(std::size_t maxLineLength = defaultMaxLineLength);

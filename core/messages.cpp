@@ -1,14 +1,17 @@
 // The one failure path of both programs.
 #include "messages.h"
 
-#include "display.h"
-
 namespace plot {
 
-void fatalStop(Display& display, std::string_view message) {
-  display.printText(message);
-  display.newLine();
-  display.stopRun();
+void fatalStop(Console& console, std::string_view message) {
+  console.printText(message);
+  console.newLine();
+  console.stopRun();
+}
+
+void cannotRead(Console& console, std::string_view name) {
+  console.printText(message::cannotReadFile);
+  fatalStop(console, name);
 }
 
 }  // namespace plot

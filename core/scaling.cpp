@@ -59,12 +59,7 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   // rounding of the sum is part of the result), unless the caller brings the sum.
   // Then the peak: in mode 1 in the pass that removes the mean.
   if (first != 1) std::copy(v + first, v + first + count, v + 1);
-  double sum = 0;
-  if (windowSum) {
-    sum = *windowSum;
-  } else {
-    for (int64_t i = 1; i <= count; ++i) sum += v[i];
-  }
+  const double sum = windowSum ? *windowSum : addToWindowSum(0, v, 1, count);
   double peak = 0;
   if (!removeMean) {
     peak = largestMagnitude(count, [v](int64_t i) { return v[i + 1]; });

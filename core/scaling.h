@@ -34,6 +34,15 @@ struct TraceScaling {
 TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize,
                         std::optional<double> windowSum = std::nullopt);
 
+// The window sum, kept in one place: sum plus samples[first] .. samples[last],
+// added one at a time in sample order (the rounding of the sum is part of the
+// mean). readTraceFile adds each data line's part of the window as it reads it;
+// scaleTrace adds the window itself when it is not given the sum.
+inline double addToWindowSum(double sum, const double* samples, int64_t first, int64_t last) {
+  for (int64_t i = first; i <= last; ++i) sum += samples[i];
+  return sum;
+}
+
 enum class Direction { vertical, horizontal };
 
 // The pixel row (vertical: centre - v) or column (horizontal: centre + v) of a

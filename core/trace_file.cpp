@@ -8,10 +8,11 @@
 #include <cassert>
 
 #include "convert.h"
-#include "display.h"
+#include "field_reader.h"
 #include "files.h"
 #include "large_buffer.h"
 #include "messages.h"
+#include "scaling.h"
 #include "text.h"
 
 namespace plot {
@@ -66,7 +67,7 @@ constexpr std::size_t headerLineLength = 40;
 constexpr int64_t longestDataLine = int64_t{1} << 20;
 
 // The fields are parsed in the line reader's buffer: the room it leaves behind a
-// line must cover what readFields looks at.
+// line must cover what the field reader looks at.
 static_assert(LineReader::linePadding >= fieldReadAhead);
 
 // Of a field read in pieces, the characters kept behind its leading blanks: the
@@ -84,18 +85,13 @@ double wideFieldValue(LineReader& file, std::size_t fieldWidth, std::string& num
   return numericValue(number);
 }
 
-[[noreturn]] void cannotRead(Display& display, std::string_view name) {
-  display.printText(message::cannotReadFile);
-  fatalStop(display, name);
-}
-
 }  // namespace
 
-TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, std::string_view name,
+TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, std::string_view name,
                           TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit) {
   assert(n1 >= 1);
   LineReader file(headerLineLength);
-  if (!file.open(pathIn(dir, name))) cannotRead(display, name);
+  if (!file.open(pathIn(dir, name))) cannotRead(console, name);
 
   // Line 1 is the title, whatever it holds; then comment lines. A file that ends
   // first reads as empty lines, so its format line is empty.
@@ -104,7 +100,7 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
   do {
     formatLine = file.nextLine();
   } while (!formatLine.empty() && formatLine.front() == '%');
-  if (file.failed()) cannotRead(display, name);
+  if (file.failed()) cannotRead(console, name);
 
   TraceHeader header;
   header.sampleCount = integerValue(leftOf(formatLine, 10));
@@ -115,8 +111,8 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
 
   const FieldLayout layout = fieldLayoutOf(header.formatField);
   n2 = std::min(n2, sampleLimit);
-  if (n2 <= n1) fatalStop(display, message::impossibleWindow);
-  if (layout.letterPosition == 0) fatalStop(display, message::formatNotRecognized);
+  if (n2 <= n1) fatalStop(console, message::impossibleWindow);
+  if (layout.letterPosition == 0) fatalStop(console, message::formatNotRecognized);
   header.valuesPerLine = layout.valuesPerLine;
   header.fieldWidth = layout.fieldWidth;
 
@@ -141,30 +137,28 @@ TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, st
       // The usual layout: each line whole, cut behind its last field, the fields
       // read in place; fields that start past the line's end read 0.
       file.setMaxLineLength(static_cast<std::size_t>(perLine * width));
+      FieldReader fields;
       for (; i <= limit; i += perLine) {
         if (file.atEnd()) break;
         const auto count = static_cast<std::size_t>(std::min(perLine, limit - i + 1));
-        readFields(file.nextLine(), fieldWidth, count, samples + i);
+        fields.readLine(file.nextLine(), fieldWidth, count, samples + i);
         // While the line's samples are at hand; the sum's latency hides behind the
         // reading of the next line.
-        for (int64_t k = std::max(i, windowStart); k < i + static_cast<int64_t>(count); ++k)
-          sum += samples[k];
+        sum = addToWindowSum(sum, samples, std::max(i, windowStart), i + static_cast<int64_t>(count) - 1);
       }
     } else {
       std::string number;
       for (; i <= limit; i += perLine) {
         if (!file.beginPieces()) break;
         const int64_t count = std::min(perLine, limit - i + 1);
-        for (int64_t j = 0; j < count; ++j) {
-          samples[i + j] = wideFieldValue(file, fieldWidth, number);
-          if (i + j >= windowStart) sum += samples[i + j];
-        }
+        for (int64_t j = 0; j < count; ++j) samples[i + j] = wideFieldValue(file, fieldWidth, number);
+        sum = addToWindowSum(sum, samples, std::max(i, windowStart), i + count - 1);
         file.finishPieces();
       }
     }
   }
   if (i <= limit) std::fill(samples + i, samples + limit + 1, 0.0);
-  if (file.failed()) cannotRead(display, name);
+  if (file.failed()) cannotRead(console, name);
   header.windowSum = sum;
   return header;
 }

@@ -12,11 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "large_buffer.h"
 
 namespace plot {
-
-class Display;
 
 inline constexpr int32_t kalvaneMaxSamples = 1000000;
 inline constexpr int32_t duveskMaxSamples = 600000;
@@ -55,12 +54,12 @@ TraceColumn columnOf(TraceBuffer& buffer, int32_t k);
 // Reads the trace file named name (relative to dir) into trace.
 // n1 is read only; n2 and sampleLimit are lowered (never raised) by the count
 // the file announces. On return positions 1 .. n2 hold the file's samples, with 0
-// wherever the file ended first. Ends the run (fatalStop) with
+// wherever the file ended first. Ends the run (fatalStop on console) with
 // " impossible time window - stop" when n2 <= n1 after the lowering, with
 // "format not recognized" when the format field holds none of f, e, i, and with
 // " cannot read file NAME" when the file cannot be opened or read.
 // Before the first call of a run the caller sets sampleLimit = maxSamples.
-TraceHeader readTraceFile(Display& display, const std::filesystem::path& dir, std::string_view name,
+TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, std::string_view name,
                           TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit);
 
 // valuesPerLine and fieldWidth of a format field, as the reader derives them;

@@ -138,9 +138,9 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
 
 Display::Display(DisplayOptions options)
     : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
-  font_->setSize(pen_.textSize);
+  font_->setSize(10);
   if (options_.headless) {
-    framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
+    framebuffer_ = Framebuffer(options_.screenWidth, options_.screenHeight);
     blank_ = true;
   }
 }
@@ -148,14 +148,13 @@ Display::Display(DisplayOptions options)
 // A white framebuffer of that size (sizes below 1 count as 1): the one there is,
 // when it has the size already, so a headless run allocates and fills it once.
 void Display::resetFramebuffer(int32_t width, int32_t height) {
-  lines_.span = {};  // gathered for the picture that is replaced
+  lines_.forget();  // gathered for the picture that is replaced
   const int32_t w = std::max<int32_t>(width, 1);
   const int32_t h = std::max<int32_t>(height, 1);
-  if (framebuffer_.width == w && framebuffer_.height == h &&
-      framebuffer_.pixels.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
-    if (!blank_) fillFramebuffer(framebuffer_, white);
+  if (framebuffer_.width() == w && framebuffer_.height() == h) {
+    if (!blank_) framebuffer_.fill(white);
   } else {
-    framebuffer_ = makeFramebuffer(w, h);
+    framebuffer_ = Framebuffer(w, h);
   }
   blank_ = true;
 }
@@ -210,15 +209,14 @@ void Display::pumpWindow() {
 void Display::setTextSize(double points) {
   logNumbers("textSize", &points, 1);
   font_->setSize(points);
-  pen_.textSize = font_->size();
 }
 
 int32_t Display::lineHeight() const { return font_->lineHeight(); }
 
 void Display::printItem(std::string_view text) {
   logText("print", text);
-  const int32_t advance = font_->drawText(surface(), pen_.printX, pen_.printY, text, penColour());
-  pen_.printX = saturateToInt(int64_t{pen_.printX} + advance);
+  const int32_t advance = font_->drawText(surface(), printX_, printY_, text, lines_.pen().colour);
+  printX_ = saturateToInt(int64_t{printX_} + advance);
   consoleLine_ += text;
   consoleCells_ += Font::cellCount(text);
   lineOpen_ = true;
@@ -231,7 +229,7 @@ void Display::printReal(double x) { printItem(formatNumber(x)); }
 void Display::printZone() {
   logWord("zone");
   const int64_t zoneWidth = int64_t{zoneCells} * font_->cellWidth();
-  pen_.printX = saturateToInt((floorDiv(pen_.printX, zoneWidth) + 1) * zoneWidth);
+  printX_ = saturateToInt((floorDiv(printX_, zoneWidth) + 1) * zoneWidth);
   const int64_t cells = (consoleCells_ / zoneCells + 1) * zoneCells;
   consoleLine_.append(static_cast<std::size_t>(cells - consoleCells_), ' ');
   consoleCells_ = cells;
@@ -253,8 +251,8 @@ void Display::endConsoleLine() {
 void Display::newLine() {
   logWord("newLine");
   endConsoleLine();
-  pen_.printX = 0;
-  pen_.printY = saturateToInt(int64_t{pen_.printY} + font_->lineHeight());
+  printX_ = 0;
+  printY_ = saturateToInt(int64_t{printY_} + font_->lineHeight());
 }
 
 std::string Display::readKeyboardLine() {
@@ -262,7 +260,7 @@ std::string Display::readKeyboardLine() {
   if (options_.headless) {
     std::string answer;
     if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];
-    font_->drawText(surface(), pen_.printX, pen_.printY, answer, penColour());
+    font_->drawText(surface(), printX_, printY_, answer, lines_.pen().colour);
     return answer;
   }
   // No window to type into.
@@ -271,7 +269,7 @@ std::string Display::readKeyboardLine() {
   // The echo is drawn over a copy of the picture taken before it, so Backspace can
   // take characters back.
   window_->present(surface());
-  const Pixels saved = framebuffer_.pixels;
+  const Framebuffer saved = framebuffer_;
   std::string line;
   for (;;) {
     WindowEvent event = window_->waitEvent(framebuffer_, -1);
@@ -297,8 +295,8 @@ std::string Display::readKeyboardLine() {
       case WindowEvent::Kind::none:
         continue;
     }
-    std::copy(saved.begin(), saved.end(), framebuffer_.pixels.begin());
-    font_->drawText(framebuffer_, pen_.printX, pen_.printY, line, penColour());
+    framebuffer_ = saved;
+    font_->drawText(framebuffer_, printX_, printY_, line, lines_.pen().colour);
     window_->present(framebuffer_);
   }
 }
@@ -311,18 +309,18 @@ void Display::clearWindow() {
   logWord("clear");
   if (lineOpen_) endConsoleLine();
   if (options_.transcript != nullptr) options_.transcript->write("\f\n", 2);
-  lines_.span = {};  // covered by the white anyway
-  if (!blank_) fillFramebuffer(framebuffer_, white);
+  lines_.forget();  // covered by the white anyway
+  if (!blank_) framebuffer_.fill(white);
   blank_ = true;
-  pen_.printX = 0;
-  pen_.printY = 0;
+  printX_ = 0;
+  printY_ = 0;
 }
 
 void Display::setTextPosition(double x, double y) {
   const double values[] = {x, y};
   logNumbers("textPos", values, 2);
-  pen_.printX = pixelOf(x);
-  pen_.printY = pixelOf(y);
+  printX_ = pixelOf(x);
+  printY_ = pixelOf(y);
 }
 
 void Display::drawText(double x, double y, std::string_view text) {
@@ -336,58 +334,31 @@ void Display::drawText(double x, double y, std::string_view text) {
     logBuffer_ += '\n';
     log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
   }
-  font_->drawText(surface(), pixelOf(x), pixelOf(y), text, penColour());
+  font_->drawText(surface(), pixelOf(x), pixelOf(y), text, lines_.pen().colour);
   keepWindowAlive();
-}
-
-void Display::drawLineAndMore(double x1, double y1, double x2, double y2) {
-  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
-  drawSegmentOf(x1, y1, x2, y2);
-  keepWindowAlive();
-}
-
-void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
-  blank_ = false;
-  // A NaN never matches, and 0 and -0 have the same pixel.
-  int32_t px1 = lastEnd_.pixelX;
-  int32_t py1 = lastEnd_.pixelY;
-  if (!(x1 == lastEnd_.x && y1 == lastEnd_.y)) {
-    px1 = endPixelOf(x1);
-    py1 = endPixelOf(y1);
-  }
-  // Most segments of a trace stay in their column.
-  const int32_t px2 = x2 == x1 ? px1 : endPixelOf(x2);
-  const int32_t py2 = endPixelOf(y2);
-  lastEnd_ = {x2, y2, px2, py2};
-  lastEndWhole_ = px2 == x2 && py2 == y2;
-  drawSegment(framebuffer_, lines_, px1, py1, px2, py2);
-}
-
-void Display::drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  blank_ = false;
-  lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
-  lastEndWhole_ = true;
-  drawSegment(framebuffer_, lines_, x1, y1, x2, y2);
 }
 
 void Display::setLineStyle(LineStyle style) {
   logWord(style == LineStyle::dotted ? "style dotted" : "style solid");
-  pen_.style = style;
-  setPolylinePen(framebuffer_, lines_, {lines_.pen.colour, lines_.pen.width, style});
+  Pen pen = lines_.pen();
+  pen.style = style;
+  setPen(pen);
 }
 
 void Display::setLineWidth(int32_t pixels) {
   const double value = pixels;
   logNumbers("width", &value, 1);
-  pen_.width = pixels;
-  setPolylinePen(framebuffer_, lines_, {lines_.pen.colour, pixels, lines_.pen.style});
+  Pen pen = lines_.pen();
+  pen.width = pixels;
+  setPen(pen);
 }
 
 void Display::setColour(int32_t index) {
   const double value = index;
   logNumbers("colour", &value, 1);
-  pen_.colour = ((index % 16) + 16) % 16;
-  setPolylinePen(framebuffer_, lines_, {penColour(), lines_.pen.width, lines_.pen.style});
+  Pen pen = lines_.pen();
+  pen.colour = palette[static_cast<std::size_t>(((index % 16) + 16) % 16)];
+  setPen(pen);
 }
 
 // ---------------------------------------------------------------------------

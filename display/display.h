@@ -12,8 +12,8 @@
 // transcript line per newLine, zones as blanks to the next multiple of 14
 // characters, clearWindow as a form feed line; one log line per operation).
 //
-// State (the pen): colour index 0, solid lines of width 1, text size 10 points,
-// print position (0, 0). Coordinates are pixels as base/conventions.h sets out;
+// State: the pen (raster.h: colour 0, solid lines of width 1), text size 10
+// points, print position (0, 0). Coordinates are pixels as base/conventions.h sets out;
 // reals are rounded as floor(v + 0.5).
 //
 // The run ends through one path: stopRun and the window's quit throw RunEnd,
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console.h"
 #include "convert.h"
 #include "framebuffer.h"
 #include "raster.h"
@@ -52,7 +53,9 @@ struct DisplayOptions {
   std::ostream* operationLog = nullptr;      // operation log, when recording
 };
 
-class Display {
+// The console part (printText, newLine, stopRun) is what the plotting layer
+// reports through (base/console.h).
+class Display final : public Console {
  public:
   explicit Display(DisplayOptions options);
   ~Display();
@@ -63,11 +66,11 @@ class Display {
   void closeWindow();
 
   void setTextSize(double points);
-  void printText(std::string_view text);
+  void printText(std::string_view text) override;
   void printInteger(int32_t n);
   void printReal(double x);
-  void printZone();  // to the next zone boundary (14 cells) strictly right of the print position
-  void newLine();    // x = 0, one line height down
+  void printZone();         // to the next zone boundary (14 cells) strictly right of the print position
+  void newLine() override;  // x = 0, one line height down
   // Window: shows the picture, echoes what is typed at the print position
   // (Backspace takes back the last character), ends with Return or keypad Enter;
   // Escape or closing the window ends the run with status 0. Headless: the next
@@ -77,7 +80,9 @@ class Display {
   void clearWindow();  // white, print position (0, 0)
   void setTextPosition(double x, double y);
   void drawText(double x, double y, std::string_view text);
-  // Inline below: up to 12 x 999999 calls a plot.
+  // A segment; its end points become pixels as floor(v + 0.5). Recorded in the
+  // operation log when one is open, then drawn by the one road of every segment,
+  // the Polyline (raster.h). Inline below: up to 12 x 999999 calls a plot.
   void drawLine(double x1, double y1, double x2, double y2);
   // The same with whole pixels, as the programs draw their curves: what
   // drawLine(double(x1), double(y1), double(x2), double(y2)) does, and logs, without
@@ -95,14 +100,14 @@ class Display {
   // after it), writes the message line (the last ended console line, or the
   // unfinished one) to standard error and, in a window, keeps showing it until
   // Return, Escape or close. Throws RunEnd{1}.
-  [[noreturn]] void stopRun();
+  [[noreturn]] void stopRun() override;
 
   // Writes an unfinished transcript line and flushes the recordings; called at
   // the end of a run (runGuarded does it).
   void finishRecording();
 
   // The picture as drawn so far. Segments of a polyline are gathered column by
-  // column (raster.h, PolylinePen); this draws what is gathered first.
+  // column (raster.h, Polyline); this draws what is gathered first.
   const Framebuffer& framebuffer() const {
     flushLines();
     return framebuffer_;
@@ -110,29 +115,16 @@ class Display {
   int32_t lineHeight() const;
 
  private:
-  struct Pen {
-    int32_t colour = 0;  // palette index 0 .. 15
-    LineStyle style = LineStyle::solid;
-    int32_t width = 1;
-    double textSize = 10;
-    int32_t printX = 0;
-    int32_t printY = 0;
-  };
-
   void logWord(std::string_view word);
   void logText(std::string_view head, std::string_view text);
   void logNumbers(std::string_view head, const double* values, int count);
   void logSegment(double x1, double y1, double x2, double y2);
-  // pixelOf(v), floor(v + 0.5), by a shorter road for the usual whole-numbered end
-  // point (the programs pass integer pixels): such a v is its own pixel.
-  static int32_t endPixelOf(double v) {
-    const int32_t whole = saturateToInt(v);
-    return whole == v ? whole : pixelOf(v);
+  // The one road of a segment in pixels, after the log.
+  void drawSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    blank_ = false;
+    lines_.segment(framebuffer_, x1, y1, x2, y2);
+    keepWindowAlive();
   }
-  void drawLineAndMore(double x1, double y1, double x2, double y2);
-  void drawSegmentOf(double x1, double y1, double x2, double y2);
-  // drawSegmentOf for whole pixels, which are their own pixels.
-  void drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void printItem(std::string_view text);
   void endConsoleLine();
   void keepWindowAlive();  // inline below
@@ -141,32 +133,26 @@ class Display {
   void resetFramebuffer(int32_t width, int32_t height);
   // Every path that reads the framebuffer, or draws on it other than by drawLine,
   // goes through surface(), which draws the gathered segments first.
-  void flushLines() const { flushPolyline(framebuffer_, lines_); }
+  void flushLines() const { lines_.flush(framebuffer_); }
   Framebuffer& surface() {
     flushLines();
     blank_ = false;
     return framebuffer_;
   }
-  Rgb penColour() const { return palette[static_cast<std::size_t>(pen_.colour)]; }
+  void setPen(const Pen& pen) { lines_.setPen(framebuffer_, pen); }
 
   DisplayOptions options_;
   std::ostream* log_ = nullptr;  // the operation log while it is written (none after stop)
   // Mutable so that the const framebuffer() can draw the gathered segments.
   mutable Framebuffer framebuffer_;
-  std::unique_ptr<Font> font_;
+  std::unique_ptr<Font> font_;  // also holds the text size
   std::unique_ptr<Window> window_;
   bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
-  Pen pen_;
-  mutable PolylinePen lines_;  // the pen as the rasterizer takes it, and the gathered segments
-  bool blank_ = false;         // the framebuffer is all white: nothing drawn since it was made or cleared
-  struct EndPoint {
-    double x = 0;
-    double y = 0;
-    int32_t pixelX = 0;  // pixelOf(x)
-    int32_t pixelY = 0;
-  };
-  EndPoint lastEnd_;          // the second end point of the last drawLine, and its pixel
-  bool lastEndWhole_ = true;  // lastEnd_'s x and y are known to equal its pixel
+  // The pen of lines and text (colour, width, style) and the gathered segments.
+  mutable Polyline lines_;
+  bool blank_ = false;  // the framebuffer is all white: nothing drawn since it was made or cleared
+  int32_t printX_ = 0;  // the print position: the top-left corner of the next console item
+  int32_t printY_ = 0;
   std::size_t nextAnswer_ = 0;
   std::string consoleLine_;      // the unfinished console line, zones as blanks
   int64_t consoleCells_ = 0;     // its length in characters
@@ -177,44 +163,17 @@ class Display {
   int64_t lastPumpNs_ = 0;
 };
 
-// A polyline's segment starts where the one before ended, so that end point's
-// pixel is kept; segments are gathered per column (raster.h). Recording the log
-// takes the longer road of drawLineAndMore, so that the usual segment of a trace,
-// on from the last end point and down or up its column, costs a few comparisons
-// in the caller's loop, in a window too.
+// The log records the segment as the program gave it; the road that draws it is
+// the same whether or not a log is open.
 inline void Display::drawLine(double x1, double y1, double x2, double y2) {
-  if (log_ == nullptr && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
-    const int32_t py2 = endPixelOf(y2);
-    if (continueColumn(lines_, py2)) {
-      lastEnd_.y = y2;
-      lastEnd_.pixelY = py2;
-      lastEndWhole_ = lastEndWhole_ && py2 == y2;
-      keepWindowAlive();
-      return;
-    }
-  }
-  drawLineAndMore(x1, y1, x2, y2);
+  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
+  drawSegment(pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2));
 }
 
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
-  if (log_ != nullptr) {
-    drawLineAndMore(x1, y1, x2, y2);
-    return;
-  }
-  // With the last end point whole, x1 == lastEnd_.x is x1 == lastEnd_.pixelX.
-  const bool onFromLastEnd = lastEndWhole_ && x1 == lastEnd_.pixelX && y1 == lastEnd_.pixelY;
-  if (onFromLastEnd && x2 == x1 && continueColumn(lines_, y2)) {
-    lastEnd_.y = y2;
-    lastEnd_.pixelY = y2;
-  } else if (onFromLastEnd && stepToNeighbour(framebuffer_, lines_, x1, y1, x2, y2)) {
-    // One step into a neighbouring column (an XY curve's usual segment): its two
-    // end pixels, of which the first lies in the open span (raster.h).
-    lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
-  } else {
-    drawWholeSegment(x1, y1, x2, y2);
-  }
-  keepWindowAlive();
+  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
+  drawSegment(x1, y1, x2, y2);
 }
 
 // While a program draws, the window shows the picture so far and stays

@@ -241,14 +241,14 @@ void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseli
   const int64_t gx = originX + g.left;
   const int64_t gy = baseline - g.top;
   const int64_t colFrom = std::max<int64_t>(0, -gx);
-  const int64_t colTo = std::min<int64_t>(g.width, int64_t{fb.width} - gx);
+  const int64_t colTo = std::min<int64_t>(g.width, int64_t{fb.width()} - gx);
   const int64_t rowFrom = std::max<int64_t>(0, -gy);
-  const int64_t rowTo = std::min<int64_t>(g.rows, int64_t{fb.height} - gy);
+  const int64_t rowTo = std::min<int64_t>(g.rows, int64_t{fb.height()} - gy);
   // Off the surface (or an empty glyph).
   if (colFrom >= colTo || rowFrom >= rowTo) return;
   for (int64_t row = rowFrom; row < rowTo; ++row) {
     const uint8_t* src = g.coverage.data() + row * g.width;
-    Rgb* dst = fb.pixels.data() + (gy + row) * fb.width + gx;
+    Rgb* dst = fb.data() + (gy + row) * fb.width() + gx;
     for (int64_t col = colFrom; col < colTo; ++col) {
       const uint32_t a = src[col];
       if (a != 0) dst[col] = blend(dst[col], colour, a);
@@ -261,9 +261,7 @@ void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseli
 int32_t Font::drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view utf8, Rgb colour) {
   const int64_t cell = impl_->current->cellWidth;
   const int64_t baseline = int64_t{y} + impl_->current->ascender;
-  const bool canDraw =
-      fb.width > 0 && fb.height > 0 &&
-      fb.pixels.size() == static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+  const bool canDraw = !fb.empty();
   int64_t cells = 0;
   for (std::size_t pos = 0; pos < utf8.size(); ++cells) {
     char32_t cp = nextCodePoint(utf8, pos);

@@ -5,14 +5,11 @@
 
 namespace plot {
 
-Framebuffer makeFramebuffer(int32_t width, int32_t height) {
-  Framebuffer fb;
-  fb.width = std::max<int32_t>(width, 1);
-  fb.height = std::max<int32_t>(height, 1);
-  fb.pixels.assign(static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height), white);
-  return fb;
+Framebuffer::Framebuffer(int32_t width, int32_t height, Rgb colour)
+    : width_(std::max<int32_t>(width, 1)), height_(std::max<int32_t>(height, 1)) {
+  pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), colour);
 }
 
-void fillFramebuffer(Framebuffer& fb, Rgb colour) { std::fill(fb.pixels.begin(), fb.pixels.end(), colour); }
+void Framebuffer::fill(Rgb colour) { std::fill(pixels_.begin(), pixels_.end(), colour); }
 
 }  // namespace plot

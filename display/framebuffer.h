@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,23 +23,46 @@ inline constexpr std::array<Rgb, 16> palette = {0x000000, 0x000080, 0x008000, 0x
                                                 0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
                                                 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-struct Framebuffer {
-  int32_t width = 0;
-  int32_t height = 0;
-  Pixels pixels;  // width * height, row after row
+// width x height pixels, row after row. The size rule is kept here and nowhere
+// else: the pixels always number width * height, so whoever draws needs only the
+// bounds. A default framebuffer is empty (0 x 0, no pixels: a window display's
+// before its window opens); every other one is at least 1 x 1.
+class Framebuffer {
+ public:
+  Framebuffer() = default;
+  // Filled with colour; sizes below 1 are taken as 1. The pixels are a large
+  // buffer (large_buffer.h): a framebuffer of the screen is some 8 MB.
+  Framebuffer(int32_t width, int32_t height, Rgb colour = white);
 
-  bool contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  bool empty() const { return pixels_.empty(); }
+  bool contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
   Rgb at(int32_t x, int32_t y) const {
     assert(contains(x, y));
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
+    return pixels_[indexOf(x, y)];
   }
+  void set(int32_t x, int32_t y, Rgb colour) {
+    assert(contains(x, y));
+    pixels_[indexOf(x, y)] = colour;
+  }
+
+  // The pixels row after row, width() * height() of them.
+  Rgb* data() { return pixels_.data(); }
+  const Rgb* data() const { return pixels_.data(); }
+  const Pixels& pixels() const { return pixels_; }
+
+  void fill(Rgb colour);
+
+ private:
+  std::size_t indexOf(int32_t x, int32_t y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+  }
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  Pixels pixels_;
 };
-
-// A white framebuffer; sizes below 1 are taken as 1. Its pixels are a large
-// buffer (large_buffer.h): a framebuffer of the screen is some 8 MB.
-Framebuffer makeFramebuffer(int32_t width, int32_t height);
-
-void fillFramebuffer(Framebuffer& fb, Rgb colour);
 
 }  // namespace plot

@@ -11,9 +11,4 @@ namespace plot {
 // written file is removed) or fb is empty.
 bool writePng(const Framebuffer& fb, const std::filesystem::path& path);
 
-// Reads an RGB, RGBA or grey PNG (also palette and 16-bit ones) as 8-bit RGB, alpha
-// dropped; false on any error, a corrupt or cut-off file, or a picture larger than
-// 65535 pixels a side or 2^26 pixels in all. fb is changed only on success.
-bool readPng(const std::filesystem::path& path, Framebuffer& fb);
-
 }  // namespace plot

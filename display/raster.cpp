@@ -123,10 +123,10 @@ struct Surface {
 };
 
 Surface surfaceOf(Framebuffer& fb, const Line& line) {
-  const int64_t w = fb.width;
-  const int64_t h = fb.height;
-  if (line.xMajor) return {fb.pixels.data(), w, h, 1, w};
-  return {fb.pixels.data(), h, w, w, 1};
+  const int64_t w = fb.width();
+  const int64_t h = fb.height();
+  if (line.xMajor) return {fb.data(), w, h, 1, w};
+  return {fb.data(), h, w, w, 1};
 }
 
 // ---------------------------------------------------------------------------
@@ -213,7 +213,7 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
 // spans of widePen and covers the same union.
 template <int Width>
 void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb colour) {
-  const int64_t w = fb.width;
+  const int64_t w = fb.width();
   constexpr int64_t lo = (Width - 1) / 2;
   const auto stamp = [w, colour](Rgb* centre) {
     Rgb* corner = centre - lo * w - lo;
@@ -234,7 +234,7 @@ void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   const int64_t majorStep = xMajor ? xStep : yStep;
   const int64_t minorStep = xMajor ? yStep : xStep;
   int64_t e = n - ((xMajor ? dy : dx) < 0 ? 1 : 0);
-  Rgb* p = fb.pixels.data() + int64_t{y1} * w + x1;
+  Rgb* p = fb.data() + int64_t{y1} * w + x1;
   stamp(p);
   for (int64_t i = 0; i < n; ++i) {
     e += twoD;
@@ -249,7 +249,7 @@ void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 bool penInside(const Framebuffer& fb, int32_t x, int32_t y, int32_t width) {
   const int32_t lo = (width - 1) / 2;
   const int32_t hi = width / 2;
-  return x >= lo && y >= lo && x < fb.width - hi && y < fb.height - hi;
+  return x >= lo && y >= lo && x < fb.width() - hi && y < fb.height() - hi;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,12 +347,9 @@ void widePen(Framebuffer& fb, const Line& line, int64_t width, Rgb colour, bool 
 // 4. rasterLine
 // ---------------------------------------------------------------------------
 
-void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const LinePen& pen) {
-  // Nothing to draw on: an empty framebuffer, or one whose pixels do not match its size.
-  if (fb.width <= 0 || fb.height <= 0 ||
-      fb.pixels.size() != static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
-    return;
-  }
+void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pen& pen) {
+  // Nothing to draw on.
+  if (fb.empty()) return;
   const bool dotted = pen.style == LineStyle::dotted;
   // The common case, a short segment of a trace on the surface: no clipping, no normalizing.
   if (!dotted && pen.width <= 3) {
@@ -377,41 +374,47 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // 5. Polylines
 // ---------------------------------------------------------------------------
 
-void drawSpan(Framebuffer& fb, PolylinePen& polyline) {
-  ColumnSpan& span = polyline.span;
-  if (!span.open) return;
+void Polyline::drawSpan(Framebuffer& fb) {
+  ColumnSpan& span = span_;
   span.open = false;
-  if (fb.width <= 0 || fb.height <= 0 ||
-      fb.pixels.size() != static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
-    return;
-  }
+  // Nothing to draw on.
+  if (fb.empty()) return;
   // The pen's square at every row of the span: columns x - lo .. x + hi, rows
   // top - lo .. bottom + hi, clipped to the surface.
-  const int64_t width = polyline.pen.width < 1 ? 1 : polyline.pen.width;
+  const int64_t width = pen_.width < 1 ? 1 : pen_.width;
   const int64_t lo = (width - 1) / 2;
   const int64_t hi = width / 2;
   const int64_t left = std::max<int64_t>(span.x - lo, 0);
-  const int64_t right = std::min<int64_t>(span.x + hi, fb.width - 1);
+  const int64_t right = std::min<int64_t>(span.x + hi, fb.width() - 1);
   const int64_t top = std::max<int64_t>(span.top - lo, 0);
-  const int64_t bottom = std::min<int64_t>(span.bottom + hi, fb.height - 1);
+  const int64_t bottom = std::min<int64_t>(span.bottom + hi, fb.height() - 1);
   if (left > right || top > bottom) return;
-  const Rgb colour = polyline.pen.colour;
-  Rgb* row = fb.pixels.data() + top * fb.width + left;
+  const Rgb colour = pen_.colour;
+  const int64_t stride = fb.width();
+  Rgb* row = fb.data() + top * stride + left;
   if (left == right) {
-    for (int64_t y = top; y <= bottom; ++y, row += fb.width) *row = colour;
+    for (int64_t y = top; y <= bottom; ++y, row += stride) *row = colour;
     return;
   }
-  for (int64_t y = top; y <= bottom; ++y, row += fb.width) std::fill_n(row, right - left + 1, colour);
+  for (int64_t y = top; y <= bottom; ++y, row += stride) std::fill_n(row, right - left + 1, colour);
 }
 
-void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2,
-                      int32_t y2) {
-  ColumnSpan& span = polyline.span;
+void Polyline::segmentApart(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  ColumnSpan& span = span_;
+  lastX_ = x2;
+  lastY_ = y2;
   const int32_t top = std::min(y1, y2);
   const int32_t bottom = std::max(y1, y2);
-  // One step into a neighbouring column from a pixel of the span.
-  if (span.open && x1 == span.x && y1 >= span.top && y1 <= span.bottom &&
-      stepToNeighbour(fb, polyline, x1, y1, x2, y2)) {
+  // From a pixel of the open span (not its last end point): down or up the
+  // column, or one step into a neighbouring one.
+  const bool fromSpan = span.open && x1 == span.x && y1 >= span.top && y1 <= span.bottom;
+  if (fromSpan && x2 == x1) {
+    span.top = std::min(span.top, top);
+    span.bottom = std::max(span.bottom, bottom);
+    return;
+  }
+  if (fromSpan && isNeighbourStep(x1, y1, x2, y2)) {
+    startSpanAt(fb, x2, y2);
     return;
   }
   if (x1 == x2) {
@@ -422,26 +425,23 @@ void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_
       span.bottom = std::max(span.bottom, bottom);
       return;
     }
-    if (polyline.pen.style == LineStyle::solid) {
-      flushPolyline(fb, polyline);
+    if (pen_.style == LineStyle::solid) {
+      flush(fb);
       span = {true, x1, top, bottom};
       return;
     }
   }
-  flushPolyline(fb, polyline);
-  rasterLine(fb, x1, y1, x2, y2, polyline.pen);
+  flush(fb);
+  rasterLine(fb, x1, y1, x2, y2, pen_);
   // A solid line ends on its second end pixel, so that pixel alone is a span the
   // next segment can join (a one-step segment of an XY curve, mostly); drawing it
   // again changes nothing.
-  if (polyline.pen.style == LineStyle::solid) span = {true, x2, y2, y2};
+  if (pen_.style == LineStyle::solid) span = {true, x2, y2, y2};
 }
 
-void setPolylinePen(Framebuffer& fb, PolylinePen& polyline, const LinePen& pen) {
-  const LinePen& old = polyline.pen;
-  if (pen.colour != old.colour || pen.width != old.width || pen.style != old.style) {
-    flushPolyline(fb, polyline);
-  }
-  polyline.pen = pen;
+void Polyline::setPen(Framebuffer& fb, const Pen& pen) {
+  if (pen.colour != pen_.colour || pen.width != pen_.width || pen.style != pen_.style) flush(fb);
+  pen_ = pen;
 }
 
 }  // namespace plot

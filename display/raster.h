@@ -16,6 +16,7 @@
 // (0, 1) to (4, 2) draws (0,1) (1,1) (2,2) (3,2) (4,2).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framebuffer.h"
@@ -24,13 +25,15 @@ namespace plot {
 
 enum class LineStyle { solid, dotted };
 
-struct LinePen {
+// The pen of the lines: the one there is. The Display keeps it in its Polyline;
+// text takes its colour.
+struct Pen {
   Rgb colour = 0;
   int32_t width = 1;  // values below 1 draw as 1
   LineStyle style = LineStyle::solid;
 };
 
-void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const LinePen& pen);
+void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pen& pen);
 
 // ---- Polylines --------------------------------------------------------------
 //
@@ -39,15 +42,15 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // where the one before ended. Drawn one by one, a column costs all of them. But the
 // union of vertical segments in one column whose rows touch or overlap is one run
 // of rows, and with the square pen of width w each of them covers the same w
-// columns, so the union is one rectangle. A PolylinePen gathers such segments as a
+// columns, so the union is one rectangle. A Polyline gathers such segments as a
 // ColumnSpan and draws the rectangle once, when a segment arrives that does not
 // join it (another column, a slanted segment, a gap), when the pen changes, or
-// when flushPolyline is called. A segment of one step into a neighbouring column
-// (an XY curve's usual segment) is its two end pixels: when the first lies in the
-// span, the second starts the next span. The picture is then exactly that of
-// rasterLine called for every segment: the segments of one span share the pen's
-// colour, so the order in which their pixels are set does not matter. Dotted
-// segments are never gathered.
+// when flush is called. A segment of one step into a neighbouring column (an XY
+// curve's usual segment) is its two end pixels: when the first lies in the span,
+// the span is drawn and the second starts the next one. The picture is then
+// exactly that of rasterLine called for every segment: the segments of one span
+// share the pen's colour, so the order in which their pixels are set does not
+// matter. Dotted segments are never gathered.
 
 // Vertical segments gathered in column x: rows top .. bottom, before the pen's
 // reach is added.
@@ -58,79 +61,82 @@ struct ColumnSpan {
   int32_t bottom = 0;
 };
 
-struct PolylinePen {
-  LinePen pen;
-  ColumnSpan span;  // drawn with pen when flushed
+// The one road of a line segment onto the framebuffer: the pen, the open span and
+// the last segment's end point, and segment(), the one entry. An open span always
+// holds the end point of the last segment drawn (a segment that joins it ends
+// inside it; any other flushes it first), so a segment that starts at that end
+// point continues the open span.
+class Polyline {
+ public:
+  const Pen& pen() const { return pen_; }
+  // The pen for the following segments; a span drawn with another pen is drawn first.
+  void setPen(Framebuffer& fb, const Pen& pen);
+
+  // One segment between integer pixels, as rasterLine(fb, x1, y1, x2, y2, pen())
+  // draws it once the span is flushed. Inline: the usual segment of a trace (on
+  // from the last end point, down or up its column) costs a few comparisons, and
+  // so does an XY curve's step into a neighbouring column.
+  void segment(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (span_.open && x1 == lastX_ && y1 == lastY_) {
+      if (x2 == x1) {
+        // Without branches: whether y2 leaves the rows is a coin toss for a noisy trace.
+        span_.top = y2 < span_.top ? y2 : span_.top;
+        span_.bottom = y2 > span_.bottom ? y2 : span_.bottom;
+        lastY_ = y2;
+        return;
+      }
+      if (isNeighbourStep(x1, y1, x2, y2)) {
+        startSpanAt(fb, x2, y2);
+        return;
+      }
+    }
+    segmentApart(fb, x1, y1, x2, y2);
+  }
+
+  // Draws the gathered span, if any, and closes it: the short column of a pen of
+  // width 1 on the surface here, any other span by drawSpan.
+  void flush(Framebuffer& fb) {
+    if (!span_.open) return;
+    if (pen_.width <= 1 && span_.x >= 0 && span_.x < fb.width() && span_.top >= 0 &&
+        span_.bottom < fb.height() && span_.bottom - span_.top < 8) {
+      span_.open = false;
+      const std::size_t stride = static_cast<std::size_t>(fb.width());
+      Rgb* p = fb.data() + static_cast<std::size_t>(span_.top) * stride + static_cast<std::size_t>(span_.x);
+      for (int32_t y = span_.top; y <= span_.bottom; ++y, p += stride) *p = pen_.colour;
+      return;
+    }
+    drawSpan(fb);
+  }
+
+  // Drops the gathered span undrawn: the picture under it was replaced or cleared.
+  void forget() { span_ = {}; }
+
+ private:
+  // One step into a neighbouring column: |dx| = 1 and |dy| <= 1.
+  static bool isNeighbourStep(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t dx = int64_t{x2} - x1;
+    const int64_t dy = int64_t{y2} - y1;
+    return (dx == 1 || dx == -1) && dy >= -1 && dy <= 1;
+  }
+  // The open span is drawn and the pixel (x, y), the new last end point, starts the next.
+  void startSpanAt(Framebuffer& fb, int32_t x, int32_t y) {
+    flush(fb);
+    span_ = {true, x, y, y};
+    lastX_ = x;
+    lastY_ = y;
+  }
+  // Every segment that does not continue the last one as segment() takes it: it
+  // joins the open span when it lies in the span's column with rows that touch or
+  // overlap the span's; else the span is drawn and the segment starts a new span
+  // (solid and vertical) or is drawn by rasterLine, after which a solid segment's
+  // second end pixel is the open span.
+  void segmentApart(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void drawSpan(Framebuffer& fb);
+
+  Pen pen_;
+  ColumnSpan span_;    // drawn with pen_ when flushed
+  int32_t lastX_ = 0;  // the second end point of the last segment; meaningful while span_ is open
+  int32_t lastY_ = 0;
 };
-
-// Draws the gathered span, if any, and closes it: the short column of a pen of
-// width 1 on the surface here, any other span by drawSpan.
-void drawSpan(Framebuffer& fb, PolylinePen& polyline);
-inline void flushPolyline(Framebuffer& fb, PolylinePen& polyline) {
-  ColumnSpan& span = polyline.span;
-  if (!span.open) return;
-  if (polyline.pen.width <= 1 && span.x >= 0 && span.x < fb.width && span.top >= 0 &&
-      span.bottom < fb.height && span.bottom - span.top < 8 &&
-      fb.pixels.size() == static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
-    span.open = false;
-    Rgb* p = fb.pixels.data() + static_cast<std::size_t>(span.top) * static_cast<std::size_t>(fb.width) +
-             static_cast<std::size_t>(span.x);
-    for (int32_t y = span.top; y <= span.bottom; ++y, p += fb.width) *p = polyline.pen.colour;
-    return;
-  }
-  drawSpan(fb, polyline);
-}
-
-// The next segment, in full: it joins the open span when it lies in the span's
-// column with rows that touch or overlap the span's; else the span is flushed and
-// the segment starts a new span (solid and vertical) or is drawn by rasterLine,
-// after which a solid segment's second end pixel is the open span.
-void drawSegmentApart(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-
-// The pen for the following segments; a span drawn with another pen is flushed first.
-void setPolylinePen(Framebuffer& fb, PolylinePen& polyline, const LinePen& pen);
-
-// An open span always holds the end point of the last segment drawn: a segment
-// that joins it ends inside it, and any other segment flushes it first. So a
-// segment that starts at that end point and stays in its column (x2 == x1) joins
-// the open span, whose rows only have to take in y2; false, with nothing done,
-// when no span is open.
-inline bool continueColumn(PolylinePen& polyline, int32_t y2) {
-  ColumnSpan& span = polyline.span;
-  if (!span.open) return false;
-  span.top = y2 < span.top ? y2 : span.top;
-  span.bottom = y2 > span.bottom ? y2 : span.bottom;
-  return true;
-}
-
-// A segment from the end point of the last one, (x1, y1), one step into a
-// neighbouring column: its two end pixels (with their pen squares). The first lies
-// in the open span already, so the span is drawn and the second starts the next
-// one. False, with nothing done, when no span is open or the step is longer.
-inline bool stepToNeighbour(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2,
-                            int32_t y2) {
-  ColumnSpan& span = polyline.span;
-  const int64_t dx = int64_t{x2} - x1;
-  const int64_t dy = int64_t{y2} - y1;
-  if (!span.open || (dx != 1 && dx != -1) || dy < -1 || dy > 1) return false;
-  flushPolyline(fb, polyline);
-  span = {true, x2, y2, y2};
-  return true;
-}
-
-// One segment of a polyline, as rasterLine(fb, x1, y1, x2, y2, polyline.pen) draws
-// it once the span is flushed. The common case costs a few comparisons: a segment
-// that starts inside the open span and stays in its column only stretches it.
-inline void drawSegment(Framebuffer& fb, PolylinePen& polyline, int32_t x1, int32_t y1, int32_t x2,
-                        int32_t y2) {
-  ColumnSpan& span = polyline.span;
-  if (span.open && x1 == span.x && x2 == span.x && y1 >= span.top && y1 <= span.bottom) {
-    // Without branches: whether y2 leaves the rows is a coin toss for a noisy trace.
-    span.top = y2 < span.top ? y2 : span.top;
-    span.bottom = y2 > span.bottom ? y2 : span.bottom;
-    return;
-  }
-  drawSegmentApart(fb, polyline, x1, y1, x2, y2);
-}
 
 }  // namespace plot

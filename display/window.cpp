@@ -204,8 +204,6 @@ void Window::close() {
   SDL_PumpEvents();
 }
 
-bool Window::isOpen() const { return impl_->window != nullptr; }
-
 // ---------------------------------------------------------------------------
 // 3. Present
 
@@ -215,11 +213,9 @@ void Window::present(const Framebuffer& fb) {
   SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
   if (surface == nullptr || surface->pixels == nullptr) return;
 
-  const int width = std::clamp(fb.width, 0, surface->w);
-  const int height = std::clamp(fb.height, 0, surface->h);
-  const bool complete =
-      fb.width > 0 && fb.height > 0 &&
-      fb.pixels.size() >= static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+  const int width = std::clamp(fb.width(), 0, surface->w);
+  const int height = std::clamp(fb.height(), 0, surface->h);
+  const bool complete = !fb.empty();
 
   // Whatever of the surface lies outside the framebuffer shows the background.
   const Uint32 background = SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF);
@@ -235,18 +231,18 @@ void Window::present(const Framebuffer& fb) {
   if (complete && width > 0 && height > 0) {
     const bool locked = SDL_MUSTLOCK(surface);
     if (!locked || SDL_LockSurface(surface) == 0) {
-      const int sourcePitch = fb.width * static_cast<int>(sizeof(Rgb));
+      const int sourcePitch = fb.width() * static_cast<int>(sizeof(Rgb));
       auto* target = static_cast<unsigned char*>(surface->pixels);
       if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
         // The framebuffer's own layout: copy row by row.
         const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(Rgb);
         for (int y = 0; y < height; ++y) {
           std::memcpy(target + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                      fb.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(fb.width),
+                      fb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(fb.width()),
                       rowBytes);
         }
       } else {
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, fb.pixels.data(), sourcePitch,
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, fb.data(), sourcePitch,
                           surface->format->format, target, surface->pitch);
       }
       if (locked) SDL_UnlockSurface(surface);

@@ -40,7 +40,6 @@ class Window {
   // drawing area (width, height) in the rect's fields.
   ScreenRect open(const std::string& title);
   void close();
-  bool isOpen() const;
 
   // Shows the framebuffer in the window's drawing area.
   void present(const Framebuffer& fb);

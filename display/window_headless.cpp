@@ -19,7 +19,6 @@ Window::~Window() = default;
 ScreenRect Window::usableBounds() const { return {}; }
 ScreenRect Window::open(const std::string&) { return {}; }
 void Window::close() {}
-bool Window::isOpen() const { return false; }
 void Window::present(const Framebuffer&) {}
 WindowEvent Window::waitEvent(const Framebuffer&, int) { return {}; }
 bool Window::pollQuit(const Framebuffer&) { return false; }

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "dialogue.h"
 #include "display.h"
 #include "files.h"
 #include "messages.h"
@@ -30,16 +32,42 @@ constexpr double horizontalLabelRise = 24;  // the horizontal label's top is at 
 constexpr double verticalLabelDrop = 4;     // the vertical label's top is at y0 + 4
 constexpr double captionDrop = 30;          // the caption's console position is (x0, y1 + 30)
 
+// Console texts of the dialogue and the plot stage, exactly as shown.
+namespace say {
+constexpr std::string_view readingParameters = " Reading parameter file quorvel.par. Parameters:";
+constexpr std::string_view i1Is = " i1=";
+constexpr std::string_view i1Meaning = "(=1: remove avg; =2: use full range for nonnegative data)";
+constexpr std::string_view nseisIs = " nseis=";
+constexpr std::string_view widthIs = "   width=";
+constexpr std::string_view heightIs = " cm   height=";
+constexpr std::string_view centimetres = " cm";
+constexpr std::string_view rescaledWidth = " plot rescaled to width=";
+constexpr std::string_view rescaledHeight = ", height=";
+constexpr std::string_view pixelsPerCmNote = " at 40 pixels per cm";
+constexpr std::string_view firstTwoOnly =
+    " duvesk will use only the first two seismograms, irrespective of nseis";
+constexpr std::string_view samplesFrom = " samples from ";
+constexpr std::string_view toMax = " to max. ";
+constexpr std::string_view scalingIs = "   scaling = ";
+constexpr std::string_view sizeHint = " Width=25 and height=16 are recommended for typical Laptop screens";
+constexpr std::string_view fileNameHint = " Filenames valid to first blank, rest is considered as comment";
+constexpr std::string_view captionHint = " A figure caption (one line) may be appended after the file names";
+constexpr std::string_view filesToBePlotted = " Files to be plotted:";
+constexpr std::string_view continuePrompt =
+    " Type <return> to continue.   When finished: type <return> to exit.";
+constexpr std::string_view exitPrompt = "      type <return> to exit: ";
+constexpr std::string_view horizontalMarker = ">     ";
+constexpr std::string_view verticalMarker = "^     ";
+constexpr std::string_view horizontalPeak = "Xmax";
+constexpr std::string_view verticalPeak = "Ymax";
+constexpr std::string_view labelGap = "     ";
+constexpr std::string_view fullScaleIs = "     F.S.=+-";
+constexpr std::string_view captionIndent = "    ";
+}  // namespace say
+
 void printLine(Display& display, std::string_view text) {
   display.printText(text);
   display.newLine();
-}
-
-// The print items " cannot read file " and the name: a file that exists but
-// could not be opened or read.
-[[noreturn]] void cannotRead(Display& display, std::string_view name) {
-  display.printText(message::cannotReadFile);
-  fatalStop(display, name);
 }
 
 // ">     LINE     Xmax=PEAK     F.S.=+-FULLSCALE", both numbers rounded to the
@@ -48,11 +76,11 @@ std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::stri
                       const TraceScaling& scaling) {
   std::string text(marker);
   text += entry.line;
-  text += "     ";
+  text += say::labelGap;
   text += maxName;
   text += "=";
   text += formatNumber(roundTo(scaling.peak, scaling.labelDigits));
-  text += "     F.S.=+-";
+  text += say::fullScaleIs;
   text += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
   return text;
 }
@@ -81,7 +109,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   if (!fileExists(parameterPath)) fatalStop(display, message::duveskNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
-  printLine(display, " Reading parameter file quorvel.par. Parameters:");
+  printLine(display, say::readingParameters);
 
   PlotJob job;
   PlotParameters& p = job.parameters;
@@ -90,58 +118,45 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   if (!applyWindowDefaults(p, duveskMaxSamples)) fatalStop(display, message::impossibleWindow);
   if (p.nseis < xyEntryCount) fatalStop(display, message::twoSeismogramsRequired);
 
-  display.printText(" i1=");
+  display.printText(say::i1Is);
   display.printInteger(p.i1);
-  printLine(display, "(=1: remove avg; =2: use full range for nonnegative data)");
+  printLine(display, say::i1Meaning);
 
-  display.printText(" nseis=");
+  display.printText(say::nseisIs);
   display.printInteger(p.nseis);
-  display.printText("   width=");
+  display.printText(say::widthIs);
   display.printReal(p.width);
-  display.printText(" cm   height=");
+  display.printText(say::heightIs);
   display.printReal(p.height);
-  printLine(display, " cm");
+  printLine(display, say::centimetres);
 
   const ScreenRect area = display.screenArea();
   const PlotSize fitted = fitToScreen(p.width, p.height, area.width, area.height);
   p.width = fitted.width;
   p.height = fitted.height;
-  display.printText(" plot rescaled to width=");
+  display.printText(say::rescaledWidth);
   display.printText(formatFixed(p.width, 4, 1));
-  display.printText(", height=");
+  display.printText(say::rescaledHeight);
   display.printText(formatFixed(p.height, 4, 1));
-  printLine(display, " at 40 pixels per cm");
+  printLine(display, say::pixelsPerCmNote);
 
-  printLine(display, " duvesk will use only the first two seismograms, irrespective of nseis");
+  printLine(display, say::firstTwoOnly);
 
-  display.printText(" samples from ");
+  display.printText(say::samplesFrom);
   display.printInteger(p.n1);
-  display.printText(" to max. ");
+  display.printText(say::toMax);
   display.printInteger(p.n2);
-  display.printText("   scaling = ");
+  display.printText(say::scalingIs);
   display.printReal(p.scal);
   display.newLine();
 
-  printLine(display, " Width=25 and height=16 are recommended for typical Laptop screens");
-  printLine(display, " Filenames valid to first blank, rest is considered as comment");
-  printLine(display, " A figure caption (one line) may be appended after the file names");
+  printLine(display, say::sizeHint);
+  printLine(display, say::fileNameHint);
+  printLine(display, say::captionHint);
   display.newLine();
 
-  printLine(display, " Files to be plotted:");
-  for (int32_t i = 1; i <= xyEntryCount; ++i) {
-    PlotEntry& entry = job.entries[i];
-    entry = readEntry(file, false);
-    display.printText(" Data file ");
-    display.printInteger(i);
-    display.printText("/");
-    display.printInteger(p.nseis);
-    display.printText(": ");
-    display.printText(entry.name);
-    display.printZone();
-    if (!fileExists(pathIn(dir, entry.name))) fatalStop(display, message::notFound);
-    printLine(display, message::found);
-  }
-  job.entryCount = xyEntryCount;
+  printLine(display, say::filesToBePlotted);
+  readAndCheckEntries(display, dir, file, job, xyEntryCount, false);
 
   // The file lines beyond the two used ones, so that the caption is the line
   // after the whole list; bounded by the end of the file (nseis may be huge).
@@ -151,7 +166,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   file.close();
 
   display.newLine();
-  printLine(display, " Type <return> to continue.   When finished: type <return> to exit.");
+  printLine(display, say::continuePrompt);
   display.readKeyboardLine();
   return job;
 }
@@ -163,7 +178,7 @@ void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& j
   TraceBuffer buffer = makeTraceBuffer(duveskMaxSamples, xyEntryCount);
   display.clearWindow();
   drawXyDiagram(display, dir, job, buffer);
-  display.printText("      type <return> to exit: ");
+  display.printText(say::exitPrompt);
   display.readKeyboardLine();
   display.closeWindow();
 }
@@ -193,9 +208,9 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
 
   const double labelX = static_cast<double>(box.x0) + labelIndent;
   display.drawText(labelX, static_cast<double>(box.y1) - horizontalLabelRise,
-                   axisLabel(">     ", job.entries[1], "Xmax", scaling[1]));
+                   axisLabel(say::horizontalMarker, job.entries[1], say::horizontalPeak, scaling[1]));
   display.drawText(labelX, static_cast<double>(box.y0) + verticalLabelDrop,
-                   axisLabel("^     ", job.entries[2], "Ymax", scaling[2]));
+                   axisLabel(say::verticalMarker, job.entries[2], say::verticalPeak, scaling[2]));
 
   drawFrame(display, box);
   drawZeroLines(display, box, true, 1);
@@ -226,7 +241,7 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
   display.newLine();
   trimTrailingBlanks(job.caption);
   display.setTextPosition(box.x0, static_cast<double>(box.y1) + captionDrop);
-  display.printText("    ");
+  display.printText(say::captionIndent);
   display.printText(job.caption);
 }
 

@@ -158,11 +158,13 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
     FUZZ_CHECK(endsWithText(text, "      type <return> to exit: \n"));
     FUZZ_CHECK(endsWithText(logTail.tail(), "\nclose\n"));
   }
-  FUZZ_CHECK(display.framebuffer().width == screen.width && display.framebuffer().height == screen.height);
+  FUZZ_CHECK(display.framebuffer().width() == screen.width &&
+             display.framebuffer().height() == screen.height);
 
-  // The same run without the operation log takes drawLine's short roads, which
-  // must draw the same picture (unless the console's date line moved on between
-  // the two runs: then the transcripts differ).
+  // The same run without the operation log must draw the same picture: the log
+  // records the segments and never changes the road that draws them (unless
+  // the console's date line moved on between the two runs: then the
+  // transcripts differ).
   std::ostringstream quietTranscript;
   plot::DisplayOptions quiet;
   quiet.programName = programName;
@@ -173,7 +175,7 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
   const int quietStatus = plot::runGuarded(quietDisplay, [&] { run(quietDisplay, dir, screen.entry); });
   FUZZ_CHECK(quietStatus == status);
   if (quietTranscript.view() == transcript.view()) {
-    FUZZ_CHECK(quietDisplay.framebuffer().pixels == display.framebuffer().pixels);
+    FUZZ_CHECK(quietDisplay.framebuffer().pixels() == display.framebuffer().pixels());
   }
   return 0;
 }

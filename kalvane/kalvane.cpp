@@ -14,6 +14,7 @@
 
 #include "conventions.h"
 #include "convert.h"
+#include "dialogue.h"
 #include "display.h"
 #include "files.h"
 #include "messages.h"
@@ -40,7 +41,6 @@ constexpr std::string_view scalingIs = "   scaling = ";
 constexpr std::string_view fileNameHint = " Filenames flush left (otherwise ignored), valid to first blank";
 constexpr std::string_view captionHint = " A figure caption (one line) may be appended after the file names";
 constexpr std::string_view filesToBePlotted = " Files to be plotted:";
-constexpr std::string_view dataFile = " Data file ";
 constexpr std::string_view continuePrompt =
     " Type <return> to continue.   When finished: type <return> to exit.";
 constexpr std::string_view exitPrompt = "      type <return> to exit: ";
@@ -56,12 +56,6 @@ struct ScreenSize {
   double width = 0;
   double height = 0;
 };
-
-// Ends the run when quorvel.par could not be read: " cannot read file quorvel.par".
-[[noreturn]] void cannotReadParameterFile(Display& display) {
-  display.printText(message::cannotReadFile);
-  fatalStop(display, parameterFileName);
-}
 
 }  // namespace
 
@@ -79,8 +73,10 @@ void runKalvane(Display& display, const std::filesystem::path& dir) {
 
 namespace {
 
-// Steps 8 to 16: the echo of the numbers as read, with the line-width split and
-// the stretch to the screen between the size line and the samples line.
+// The echo of the numbers as read: the i1 line and its hint, the nseis and size
+// line and its hint, then (after the line width is split off i1 and the size
+// stretched to the screen, so that it echoes what the plot will use) the samples
+// and scaling line with the file-name and caption hints.
 void echoParameters(Display& display, PlotParameters& p, const ScreenSize& screen) {
   display.printText(say::i1Is);
   display.printInteger(p.i1);
@@ -119,28 +115,6 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.newLine();
 }
 
-// Step 19: entries 1 .. min(nseis, 12), each looked up right after it is read;
-// the first missing file ends the run on its own report line.
-void readAndCheckEntries(Display& display, const std::filesystem::path& dir, LineReader& file, PlotJob& job) {
-  const int32_t nseis = job.parameters.nseis;
-  const int32_t count = std::clamp(nseis, 0, maxEntries);
-  for (int32_t i = 1; i <= count; ++i) {
-    PlotEntry& entry = job.entries[static_cast<std::size_t>(i)];
-    entry = readEntry(file, true);
-    job.entryCount = i;
-    display.printText(say::dataFile);
-    display.printInteger(i);
-    display.printText("/");
-    display.printInteger(nseis);
-    display.printText(": ");
-    display.printText(entry.name);
-    display.printZone();
-    if (!fileExists(pathIn(dir, entry.name))) fatalStop(display, message::notFound);
-    display.printText(message::found);
-    display.newLine();
-  }
-}
-
 }  // namespace
 
 PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
@@ -157,13 +131,13 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
   if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
   LineReader file;
-  if (!file.open(parameterPath)) cannotReadParameterFile(display);
+  if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
   display.printText(say::readingParameters);
   display.newLine();
 
   PlotJob job;
   job.parameters = readParameterList(file);
-  if (file.failed()) cannotReadParameterFile(display);
+  if (file.failed()) cannotRead(display, parameterFileName);
   if (!applyWindowDefaults(job.parameters, kalvaneMaxSamples)) fatalStop(display, message::impossibleWindow);
 
   echoParameters(display, job.parameters, screen);
@@ -171,13 +145,15 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
 
   display.printText(say::filesToBePlotted);
   display.newLine();
-  readAndCheckEntries(display, dir, file, job);
+  // Entries 1 .. min(nseis, 12), each looked up right after it is read; the
+  // first missing file ends the run on its own report line.
+  readAndCheckEntries(display, dir, file, job, job.parameters.nseis, true);
   // The file lines listed beyond the twelfth are passed over (blank-led lines
   // with them) as far as the file goes, so that the caption is the line after
   // the whole list.
   passOverEntries(file, int64_t{job.parameters.nseis} - job.entryCount, true);
   job.caption = readCaption(file);
-  if (file.failed()) cannotReadParameterFile(display);
+  if (file.failed()) cannotRead(display, parameterFileName);
   file.close();
 
   display.newLine();

@@ -1,24 +1,7 @@
 // kalvane in a window: the run of kalvane.cpp over the real display, in the
-// current directory. Exit status 0 after a normal run (or Escape), 1 after a
-// fatal stop or when no window can be opened.
-#include <exception>
-#include <filesystem>
-#include <iostream>
-#include <utility>
-
-#include "display.h"
+// current directory; takes no arguments. Exit status 0 after a normal run (or
+// Escape), 1 after a fatal stop or when no window can be opened.
 #include "kalvane.h"
+#include "program_main.h"
 
-int main() {
-  try {
-    plot::DisplayOptions options;
-    options.programName = "kalvane";
-    options.headless = false;
-    plot::Display display(std::move(options));
-    return plot::runGuarded(display, [&] { plot::runKalvane(display, std::filesystem::current_path()); });
-  } catch (const std::exception& error) {
-    // The window's own errors say what went wrong ("cannot open a window: ...").
-    std::cerr << "kalvane: " << error.what() << '\n';
-    return 1;
-  }
-}
+int main() { return plot::runInWindow("kalvane", plot::runKalvane); }

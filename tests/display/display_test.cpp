@@ -56,7 +56,7 @@ struct Placed {
 };
 Framebuffer expectedText(const std::vector<Placed>& texts) {
   Font font;
-  Framebuffer fb = makeFramebuffer(screenW, screenH);
+  Framebuffer fb(screenW, screenH);
   for (const auto& t : texts) font.drawText(fb, t.x, t.y, t.text, palette[0]);
   return fb;
 }
@@ -87,8 +87,8 @@ TEST(DisplayConsole, ZonesOnTheSurfaceAndInTheTranscript) {
     rec.display.newLine();
     EXPECT_EQ(rec.transcript.str(), r.before + std::string(static_cast<std::size_t>(r.blanks), ' ') + "x\n")
         << r.note;
-    EXPECT_EQ(rec.display.framebuffer().pixels,
-              expectedText({{0, 0, r.before}, {r.zoneCells * cell(), 0, "x"}}).pixels)
+    EXPECT_EQ(rec.display.framebuffer().pixels(),
+              expectedText({{0, 0, r.before}, {r.zoneCells * cell(), 0, "x"}}).pixels())
         << r.note;
   }
   // Two zones in a row, and a zone after setTextPosition: the surface counts from the
@@ -101,7 +101,7 @@ TEST(DisplayConsole, ZonesOnTheSurfaceAndInTheTranscript) {
   rec.display.printText("y");
   rec.display.newLine();
   EXPECT_EQ(rec.transcript.str(), std::string(42, ' ') + "y\n");
-  EXPECT_EQ(rec.display.framebuffer().pixels, expectedText({{14 * cell(), 0, "y"}}).pixels);
+  EXPECT_EQ(rec.display.framebuffer().pixels(), expectedText({{14 * cell(), 0, "y"}}).pixels());
 }
 
 TEST(DisplayConsole, LineEndsAndTextPositions) {
@@ -117,9 +117,9 @@ TEST(DisplayConsole, LineEndsAndTextPositions) {
   rec.display.printText("e");
   rec.display.newLine();  // back to x = 0, one line below the position set
   rec.display.printText("f");
-  EXPECT_EQ(rec.display.framebuffer().pixels,
+  EXPECT_EQ(rec.display.framebuffer().pixels(),
             expectedText({{0, 0, "ab"}, {2 * cell(), 0, "c"}, {0, lh, "d"}, {41, 4, "e"}, {0, 4 + lh, "f"}})
-                .pixels);
+                .pixels());
   rec.display.finishRecording();
   EXPECT_EQ(rec.transcript.str(), "abc\nd\n\ne\nf\n") << "the unfinished last line gets its line end";
 }
@@ -138,9 +138,9 @@ TEST(DisplayConsole, ClearWindowIsAFormFeedLine) {
   rec.display.finishRecording();  // a second call adds nothing
   EXPECT_EQ(rec.transcript.str(), "done\n\f\nopen\n\f\ng\n");
   // White again, and the print position back at (0, 0).
-  Framebuffer expected = makeFramebuffer(screenW, screenH);
+  Framebuffer expected(screenW, screenH);
   Font().drawText(expected, 0, 0, "g", palette[12]);
-  EXPECT_EQ(rec.display.framebuffer().pixels, expected.pixels);
+  EXPECT_EQ(rec.display.framebuffer().pixels(), expected.pixels());
 }
 
 TEST(DisplayConsole, NumbersAsFormatNumberWritesThem) {
@@ -175,9 +175,9 @@ TEST(DisplayConsole, KeyboardAnswersThenEmptyLines) {
   rec.display.finishRecording();
   EXPECT_EQ(rec.transcript.str(), "abZ\n") << "the echo is not part of the transcript";
   EXPECT_EQ(
-      rec.display.framebuffer().pixels,
+      rec.display.framebuffer().pixels(),
       expectedText({{0, 0, "ab"}, {2 * cell(), 0, "yes"}, {2 * cell(), 0, "Z"}, {3 * cell(), 0, "n\xC3\xB6"}})
-          .pixels);
+          .pixels());
 }
 
 TEST(DisplayRecording, OperationLogLines) {
@@ -307,8 +307,8 @@ TEST(DisplayRun, InfoValues) {
       EXPECT_EQ(value[i], shape[i]) << value;
     }
   }
-  EXPECT_EQ(rec.display.framebuffer().width, screenW);
-  EXPECT_EQ(rec.display.framebuffer().height, screenH);
+  EXPECT_EQ(rec.display.framebuffer().width(), screenW);
+  EXPECT_EQ(rec.display.framebuffer().height(), screenH);
 }
 
 // Captures what is written to std::cerr while it lives.

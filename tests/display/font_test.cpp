@@ -18,13 +18,13 @@ constexpr Rgb green = 0x00FF00;
 constexpr Rgb navy = 0x000080;
 
 Framebuffer filled(int32_t w, int32_t h, Rgb colour) {
-  Framebuffer fb = makeFramebuffer(w, h);
-  fillFramebuffer(fb, colour);
+  Framebuffer fb(w, h);
+  fb.fill(colour);
   return fb;
 }
 
 Framebuffer textPicture(Font& font, std::string_view text, int32_t w = 40, int32_t h = 20) {
-  Framebuffer fb = makeFramebuffer(w, h);
+  Framebuffer fb(w, h);
   font.drawText(fb, 2, 1, text, navy);
   return fb;
 }
@@ -66,8 +66,8 @@ TEST(Font, PaintsOnlyGlyphPixelsInsideTheLineBox) {
   EXPECT_EQ(advance, 3 * font.cellWidth());
   int64_t changed = 0;
   int64_t full = 0;
-  for (int32_t py = 0; py < fb.height; ++py) {
-    for (int32_t px = 0; px < fb.width; ++px) {
+  for (int32_t py = 0; py < fb.height(); ++py) {
+    for (int32_t px = 0; px < fb.width(); ++px) {
       const Rgb p = fb.at(px, py);
       if (p == green) continue;
       ++changed;
@@ -85,8 +85,8 @@ TEST(Font, PaintsOnlyGlyphPixelsInsideTheLineBox) {
 
 TEST(Font, PlacedByTheTopLeftCornerOnTheBaseline) {
   Font font;
-  Framebuffer at0 = makeFramebuffer(30, 25);
-  Framebuffer at53 = makeFramebuffer(30, 25);
+  Framebuffer at0(30, 25);
+  Framebuffer at53(30, 25);
   font.drawText(at0, 0, 0, "H", navy);
   font.drawText(at53, 5, 3, "H", navy);
   EXPECT_EQ(picture(window(at53, 5, 3, 25, 22), navy), picture(window(at0, 0, 0, 25, 22), navy));
@@ -96,8 +96,8 @@ TEST(Font, PlacedByTheTopLeftCornerOnTheBaseline) {
   int32_t top = -1;
   int32_t bottom = -1;
   int32_t left = 99;
-  for (int32_t py = 0; py < at0.height; ++py) {
-    for (int32_t px = 0; px < at0.width; ++px) {
+  for (int32_t py = 0; py < at0.height(); ++py) {
+    for (int32_t px = 0; px < at0.width(); ++px) {
       if (at0.at(px, py) == white) continue;
       if (top < 0) top = py;
       bottom = py;
@@ -173,7 +173,7 @@ TEST(Font, ClipsAtEveryEdgeLikeTheUnclippedText) {
     Framebuffer large = filled(w + 2 * margin, h + 2 * margin, green);
     font.drawText(large, p[0] + margin, p[1] + margin, "Wjq", navy);
     const Framebuffer part = window(large, margin, margin, w, h);
-    EXPECT_EQ(small.pixels, part.pixels) << "at (" << p[0] << ", " << p[1] << ")";
+    EXPECT_EQ(small.pixels(), part.pixels()) << "at (" << p[0] << ", " << p[1] << ")";
   }
   // Far away, and on an empty framebuffer: nothing drawn, the advance still counted.
   Framebuffer fb = filled(w, h, green);

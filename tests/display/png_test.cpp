@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "read_png.h"
+
 namespace plot {
 namespace {
 
@@ -33,11 +35,11 @@ Framebuffer letterF() {
       "F....g",
   };
   // clang-format on
-  Framebuffer fb = makeFramebuffer(6, 5);
+  Framebuffer fb(6, 5);
   for (int32_t y = 0; y < 5; ++y) {
     for (int32_t x = 0; x < 6; ++x) {
       const char c = rows[y][x];
-      fb.pixels[static_cast<std::size_t>(y * 6 + x)] = c == 'F' ? red : c == 'g' ? 0x00C000 : blue;
+      fb.set(x, y, c == 'F' ? red : c == 'g' ? 0x00C000 : blue);
     }
   }
   return fb;
@@ -59,9 +61,9 @@ TEST(Png, WritesAndReadsBackTheSamePicture) {
   ASSERT_TRUE(writePng(f, path));
   Framebuffer back;
   ASSERT_TRUE(readPng(path, back));
-  EXPECT_EQ(back.width, 6);
-  EXPECT_EQ(back.height, 5);
-  EXPECT_EQ(back.pixels, f.pixels);
+  EXPECT_EQ(back.width(), 6);
+  EXPECT_EQ(back.height(), 5);
+  EXPECT_EQ(back.pixels(), f.pixels());
 }
 
 // Pictures in other formats, written with libpng itself.
@@ -80,15 +82,15 @@ TEST(Png, ReadsGreyAndDropsAlpha) {
   writeOther(grey, PNG_FORMAT_GRAY, {0x00, 0x40, 0xFF, 0x80, 0x10, 0x20}, 3, 2);
   Framebuffer fb;
   ASSERT_TRUE(readPng(grey, fb));
-  EXPECT_EQ(std::vector<Rgb>(fb.pixels.begin(), fb.pixels.end()),
+  EXPECT_EQ(std::vector<Rgb>(fb.pixels().begin(), fb.pixels().end()),
             (std::vector<Rgb>{0x000000, 0x404040, 0xFFFFFF, 0x808080, 0x101010, 0x202020}));
 
   const fs::path rgba = scratch("rgba.png");
   writeOther(rgba, PNG_FORMAT_RGBA, {0xFF, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x12, 0x34, 0x56, 0x80},
              3, 1);
   ASSERT_TRUE(readPng(rgba, fb));
-  EXPECT_EQ(fb.width, 3);
-  EXPECT_EQ(std::vector<Rgb>(fb.pixels.begin(), fb.pixels.end()),
+  EXPECT_EQ(fb.width(), 3);
+  EXPECT_EQ(std::vector<Rgb>(fb.pixels().begin(), fb.pixels().end()),
             (std::vector<Rgb>{0xFF0000, 0x008000, 0x123456}))
       << "colour kept whatever the alpha";
 }
@@ -128,10 +130,10 @@ TEST(Png, RefusesCorruptAndMissingFiles) {
   const fs::path path = scratch("corrupt.png");
   for (const auto& r : rows) {
     writeBytes(path, r.bytes);
-    Framebuffer fb = makeFramebuffer(2, 2);
+    Framebuffer fb(2, 2);
     EXPECT_FALSE(readPng(path, fb)) << r.note;
-    EXPECT_EQ(fb.width, 2) << r.note << ": the framebuffer is left alone";
-    EXPECT_EQ(fb.pixels.size(), 4u) << r.note;
+    EXPECT_EQ(fb.width(), 2) << r.note << ": the framebuffer is left alone";
+    EXPECT_EQ(fb.pixels().size(), 4u) << r.note;
   }
   Framebuffer fb;
   EXPECT_FALSE(readPng(scratch("does-not-exist.png"), fb));

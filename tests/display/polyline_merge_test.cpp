@@ -1,5 +1,5 @@
 // Polylines through the Display gather the vertical segments of a column into one
-// span (raster.h, PolylinePen). These tests draw seeded random polylines both ways
+// span (raster.h, Polyline). These tests draw seeded random polylines both ways
 // -- through Display::drawLine and by rasterLine for every segment on a second
 // framebuffer -- together with everything else that touches the picture (pen
 // changes, text, clearing, looking at the framebuffer in the middle of a column),
@@ -29,7 +29,7 @@ constexpr int32_t surfaceHeight = 61;
 // framebuffer.
 class TwoWays {
  public:
-  TwoWays() : display_(options()), reference_(makeFramebuffer(surfaceWidth, surfaceHeight)) {
+  TwoWays() : display_(options()), reference_(Framebuffer(surfaceWidth, surfaceHeight)) {
     display_.openWindow();
     font_.setSize(10);
   }
@@ -71,7 +71,7 @@ class TwoWays {
   }
   void clear() {
     display_.clearWindow();
-    fillFramebuffer(reference_, white);
+    reference_.fill(white);
     printX_ = 0;
     printY_ = 0;
   }
@@ -79,8 +79,8 @@ class TwoWays {
   // Both pictures, compared; reports the first pixel that differs.
   void expectSame(const std::string& note) {
     const Framebuffer& merged = display_.framebuffer();
-    ASSERT_EQ(merged.width, reference_.width);
-    ASSERT_EQ(merged.height, reference_.height);
+    ASSERT_EQ(merged.width(), reference_.width());
+    ASSERT_EQ(merged.height(), reference_.height());
     for (int32_t y = 0; y < surfaceHeight; ++y) {
       for (int32_t x = 0; x < surfaceWidth; ++x) {
         ASSERT_EQ(merged.at(x, y), reference_.at(x, y))
@@ -90,7 +90,7 @@ class TwoWays {
   }
 
   int64_t inked() const {
-    return std::count_if(reference_.pixels.begin(), reference_.pixels.end(),
+    return std::count_if(reference_.pixels().begin(), reference_.pixels().end(),
                          [](Rgb p) { return p != white; });
   }
 
@@ -104,7 +104,7 @@ class TwoWays {
 
   Display display_;
   Framebuffer reference_;
-  LinePen pen_;  // the Display's initial pen: colour 0, width 1, solid
+  Pen pen_;  // the Display's initial pen: colour 0, width 1, solid
   Font font_;
   int32_t printX_ = 0;  // the console's print position
   int32_t printY_ = 0;

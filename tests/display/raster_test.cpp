@@ -18,7 +18,7 @@ namespace {
 
 constexpr Rgb ink = 0xC02080;
 
-LinePen pen(int32_t width, LineStyle style = LineStyle::solid, Rgb colour = ink) {
+Pen pen(int32_t width, LineStyle style = LineStyle::solid, Rgb colour = ink) {
   return {colour, width, style};
 }
 
@@ -26,7 +26,7 @@ LinePen pen(int32_t width, LineStyle style = LineStyle::solid, Rgb colour = ink)
 // bounds test per pixel: step i of n lies at the minor offset floor(i * d / n + 1/2)
 // from the first end point; the pen is a square over x - (w - 1) / 2 .. x + w / 2;
 // dotted lines draw the steps i % 3 == 0.
-void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t y2, const LinePen& p) {
+void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Pen& p) {
   const int64_t w = p.width < 1 ? 1 : p.width;
   const int64_t dx = x2 - x1;
   const int64_t dy = y2 - y1;
@@ -47,8 +47,8 @@ void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t 
     const int64_t y = xMajor ? y1 + across : y1 + along;
     for (int64_t py = y - (w - 1) / 2; py <= y + w / 2; ++py) {
       for (int64_t px = x - (w - 1) / 2; px <= x + w / 2; ++px) {
-        if (px >= 0 && py >= 0 && px < fb.width && py < fb.height) {
-          fb.pixels[static_cast<std::size_t>(py * fb.width + px)] = p.colour;
+        if (px >= 0 && py >= 0 && px < fb.width() && py < fb.height()) {
+          fb.set(px, py, p.colour);
         }
       }
     }
@@ -56,8 +56,8 @@ void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t 
 }
 
 std::vector<std::string> drawn(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                               const LinePen& p) {
-  Framebuffer fb = makeFramebuffer(w, h);
+                               const Pen& p) {
+  Framebuffer fb(w, h);
   rasterLine(fb, x1, y1, x2, y2, p);
   return picture(fb, p.colour);
 }
@@ -71,7 +71,7 @@ TEST(Raster, EndPixelsInEveryOctantAndDirection) {
                              {18, 2},  {19, 8},  {10, 16}, {1, 8},  {10, 0}, {18, 16}, {2, 0}};
   for (const auto& e : ends) {
     for (const bool reverse : {false, true}) {
-      Framebuffer fb = makeFramebuffer(21, 17);
+      Framebuffer fb(21, 17);
       if (reverse) {
         rasterLine(fb, e[0], e[1], cx, cy, pen(1));
       } else {
@@ -179,10 +179,10 @@ TEST(Raster, ClippingAtEveryEdgeMatchesTheUnclippedLine) {
   for (const auto& r : rows) {
     for (const int32_t width : {1, 2, 3, 4}) {
       for (const LineStyle style : {LineStyle::solid, LineStyle::dotted}) {
-        const LinePen p = pen(width, style);
-        Framebuffer small = makeFramebuffer(w, h);
+        const Pen p = pen(width, style);
+        Framebuffer small(w, h);
         rasterLine(small, r.x1, r.y1, r.x2, r.y2, p);
-        Framebuffer large = makeFramebuffer(w + 2 * margin, h + 2 * margin);
+        Framebuffer large(w + 2 * margin, h + 2 * margin);
         rasterLine(large, r.x1 + margin, r.y1 + margin, r.x2 + margin, r.y2 + margin, p);
         EXPECT_EQ(picture(small, ink), picture(window(large, margin, margin, w, h), ink))
             << r.note << ", width " << width << (style == LineStyle::dotted ? ", dotted" : "");
@@ -201,9 +201,9 @@ TEST(Raster, MatchesTheReferenceOnRandomLines) {
   std::uniform_int_distribution<int32_t> coin(0, 1);
   for (int k = 0; k < 4000; ++k) {
     const int32_t x1 = xs(random), y1 = ys(random), x2 = xs(random), y2 = ys(random);
-    const LinePen p = pen(widths(random), coin(random) ? LineStyle::dotted : LineStyle::solid);
-    Framebuffer fast = makeFramebuffer(19, 15);
-    Framebuffer slow = makeFramebuffer(19, 15);
+    const Pen p = pen(widths(random), coin(random) ? LineStyle::dotted : LineStyle::solid);
+    Framebuffer fast(19, 15);
+    Framebuffer slow(19, 15);
     rasterLine(fast, x1, y1, x2, y2, p);
     referenceLine(slow, x1, y1, x2, y2, p);
     ASSERT_EQ(picture(fast, ink), picture(slow, ink))
@@ -217,9 +217,9 @@ TEST(Raster, LongLinesFromFarOutsideMatchTheReference) {
   std::uniform_int_distribution<int32_t> far(-20000, 20000);
   for (int k = 0; k < 300; ++k) {
     const int32_t x1 = far(random), y1 = far(random) / 40, x2 = far(random), y2 = far(random);
-    const LinePen p = pen(1 + k % 3, k % 4 == 0 ? LineStyle::dotted : LineStyle::solid);
-    Framebuffer fast = makeFramebuffer(23, 17);
-    Framebuffer slow = makeFramebuffer(23, 17);
+    const Pen p = pen(1 + k % 3, k % 4 == 0 ? LineStyle::dotted : LineStyle::solid);
+    Framebuffer fast(23, 17);
+    Framebuffer slow(23, 17);
     rasterLine(fast, x1, y1, x2, y2, p);
     referenceLine(slow, x1, y1, x2, y2, p);
     ASSERT_EQ(picture(fast, ink), picture(slow, ink))
@@ -231,21 +231,21 @@ TEST(Raster, HugeEndPointsDrawTheVisiblePartExactly) {
   // From (-2e9, 5) to (2e9, 7): n = 4e9 steps, d = 2. Column x is step x + 2e9, at the
   // minor offset floor((2 i 2 + n) / 2n): 0 up to i = 1e9 - 1, 1 up to 3e9 - 1, then 2;
   // on the surface (0 .. 24) that is step 2e9 .. 2e9 + 24, all at offset 1, row 6.
-  Framebuffer fb = makeFramebuffer(25, 11);
+  Framebuffer fb(25, 11);
   rasterLine(fb, -2000000000, 5, 2000000000, 7, pen(1));
   for (int32_t x = 0; x < 25; ++x) EXPECT_EQ(fb.at(x, 6), ink) << "column " << x;
   EXPECT_EQ(countInk(fb, ink), 25);
 
   // The extreme corners of the int32 range, every pen: defined, and on a diagonal.
   for (const int32_t width : {1, 2, 5}) {
-    Framebuffer diag = makeFramebuffer(9, 9);
+    Framebuffer diag(9, 9);
     rasterLine(diag, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, pen(width));
     rasterLine(diag, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, pen(width, LineStyle::dotted));
     EXPECT_EQ(diag.at(0, 0), ink) << "width " << width;
   }
   // The widest pen reaches 2^30 - 1 pixels to each side: from a billion pixels off
   // it covers the whole surface, from the corner of the range it misses it.
-  Framebuffer wide = makeFramebuffer(9, 9);
+  Framebuffer wide(9, 9);
   rasterLine(wide, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX, pen(INT32_MAX));
   EXPECT_EQ(countInk(wide, ink), 0);
   rasterLine(wide, -1000000000, 1000000000, -1000000001, 1000000000, pen(INT32_MAX));
@@ -256,13 +256,13 @@ TEST(Raster, HugeEndPointsNearAnOffsetChange) {
   // A line whose tie (offset exactly 1/2) falls on the surface: (-1e9, 0) to (1e9, 1)
   // has n = 2e9, d = 1; step i has offset floor((2 i + 2e9) / 4e9), which turns 1 at
   // i = 1e9, the column x = 0. The tie goes to the larger row.
-  Framebuffer fb = makeFramebuffer(5, 3);
+  Framebuffer fb(5, 3);
   rasterLine(fb, -1000000000, 0, 1000000000, 1, pen(1));
   EXPECT_EQ(picture(fb, ink), (std::vector<std::string>{".....", "#####", "....."}));
-  Framebuffer left = makeFramebuffer(5, 3);
+  Framebuffer left(5, 3);
   rasterLine(left, -999999998, 0, 1000000002, 1, pen(1));  // the change two columns right
   EXPECT_EQ(picture(left, ink), (std::vector<std::string>{"##...", "..###", "....."}));
-  Framebuffer back = makeFramebuffer(5, 3);
+  Framebuffer back(5, 3);
   rasterLine(back, 1000000002, 1, -999999998, 0, pen(1));
   EXPECT_EQ(picture(back, ink), picture(left, ink)) << "the same pixels from the other end";
 }
@@ -270,12 +270,8 @@ TEST(Raster, HugeEndPointsNearAnOffsetChange) {
 TEST(Raster, NothingToDrawOn) {
   Framebuffer empty;  // 0 x 0
   rasterLine(empty, 0, 0, 10, 10, pen(3));
-  Framebuffer broken;  // a size without pixels
-  broken.width = 4;
-  broken.height = 4;
-  rasterLine(broken, 0, 0, 3, 3, pen(1));
-  EXPECT_TRUE(broken.pixels.empty());
-  Framebuffer fb = makeFramebuffer(5, 5);
+  EXPECT_TRUE(empty.pixels().empty());
+  Framebuffer fb(5, 5);
   rasterLine(fb, -10, -10, -3, -1, pen(1));
   rasterLine(fb, 10, 10, 40, 9, pen(4));
   EXPECT_EQ(countInk(fb, ink), 0);

@@ -191,7 +191,7 @@ inline std::vector<Segment> curveSegments(const std::string& ops) {
 
 inline std::size_t countPixels(const plot::Framebuffer& picture, plot::Rgb colour) {
   std::size_t n = 0;
-  for (const plot::Rgb p : picture.pixels) n += p == colour ? 1 : 0;
+  for (const plot::Rgb p : picture.pixels()) n += p == colour ? 1 : 0;
   return n;
 }
 

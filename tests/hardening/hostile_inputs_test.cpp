@@ -146,8 +146,8 @@ Check all(std::vector<Check> checks) {
 
 Check framebufferIs(int32_t width, int32_t height) {
   return [width, height](const Recording& run) {
-    EXPECT_EQ(run.picture.width, width);
-    EXPECT_EQ(run.picture.height, height);
+    EXPECT_EQ(run.picture.width(), width);
+    EXPECT_EQ(run.picture.height(), height);
   };
 }
 
@@ -163,7 +163,7 @@ Check sameAs(Program program, std::function<void(const WorkDir&)> reference) {
       if (program == Program::kalvane && i == 1) continue;  // the local date and time
       EXPECT_EQ(run.transcript[i], expected.transcript[i]) << "line " << i + 1;
     }
-    EXPECT_TRUE(run.picture.pixels == expected.picture.pixels);
+    EXPECT_TRUE(run.picture.pixels() == expected.picture.pixels());
   };
 }
 
@@ -377,7 +377,7 @@ std::vector<Row> integerFieldRows() {
   const std::string two(m::twoSeismogramsRequired);
   // A wide pen covers the whole screen in the colour of the last trace.
   const Check screenCovered = [](const Recording& run) {
-    EXPECT_GT(countPixels(run.picture, plot::palette[12]), run.picture.pixels.size() * 9 / 10);
+    EXPECT_GT(countPixels(run.picture, plot::palette[12]), run.picture.pixels().size() * 9 / 10);
   };
   const Check noTrace =
       all({trace2Segments(0), lastLineIs("       a.dat  trace one" + std::string(kalvaneExitPrompt))});

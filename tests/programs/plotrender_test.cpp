@@ -11,6 +11,7 @@
 #include "framebuffer.h"
 #include "kalvane_test_support.h"
 #include "png.h"
+#include "read_png.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ TEST_F(Plotrender, NormalRunWritesTranscriptOpsAndPicture) {
   EXPECT_EQ(fromFirstConsoleOperation(readFile(in("ops.txt"))), readFile(dir / "expected.ops"));
   plot::Framebuffer picture;
   ASSERT_TRUE(plot::readPng(in("plot.png"), picture));
-  EXPECT_EQ(picture.width, 1024);
-  EXPECT_EQ(picture.height, 768);
+  EXPECT_EQ(picture.width(), 1024);
+  EXPECT_EQ(picture.height(), 768);
   EXPECT_EQ(picture.at(20, 40), plot::palette[0]) << "the frame's top-left corner";
 }
 
@@ -97,8 +98,8 @@ TEST_F(Plotrender, ScreenSizeSetsScreenAreaAndPicture) {
   EXPECT_NE(readFile(in("ops.txt")).find("\nscreenArea 0 0 800 600\n"), std::string::npos);
   plot::Framebuffer picture;
   ASSERT_TRUE(plot::readPng(in("small.png"), picture));
-  EXPECT_EQ(picture.width, 800);
-  EXPECT_EQ(picture.height, 600);
+  EXPECT_EQ(picture.width(), 800);
+  EXPECT_EQ(picture.height(), 600);
 }
 
 TEST_F(Plotrender, RunsDuveskToo) {

@@ -1,7 +1,7 @@
-// A run that records nothing draws its curves by the display's short road (the
-// gathered column, whole-pixel end points, the kalvane loop's column runs); a run
-// that records the operation log sends every segment down the long one. Both
-// must leave the same picture, bit for bit. The traces are made to exercise
+// A run that records the operation log and one that records nothing must leave
+// the same picture, bit for bit: the log records the segments and never changes
+// the road that draws them (the gathered column, whole-pixel end points, the
+// kalvane loop's column runs). The traces are made to exercise
 // every road: hundreds of samples a column, noise that spans the box, spikes
 // beyond full scale, infinities, pens of width 1 and 3, a box drawn leftward.
 #include <gtest/gtest.h>
@@ -124,16 +124,16 @@ TEST_P(UnrecordedPicture, IsThePictureOfTheRecordedRun) {
 
   const plot::Framebuffer recorded = pictureOf(c.program, dir.path(), true, c.width, c.height);
   const plot::Framebuffer unrecorded = pictureOf(c.program, dir.path(), false, c.width, c.height);
-  ASSERT_EQ(recorded.width, unrecorded.width);
-  ASSERT_EQ(recorded.height, unrecorded.height);
+  ASSERT_EQ(recorded.width(), unrecorded.width());
+  ASSERT_EQ(recorded.height(), unrecorded.height());
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < recorded.pixels.size(); ++i)
-    differing += recorded.pixels[i] != unrecorded.pixels[i];
+  for (std::size_t i = 0; i < recorded.pixels().size(); ++i)
+    differing += recorded.pixels()[i] != unrecorded.pixels()[i];
   EXPECT_EQ(differing, 0u);
   // Not a blank picture either way: the curves are there.
   std::size_t white = 0;
-  for (const plot::Rgb p : unrecorded.pixels) white += p == plot::white;
-  EXPECT_LT(white, unrecorded.pixels.size() * 99 / 100);
+  for (const plot::Rgb p : unrecorded.pixels()) white += p == plot::white;
+  EXPECT_LT(white, unrecorded.pixels().size() * 99 / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(

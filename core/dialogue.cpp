@@ -1,0 +1,33 @@
+// The dialogue step both programs share (dialogue.h).
+#include "dialogue.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "display.h"
+#include "files.h"
+#include "messages.h"
+
+namespace plot {
+
+void readAndCheckEntries(Display& display, const std::filesystem::path& dir, LineReader& file, PlotJob& job,
+                         int32_t count, bool skipIndented) {
+  const int32_t last = std::clamp(count, 0, maxEntries);
+  for (int32_t i = 1; i <= last; ++i) {
+    PlotEntry& entry = job.entries[static_cast<std::size_t>(i)];
+    entry = readEntry(file, skipIndented);
+    job.entryCount = i;
+    display.printText(" Data file ");
+    display.printInteger(i);
+    display.printText("/");
+    display.printInteger(job.parameters.nseis);
+    display.printText(": ");
+    display.printText(entry.name);
+    display.printZone();
+    if (!fileExists(pathIn(dir, entry.name))) fatalStop(display, message::notFound);
+    display.printText(message::found);
+    display.newLine();
+  }
+}
+
+}  // namespace plot

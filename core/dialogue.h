@@ -1,0 +1,24 @@
+// The step that both programs' dialogues share: the file lines of quorvel.par
+// read one by one, each echoed as its " Data file" line and looked up at once.
+// It sits between the parameter echo and the caption (parameters.h).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "parameters.h"
+
+namespace plot {
+
+class Display;
+class LineReader;
+
+// Entries 1 .. count of job, each read by readEntry(file, skipIndented) and
+// reported on its own console line, " Data file I/NSEIS: NAME", a print zone and
+// "   FOUND"; the first name that is no file in dir ends the run with
+// "   NOT FOUND" on that line. job.entryCount is the number of entries read.
+// Data file 2/3: b.dat      FOUND
+void readAndCheckEntries(Display& display, const std::filesystem::path& dir, LineReader& file, PlotJob& job,
+                         int32_t count, bool skipIndented);
+
+}  // namespace plot
