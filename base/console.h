@@ -1,23 +1,31 @@
 // The console as the plotting layer sees it: the few operations with which it
-// reports a fatal condition and ends the run (core/messages.h). The Display
-// (display/display.h) implements it; the trace reader and the messages take a
-// Console, so they know nothing of the window, the framebuffer or the pen.
+// reports a fatal condition and ends the run (core/messages.h). The trace reader
+// and the messages take a Console, so they know nothing of the window, the
+// framebuffer or the pen.
+//
+// The one Display (display/display.h) is the only Console: it derives from this
+// class, and these operations, defined with the Display, are its own. There are
+// no virtual operations; a Console is always a Display.
 #pragma once
 
 #include <string_view>
 
 namespace plot {
 
+class Display;
+
 class Console {
  public:
   // A print item at the print position; the console line stays open.
-  virtual void printText(std::string_view text) = 0;
+  void printText(std::string_view text);
   // Ends the console line.
-  virtual void newLine() = 0;
+  void newLine();
   // Ends the run after a fatal message (exit status 1); never returns.
-  [[noreturn]] virtual void stopRun() = 0;
+  [[noreturn]] void stopRun();
 
- protected:
+ private:
+  // Only the Display is a Console.
+  friend class Display;
   Console() = default;
   Console(const Console&) = default;
   Console& operator=(const Console&) = default;

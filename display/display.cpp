@@ -398,6 +398,12 @@ void Display::stopRun() {
   throw RunEnd{1};
 }
 
+// The Console operations of the plotting layer are the Display's own: every
+// Console is a Display (base/console.h).
+void Console::printText(std::string_view text) { static_cast<Display&>(*this).printText(text); }
+void Console::newLine() { static_cast<Display&>(*this).newLine(); }
+void Console::stopRun() { static_cast<Display&>(*this).stopRun(); }
+
 void Display::finishRecording() {
   if (lineOpen_ && options_.transcript != nullptr) {
     options_.transcript->write(consoleLine_.data(), static_cast<std::streamsize>(consoleLine_.size()));

@@ -66,11 +66,11 @@ class Display final : public Console {
   void closeWindow();
 
   void setTextSize(double points);
-  void printText(std::string_view text) override;
+  void printText(std::string_view text);
   void printInteger(int32_t n);
   void printReal(double x);
-  void printZone();         // to the next zone boundary (14 cells) strictly right of the print position
-  void newLine() override;  // x = 0, one line height down
+  void printZone();  // to the next zone boundary (14 cells) strictly right of the print position
+  void newLine();    // x = 0, one line height down
   // Window: shows the picture, echoes what is typed at the print position
   // (Backspace takes back the last character), ends with Return or keypad Enter;
   // Escape or closing the window ends the run with status 0. Headless: the next
@@ -100,7 +100,7 @@ class Display final : public Console {
   // after it), writes the message line (the last ended console line, or the
   // unfinished one) to standard error and, in a window, keeps showing it until
   // Return, Escape or close. Throws RunEnd{1}.
-  [[noreturn]] void stopRun() override;
+  [[noreturn]] void stopRun();
 
   // Writes an unfinished transcript line and flushes the recordings; called at
   // the end of a run (runGuarded does it).
