@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display.h"
 #include "files.h"
@@ -154,6 +155,18 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   printLine(display, " Type <return> to continue.   When finished: type <return> to exit.");
   display.readKeyboardLine();
   return job;
+}
+
+std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files{pathIn(dir, parameterFileName)};
+  LineReader file;
+  if (!file.open(files.front())) return files;
+  static_cast<void>(parseParameterLine(file.nextLine()));
+  for (int32_t i = 1; i <= xyEntryCount && !file.atEnd(); ++i) {
+    const PlotEntry entry = readEntry(file, false);
+    if (!entry.name.empty()) files.push_back(pathIn(dir, entry.name));
+  }
+  return files;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,18 +4,24 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <utility>
 
 #include "display.h"
 #include "kalvane.h"
+#include "process.h"
 
 int main() {
+  plot::openStandardDescriptors();
   try {
     plot::DisplayOptions options;
     options.programName = "kalvane";
     options.headless = false;
     plot::Display display(std::move(options));
     return plot::runGuarded(display, [&] { plot::runKalvane(display, std::filesystem::current_path()); });
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kalvane: out of memory\n";
+    return 1;
   } catch (const std::exception& error) {
     // The window's own errors say what went wrong ("cannot open a window: ...").
     std::cerr << "kalvane: " << error.what() << '\n';
