@@ -176,6 +176,7 @@ AtomicOutput& AtomicOutput::operator=(AtomicOutput&& other) noexcept {
     dirFd_ = std::exchange(other.dirFd_, -1);
     slot_ = std::exchange(other.slot_, -1);
     inPlace_ = std::exchange(other.inPlace_, false);
+    synced_ = std::exchange(other.synced_, false);
     tempName_ = std::move(other.tempName_);
     targetName_ = std::move(other.targetName_);
     error_ = std::exchange(other.error_, 0);
@@ -190,6 +191,7 @@ void AtomicOutput::fail(int error) {
 bool AtomicOutput::open(const std::filesystem::path& target) {
   discard();
   error_ = 0;
+  synced_ = false;
   if (target.empty() || target.native().find('\0') != std::string::npos) {
     fail(ENOENT);
     return false;
@@ -259,7 +261,7 @@ bool AtomicOutput::open(const std::filesystem::path& target) {
 
 bool AtomicOutput::write(const void* data, std::size_t size) {
   if (failed()) return false;
-  if (fd_ < 0) {
+  if (fd_ < 0 || synced_) {
     fail(EBADF);
     return false;
   }
@@ -271,7 +273,8 @@ bool AtomicOutput::take(void* closure, const void* data, std::size_t size) {
   return static_cast<AtomicOutput*>(closure)->write(data, size);
 }
 
-bool AtomicOutput::commit() {
+bool AtomicOutput::sync() {
+  if (synced_) return !failed();
   if (fd_ < 0) {
     fail(EBADF);
     return false;
@@ -279,10 +282,16 @@ bool AtomicOutput::commit() {
   if (!failed() && !inPlace_ && retryInterrupted([&] { return ::fsync(fd_); }) != 0) fail(errno);
   // Linux releases the descriptor even when close reports EINTR.
   if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) fail(errno);
-  if (inPlace_ || failed()) {
-    const bool ok = !failed();
-    discard();
-    return ok;
+  synced_ = true;
+  if (failed()) discard();
+  return !failed();
+}
+
+bool AtomicOutput::commit() {
+  if (!sync()) return false;
+  if (inPlace_) {
+    release();
+    return true;
   }
   if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0) {
     fail(errno);

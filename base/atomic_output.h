@@ -64,16 +64,21 @@ class AtomicOutput {
   bool write(const void* data, std::size_t size);
   ByteSink sink() { return {this, &AtomicOutput::take}; }
 
-  // Syncs the temporary file, renames it over the target and syncs the directory.
-  // False when anything failed, before or now; the target is then left as it was
-  // (a failure of the last step, the sync of the directory, comes after the
-  // rename: the new file is in place but may not yet be on the disk).
+  // The first half of commit(): syncs the temporary file to the disk and closes
+  // it. A writer of several files syncs them all first, so that a failure here
+  // (a full disk, an I/O error) leaves every target as it was.
+  bool sync();
+
+  // sync() unless done, then renames the temporary file over the target and syncs
+  // the directory. False when anything failed, before or now; the target is then
+  // left as it was (a failure of the last step, the sync of the directory, comes
+  // after the rename: the new file is in place but may not yet be on the disk).
   bool commit();
 
   // Removes the temporary file (nothing happens to the target).
   void discard();
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || !tempName_.empty() || inPlace_; }
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }  // errno of the first failure, 0 while none
 
@@ -82,10 +87,11 @@ class AtomicOutput {
   void fail(int error);
   void release();
 
-  int fd_ = -1;
+  int fd_ = -1;  // closed by sync()
   int dirFd_ = -1;
   int slot_ = -1;         // entry in the list of temporary files (none in place mode)
   bool inPlace_ = false;  // the target is no regular file and is written directly
+  bool synced_ = false;
   std::string tempName_;  // in the target's directory
   std::string targetName_;
   int error_ = 0;

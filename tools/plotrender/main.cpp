@@ -25,9 +25,9 @@
 //   3. the run;
 //   4. writeOutputs: each remaining writer writes its file (the PNG);
 //   5. finishOutputs: when every output and standard output took all their bytes,
-//      every file is committed (synced and renamed over its target); after any
-//      failure none is, every temporary file is removed and the targets stay as
-//      they were.
+//      every file is synced, then each is renamed over its target; after a
+//      failure up to the syncs none is, every temporary file is removed and the
+//      targets stay as they were.
 // A new output joins by a kind in OutputKind, a line in planOutputs and, unless
 // it streams during the run like the log, a case in writeOutputs.
 #include <charconv>
@@ -198,8 +198,10 @@ void writeOutputs(std::vector<Output>& outputs, const plot::Display& display) {
   }
 }
 
-// Commits every output when none failed; a message for the first failure (then
-// no target has been touched, unless it is a commit that failed).
+// Commits every output when none failed; a message for the first failure. Every
+// file is synced before the first is renamed, so that a failure up to there
+// leaves every target as it was; only a failed rename or directory sync can
+// leave some targets new and others as they were.
 std::optional<std::string> finishOutputs(std::vector<Output>& outputs,
                                          const plot::DescriptorSink& standardOutput) {
   for (const Output& output : outputs) {
@@ -208,6 +210,9 @@ std::optional<std::string> finishOutputs(std::vector<Output>& outputs,
   if (standardOutput.error != 0) {
     return "cannot write the console transcript to standard output: " +
            plot::systemReason(standardOutput.error);
+  }
+  for (Output& output : outputs) {
+    if (!output.file.sync()) return cannotWrite(output);
   }
   for (Output& output : outputs) {
     if (!output.file.commit()) return cannotWrite(output);
