@@ -101,11 +101,16 @@ static enum Action decide(const char* name, const char* path, int fd) {
       return pass;
     }
   }
-  if (strcmp(mode, "EIO") == 0) errno = EIO;
-  else if (strcmp(mode, "EINTR") == 0) errno = EINTR;
-  else if (strcmp(mode, "EAGAIN") == 0) errno = EAGAIN;
-  else if (strcmp(mode, "ENOSPC") == 0) errno = ENOSPC;
-  else return pass;
+  if (strcmp(mode, "EIO") == 0)
+    errno = EIO;
+  else if (strcmp(mode, "EINTR") == 0)
+    errno = EINTR;
+  else if (strcmp(mode, "EAGAIN") == 0)
+    errno = EAGAIN;
+  else if (strcmp(mode, "ENOSPC") == 0)
+    errno = ENOSPC;
+  else
+    return pass;
   return failCall;
 }
 
