@@ -512,8 +512,9 @@ def row_live_signals():
 
 
 def row_output_names_an_input():
-    """An output that names an input or the other output, directly or through
-    a link: status 2 before anything is written."""
+    """An output that names an input, the other output or the file standard
+    output goes to, directly or through a link: status 2 before anything is
+    written."""
     for program, trace in (("kalvane", "aaz.dat"), ("duvesk", "north.dat")):
         scratch = Scratch(program)
         try:
@@ -551,6 +552,13 @@ def row_output_names_an_input():
                 check(after == before, f"{row}: an input changed")
                 scratch.expect_previous(row)
                 check(not os.path.exists(os.path.join(d, "new.dat")), f"{row}: new.dat was written")
+            # Standard output appended to the log's file: the log would replace it.
+            row = f"{program}: standard output goes to the --ops file"
+            with open(scratch.ops, "ab") as out:
+                status, _, err = scratch.run(stdout=out)
+            check(status == 2 and err.startswith("plotrender: ") and err.count("\n") == 1,
+                  f"{row}: status {status}, stderr {err!r}")
+            scratch.expect_previous(row)
         finally:
             scratch.close()
 

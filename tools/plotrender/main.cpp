@@ -62,6 +62,9 @@ constexpr int32_t largestScreenSide = 16384;
 
 constexpr int exitUsage = 2;
 
+// The file standard output goes to, by name.
+constexpr const char* standardOutputName = "/dev/stdout";
+
 enum class Program { kalvane, duvesk };
 
 struct Options {
@@ -171,11 +174,19 @@ std::optional<std::string> planOutputs(const Options& options, const std::filesy
     const std::filesystem::file_status status = std::filesystem::status(output.path, ec);
     const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
                          !std::filesystem::is_directory(status);
-    for (std::size_t j = 0; j < i && !inPlace; ++j) {
+    if (inPlace) continue;
+    for (std::size_t j = 0; j < i; ++j) {
       if (plot::sameFileOrPath(output.path, outputs[j].path)) {
         return std::string(whatIs(output.kind)) + " and " + std::string(whatIs(outputs[j].kind)) +
                " name the same file '" + output.path.string() + "'";
       }
+    }
+    // Standard output redirected to a file is an output too (its name, through
+    // /dev/stdout, also when the output file does not exist yet).
+    if (std::filesystem::is_regular_file(standardOutputName, ec) &&
+        plot::sameFileOrPath(output.path, standardOutputName)) {
+      return std::string(whatIs(output.kind)) + " '" + output.path.string() +
+             "' is the file that standard output goes to";
     }
   }
   return std::nullopt;
