@@ -250,7 +250,11 @@ bool AtomicOutput::open(const std::filesystem::path& target) {
     release();
     return false;
   }
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the owner (where the process may give it away, as root
+  // may) and the permissions of the one it replaces.
+  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
+    static_cast<void>(::fchown(fd_, existing.st_uid, existing.st_gid));
+  }
   if (exists && ::fchmod(fd_, existing.st_mode & 0777) != 0) {
     fail(errno);
     discard();

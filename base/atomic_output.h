@@ -21,7 +21,8 @@
 // The target as named:
 // - a symbolic link: the file it points to is replaced (as a plain open for
 //   writing would have written it), the link stays;
-// - an existing regular file: its permission bits carry over to the new file;
+// - an existing regular file: its permission bits carry over to the new file,
+//   and so do its owner and group where the process may set them (as root);
 // - an existing file that is no regular file (/dev/null, a named pipe): it cannot
 //   be replaced, so it is written in place, in order, without truncation;
 // - a directory: refused (EISDIR).

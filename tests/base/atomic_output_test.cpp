@@ -80,6 +80,21 @@ TEST(AtomicOutput, TargetUntouchedUntilCommitThenWhole) {
       << "the permissions of the file it replaced";
 }
 
+// Run as root, the new file also keeps the owner and group of the one it replaces.
+TEST(AtomicOutput, KeepsTheOwnerWhereItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  Folder folder;
+  writeFile(folder / "theirs", "previous");
+  ASSERT_EQ(::chown((folder / "theirs").c_str(), 12345, 23456), 0);
+  plot::AtomicOutput out;
+  ASSERT_TRUE(out.open(folder / "theirs"));
+  ASSERT_TRUE(out.commit());
+  struct stat status {};
+  ASSERT_EQ(::stat((folder / "theirs").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 12345u);
+  EXPECT_EQ(status.st_gid, 23456u);
+}
+
 TEST(AtomicOutput, DiscardAndDestructionLeaveTheTargetAsItWas) {
   Folder folder;
   writeFile(folder / "kept", "previous");
