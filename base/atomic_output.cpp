@@ -196,29 +196,31 @@ bool AtomicOutput::open(const std::filesystem::path& target) {
     fail(ENOENT);
     return false;
   }
-  const std::filesystem::path resolved = resolvedPath(target);
-  const std::string name = resolved.filename().string();
-  const std::filesystem::path dir = resolved.parent_path();
-  if (name.empty() || name == "." || name == "..") {
-    fail(EISDIR);
-    return false;
-  }
-
+  // The kernel follows the links here, so that names such as /dev/stdout, whose
+  // link text is no path, still find a device or pipe.
   struct stat existing {};
-  const bool exists = retryInterrupted([&] { return ::stat(resolved.c_str(), &existing); }) == 0;
+  const bool exists = retryInterrupted([&] { return ::stat(target.c_str(), &existing); }) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     fail(EISDIR);
     return false;
   }
   if (exists && !S_ISREG(existing.st_mode)) {
     // A device or a pipe: written in place, as it is.
-    fd_ = retryInterrupted([&] { return ::open(resolved.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
+    fd_ = retryInterrupted([&] { return ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd_ < 0) {
       fail(errno);
       return false;
     }
     inPlace_ = true;
     return true;
+  }
+
+  const std::filesystem::path resolved = resolvedPath(target);
+  const std::string name = resolved.filename().string();
+  const std::filesystem::path dir = resolved.parent_path();
+  if (name.empty() || name == "." || name == "..") {
+    fail(EISDIR);
+    return false;
   }
 
   dirFd_ = retryInterrupted(
