@@ -15,6 +15,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "process.h"
+
 namespace plot {
 
 namespace {
@@ -54,10 +56,11 @@ bool LineReader::open(const std::filesystem::path& path) {
   // Opened without blocking and then checked: a name that was swapped for a
   // named pipe or a device after the existence test must not block the run or
   // stream without end; it counts as a file that cannot be read.
-  fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A call that a signal interrupted (EINTR) is made again.
+  fd_ = retryInterrupted([&] { return ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd_ < 0) return false;
   struct stat status {};
-  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (retryInterrupted([&] { return ::fstat(fd_, &status); }) != 0 || !S_ISREG(status.st_mode)) {
     close();
     return false;
   }

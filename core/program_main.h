@@ -13,6 +13,7 @@
 
 #include "display.h"
 #include "messages.h"
+#include "process.h"
 
 namespace plot {
 
@@ -21,9 +22,11 @@ namespace plot {
 // (or Escape, or closing the window), 1 after a fatal stop. Also 1, with a line
 // "PROGRAM: WHAT" on standard error, when the current directory cannot be
 // determined, when no window can be opened (the window says why) or when memory
-// runs out ("kalvane: out of memory").
+// runs out ("kalvane: out of memory"). Standard input, output and error that
+// are closed at start are first opened on /dev/null (base/process.h).
 template <class Run>
 int runInWindow(const std::string& programName, Run&& run) {
+  openStandardDescriptors();
   try {
     std::error_code error;
     const std::filesystem::path dir = std::filesystem::current_path(error);

@@ -15,13 +15,23 @@
 #include <system_error>
 #include <vector>
 
+#include "atomic_output.h"
+
 namespace plot {
 namespace {
 
 [[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void onWarning(png_structp, png_const_charp) {}
 
-bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* rows) {
+// libpng's write function: the bytes go to the sink; a sink that fails ends the
+// encoding through the error path.
+void writeToSink(png_structp png, png_bytep data, png_size_t size) {
+  const auto* sink = static_cast<const ByteSink*>(png_get_io_ptr(png));
+  if (!sink->write(data, size)) png_error(png, "write failed");
+}
+void flushNothing(png_structp) {}
+
+bool encode(const ByteSink& sink, png_uint_32 width, png_uint_32 height, png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -33,7 +43,7 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* r
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, const_cast<ByteSink*>(&sink), writeToSink, flushNothing);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -45,8 +55,8 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* r
 
 }  // namespace
 
-bool writePng(const Framebuffer& fb, const std::filesystem::path& path) {
-  if (fb.empty()) return false;
+WriteOutcome writePng(const Framebuffer& fb, ByteSink sink) {
+  if (fb.empty()) return WriteOutcome::emptyPicture;
   const auto width = static_cast<std::size_t>(fb.width());
   const auto height = static_cast<std::size_t>(fb.height());
   std::vector<unsigned char> rgb(width * height * 3);
@@ -60,15 +70,31 @@ bool writePng(const Framebuffer& fb, const std::filesystem::path& path) {
   }
   for (std::size_t row = 0; row < height; ++row) rows[row] = rgb.data() + row * width * 3;
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = encode(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
-  ok = std::fclose(file) == 0 && ok;
-  // A half-written file is no picture: leave none behind (but never remove a device
-  // or anything else that is not a plain file).
-  std::error_code ignored;
-  if (!ok && std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-  return ok;
+  // The sink tells its own failure apart: it keeps it.
+  bool sinkFailed = false;
+  struct Watch {
+    ByteSink inner;
+    bool* failed;
+    static bool write(void* closure, const void* data, std::size_t size) {
+      auto* self = static_cast<Watch*>(closure);
+      if (self->inner.write(data, size)) return true;
+      *self->failed = true;
+      return false;
+    }
+  } watch{sink, &sinkFailed};
+  const ByteSink watched{&watch, &Watch::write};
+  if (encode(watched, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data())) {
+    return WriteOutcome::written;
+  }
+  // With a consistent 8-bit RGB picture the encoder itself fails only for want of memory.
+  if (!sinkFailed) throw std::bad_alloc();
+  return WriteOutcome::sinkFailed;
+}
+
+bool writePng(const Framebuffer& fb, const std::filesystem::path& path) {
+  AtomicOutput file;
+  if (!file.open(path)) return false;
+  return writePng(fb, file.sink()) == WriteOutcome::written && file.commit();
 }
 
 }  // namespace plot

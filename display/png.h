@@ -3,12 +3,19 @@
 
 #include <filesystem>
 
+#include "byte_sink.h"
 #include "framebuffer.h"
 
 namespace plot {
 
-// Writes fb as an 8-bit RGB PNG; false when the file cannot be written (a partly
-// written file is removed) or fb is empty.
+enum class WriteOutcome { written, emptyPicture, sinkFailed };
+
+// Writes fb as an 8-bit RGB PNG into sink (the sink keeps the reason of its own
+// failure). Throws std::bad_alloc when the encoder runs out of memory.
+WriteOutcome writePng(const Framebuffer& fb, ByteSink sink);
+
+// The same into a file, written whole or not at all (base/atomic_output.h): false
+// when it cannot be written (the file as it was stays) or fb is empty.
 bool writePng(const Framebuffer& fb, const std::filesystem::path& path);
 
 }  // namespace plot

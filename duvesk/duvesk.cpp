@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue.h"
 #include "display.h"
@@ -169,6 +170,18 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   printLine(display, say::continuePrompt);
   display.readKeyboardLine();
   return job;
+}
+
+std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files{pathIn(dir, parameterFileName)};
+  LineReader file;
+  if (!file.open(files.front())) return files;
+  static_cast<void>(parseParameterLine(file.nextLine()));
+  for (int32_t i = 1; i <= xyEntryCount && !file.atEnd(); ++i) {
+    const PlotEntry entry = readEntry(file, false);
+    if (!entry.name.empty()) files.push_back(pathIn(dir, entry.name));
+  }
+  return files;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "parameters.h"
 #include "trace_file.h"
@@ -38,6 +39,12 @@ void runDuvesk(Display& display, const std::filesystem::path& dir);
 // whole list. Returns the job for the plot, with entryCount 2; does not return
 // after a fatal stop.
 PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir);
+
+// The files a run reads, named as the dialogue finds them inside dir: quorvel.par
+// and the file of every entry the dialogue reads (the first two file lines, taken as they come), entries with
+// an empty name left out. The dialogue's tests are not made here, so a file is named even when a run would
+// stop before reaching it; only quorvel.par when it cannot be read. plotrender writes over none of them.
+std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir);
 
 // ---------------------------------------------------------------------------
 // Plot

@@ -163,6 +163,19 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   return job;
 }
 
+std::vector<std::filesystem::path> overlayInputFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files{pathIn(dir, parameterFileName)};
+  LineReader file;
+  if (!file.open(files.front())) return files;
+  const PlotParameters parameters = readParameterList(file);
+  const int32_t count = std::clamp(parameters.nseis, 0, maxEntries);
+  for (int32_t i = 1; i <= count && !file.atEnd(); ++i) {
+    const PlotEntry entry = readEntry(file, true);
+    if (!entry.name.empty()) files.push_back(pathIn(dir, entry.name));
+  }
+  return files;
+}
+
 // ---------------------------------------------------------------------------
 // 3. Plot stage
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "parameters.h"
 #include "plot_box.h"
@@ -38,6 +39,13 @@ void runKalvane(Display& display, const std::filesystem::path& dir);
 // (as far as the file goes), so the caption is the line after the whole list.
 // Returns the job for the plot; does not return after a fatal stop.
 PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir);
+
+// The files a run reads, named as the dialogue finds them inside dir: quorvel.par
+// and the file of every entry the dialogue reads (1 .. min(nseis, 12), blank-led lines passed over), entries
+// with an empty name left out. The dialogue's tests are not made here, so a file is named even when a run
+// would stop before reaching it; only quorvel.par when it cannot be read. plotrender writes over none of
+// them.
+std::vector<std::filesystem::path> overlayInputFiles(const std::filesystem::path& dir);
 
 // ---------------------------------------------------------------------------
 // Plot

@@ -22,6 +22,7 @@
 
 #include "display.h"
 #include "png.h"
+#include "process.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ void drawingStage(Display& display) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plot::openStandardDescriptors();
   Options options;
   if (!parseOptions(argc, argv, options)) {
     std::fputs(usage, stderr);

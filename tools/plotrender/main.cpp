@@ -11,26 +11,47 @@
 //
 // Every keyboard wait is answered with an empty line; the console transcript
 // goes to standard output. Exit status: 0 after a normal run, 1 after a fatal
-// stop, 2 for a usage error or an output that cannot be written (with a message
-// on standard error). The outputs are opened before the run starts, so an
-// unwritable destination is reported before anything is drawn.
+// stop, 2 for a usage error, an output that cannot be written (with the
+// system's reason), an output that would overwrite an input, or want of memory
+// (each with a message on standard error).
+//
+// The road of the outputs (the outputs step):
+//   1. planOutputs: one Output per file option, each path checked against the
+//      run's inputs (quorvel.par and the listed trace files) and against the
+//      other outputs; a clash ends the run before anything is written;
+//   2. openOutputs: each Output's AtomicOutput creates its temporary file beside
+//      the target (an unwritable destination is reported before anything is
+//      drawn); the operation log streams into its file during the run;
+//   3. the run;
+//   4. writeOutputs: each remaining writer writes its file (the PNG);
+//   5. finishOutputs: when every output and standard output took all their bytes,
+//      every file is synced, then each is renamed over its target; after a
+//      failure up to the syncs none is, every temporary file is removed and the
+//      targets stay as they were.
+// A new output joins by a kind in OutputKind, a line in planOutputs and, unless
+// it streams during the run like the log, a case in writeOutputs.
 #include <charconv>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "atomic_output.h"
+#include "byte_sink.h"
 #include "display.h"
 #include "duvesk.h"
 #include "kalvane.h"
 #include "png.h"
+#include "process.h"
 
 namespace {
 
@@ -55,9 +76,11 @@ constexpr std::string_view helpText =
     "2 for a usage error or an output that cannot be written.\n";
 
 constexpr int32_t largestScreenSide = 16384;
-constexpr std::size_t opsBufferBytes = std::size_t{1} << 20;
 
 constexpr int exitUsage = 2;
+
+// The file standard output goes to, by name.
+constexpr const char* standardOutputName = "/dev/stdout";
 
 enum class Program { kalvane, duvesk };
 
@@ -138,10 +161,111 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
   return std::nullopt;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The outputs step
 
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+enum class OutputKind { operationLog, picturePng };
+
+// One output file of the run.
+struct Output {
+  OutputKind kind;
+  std::filesystem::path path;  // as given
+  plot::AtomicOutput file;
+};
+
+std::string_view whatIs(OutputKind kind) {
+  return kind == OutputKind::operationLog ? "the operation log" : "the picture";
+}
+
+std::string cannotWrite(const Output& output) {
+  return "cannot write " + std::string(whatIs(output.kind)) + " '" + output.path.string() +
+         "': " + plot::systemReason(output.file.error());
+}
+
+// The outputs the options ask for; a message when one of them names an input of
+// the run or another output.
+std::optional<std::string> planOutputs(const Options& options, const std::filesystem::path& dir,
+                                       std::vector<Output>& outputs) {
+  if (options.opsPath) outputs.push_back({OutputKind::operationLog, *options.opsPath, {}});
+  if (options.pngPath) outputs.push_back({OutputKind::picturePng, *options.pngPath, {}});
+  if (outputs.empty()) return std::nullopt;
+
+  const std::vector<std::filesystem::path> inputs =
+      options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const Output& output = outputs[i];
+    for (const std::filesystem::path& input : inputs) {
+      if (plot::sameFileOrPath(output.path, input)) {
+        return std::string(whatIs(output.kind)) + " '" + output.path.string() +
+               "' would overwrite the input '" + input.string() + "'";
+      }
+    }
+    // Devices and pipes are written in place (/dev/null may take two outputs).
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(output.path, ec);
+    const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+                         !std::filesystem::is_directory(status);
+    if (inPlace) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (plot::sameFileOrPath(output.path, outputs[j].path)) {
+        return std::string(whatIs(output.kind)) + " and " + std::string(whatIs(outputs[j].kind)) +
+               " name the same file '" + output.path.string() + "'";
+      }
+    }
+    // Standard output redirected to a file is an output too (its name, through
+    // /dev/stdout, also when the output file does not exist yet).
+    if (std::filesystem::is_regular_file(standardOutputName, ec) &&
+        plot::sameFileOrPath(output.path, standardOutputName)) {
+      return std::string(whatIs(output.kind)) + " '" + output.path.string() +
+             "' is the file that standard output goes to";
+    }
+  }
+  return std::nullopt;
+}
+
+// A message when an output cannot be opened.
+std::optional<std::string> openOutputs(std::vector<Output>& outputs) {
+  for (Output& output : outputs) {
+    if (!output.file.open(output.path)) return cannotWrite(output);
+  }
+  return std::nullopt;
+}
+
+// The outputs written after the run.
+void writeOutputs(std::vector<Output>& outputs, const plot::Display& display) {
+  for (Output& output : outputs) {
+    if (output.kind == OutputKind::picturePng) {
+      static_cast<void>(plot::writePng(display.framebuffer(), output.file.sink()));
+    }
+  }
+}
+
+// Commits every output when none failed; a message for the first failure. Every
+// file is synced before the first is renamed, so that a failure up to there
+// leaves every target as it was; only a failed rename or directory sync can
+// leave some targets new and others as they were.
+std::optional<std::string> finishOutputs(std::vector<Output>& outputs,
+                                         const plot::DescriptorSink& standardOutput) {
+  for (const Output& output : outputs) {
+    if (output.file.failed()) return cannotWrite(output);
+  }
+  if (standardOutput.error != 0) {
+    return "cannot write the console transcript to standard output: " +
+           plot::systemReason(standardOutput.error);
+  }
+  for (Output& output : outputs) {
+    if (!output.file.sync()) return cannotWrite(output);
+  }
+  for (Output& output : outputs) {
+    if (!output.file.commit()) return cannotWrite(output);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+int run(int argc, char** argv) {
   if (const auto info = infoRequest(argc, argv)) {
     if (*info == Info::help) {
       std::cout << usage << '\n' << helpText;
@@ -163,51 +287,60 @@ int main(int argc, char** argv) {
   if (ec) return fail("cannot determine the current directory: " + ec.message());
   if (!std::filesystem::is_directory(dir, ec)) return fail("no directory '" + dir.string() + "'");
 
-  // The outputs are opened first: an unwritable one is a usage-level error.
-  std::unique_ptr<char[]> opsBuffer;
-  std::ofstream ops;
-  if (options.opsPath) {
-    opsBuffer = std::make_unique<char[]>(opsBufferBytes);
-    ops.rdbuf()->pubsetbuf(opsBuffer.get(), static_cast<std::streamsize>(opsBufferBytes));
-    ops.open(*options.opsPath, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!ops) return fail("cannot write the operation log '" + options.opsPath->string() + "'");
+  std::vector<Output> outputs;
+  if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
+  if (const auto problem = openOutputs(outputs)) return fail(*problem);
+
+  // The transcript and the operation log: buffered streams over standard output
+  // and over the log's file.
+  plot::DescriptorSink standardOutput{1};
+  plot::SinkBuffer transcriptBuffer(standardOutput.sink());
+  std::ostream transcript(&transcriptBuffer);
+  std::unique_ptr<plot::SinkBuffer> logBuffer;
+  std::unique_ptr<std::ostream> log;
+  for (Output& output : outputs) {
+    if (output.kind != OutputKind::operationLog) continue;
+    logBuffer = std::make_unique<plot::SinkBuffer>(output.file.sink());
+    log = std::make_unique<std::ostream>(logBuffer.get());
   }
-  if (options.pngPath) {
-    std::ofstream probe(*options.pngPath, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!probe) return fail("cannot write the picture '" + options.pngPath->string() + "'");
-  }
 
-  int status = 0;
-  try {
-    plot::DisplayOptions displayOptions;
-    displayOptions.programName = options.program == Program::kalvane ? "kalvane" : "duvesk";
-    displayOptions.headless = true;
-    displayOptions.screenWidth = options.screenWidth;
-    displayOptions.screenHeight = options.screenHeight;
-    displayOptions.transcript = &std::cout;
-    displayOptions.operationLog = options.opsPath ? &ops : nullptr;
-    plot::Display display(std::move(displayOptions));
+  plot::DisplayOptions displayOptions;
+  displayOptions.programName = options.program == Program::kalvane ? "kalvane" : "duvesk";
+  displayOptions.headless = true;
+  displayOptions.screenWidth = options.screenWidth;
+  displayOptions.screenHeight = options.screenHeight;
+  displayOptions.transcript = &transcript;
+  displayOptions.operationLog = log.get();
+  plot::Display display(std::move(displayOptions));
 
-    status = plot::runGuarded(display, [&] {
-      if (options.program == Program::kalvane) {
-        plot::runKalvane(display, dir);
-      } else {
-        plot::runDuvesk(display, dir);
-      }
-    });
-
-    if (options.pngPath && !plot::writePng(display.framebuffer(), *options.pngPath)) {
-      return fail("cannot write the picture '" + options.pngPath->string() + "'");
+  const int status = plot::runGuarded(display, [&] {
+    if (options.program == Program::kalvane) {
+      plot::runKalvane(display, dir);
+    } else {
+      plot::runDuvesk(display, dir);
     }
-  } catch (const std::exception& error) {
-    return fail(error.what());
-  }
+  });
 
-  if (options.opsPath) {
-    ops.close();
-    if (ops.fail()) return fail("cannot write the operation log '" + options.opsPath->string() + "'");
-  }
-  std::cout.flush();
-  if (!std::cout) return fail("cannot write the console transcript to standard output");
+  writeOutputs(outputs, display);
+  // runGuarded flushed both streams into their sinks.
+  if (const auto problem = finishOutputs(outputs, standardOutput)) return fail(*problem);
   return status;
+}
+
+}  // namespace
+
+// Every allocation of the run, stream buffers included, happens inside this
+// handler; the outputs' destructors remove their temporary files on the way out.
+int main(int argc, char** argv) {
+  plot::openStandardDescriptors();
+  plot::reportWriteFaultsAsErrors();
+  try {
+    std::ios::sync_with_stdio(false);
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "plotrender: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "plotrender: " << error.what() << '\n';
+  }
+  return exitUsage;
 }

@@ -1,0 +1,594 @@
+#!/usr/bin/env python3
+"""The fault suite of plotrender: whole runs under injected faults.
+
+Each row runs plotrender on a copy of an example working directory with both
+outputs (--png, --ops), whose targets hold a previous picture and log, and
+checks one expected outcome:
+
+  same      status 0, transcript, log and PNG byte-identical to a faultless run
+  stopped   status 1, the transcript ends with " cannot read file NAME", the
+            log ends with "stop", and both files are written whole
+  refused   status 2, one message on standard error with the system's reason;
+            both targets keep the previous picture and log
+  killed    the process dies of the signal; both targets keep the previous
+            picture and log
+
+In every row no temporary file is left behind and no input changes.
+
+  faults.py sweep PROGRAM CALL MODE...  every call N of CALL made to fail
+  faults.py ROW                         one of the other rows (see ROWS below)
+
+The shim (fault_shim.c, LD_PRELOAD) counts the calls of a family in a faultless
+run first; the sweep then faults call 1, 2, ... up to that count. Environment:
+PLOTRENDER, FAULT_SHIM, EXAMPLES_DIR; SANITIZED=1 for the sanitizer build.
+"""
+
+import errno
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+PLOTRENDER = os.environ["PLOTRENDER"]
+SHIM = os.environ.get("FAULT_SHIM", "")
+EXAMPLES = os.environ["EXAMPLES_DIR"]
+SANITIZED = os.environ.get("SANITIZED") == "1"
+
+EXAMPLE_OF = {"kalvane": "overlay", "duvesk": "xy"}
+PREVIOUS_PNG = b"previous picture\n"
+PREVIOUS_OPS = b"previous log\n"
+
+REASON = {name: os.strerror(getattr(errno, name)) for name in ("EIO", "EAGAIN", "ENOSPC", "EFBIG", "EPIPE")}
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+DATE = re.compile(rb"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")
+
+
+def undated(text):
+    """kalvane's start-up line of the local date and time, as a fixed text."""
+    return DATE.sub(b"YYYY-MM-DD HH:MM:SS", text, count=1)
+
+
+def valid_png(data):
+    """Signature, every chunk's CRC, IEND last, and the image data inflates whole."""
+    if not data.startswith(b"\x89PNG\r\n\x1a\n"):
+        return False
+    pos, idat, seen_end = 8, b"", False
+    while pos + 12 <= len(data):
+        length = int.from_bytes(data[pos : pos + 4], "big")
+        kind = data[pos + 4 : pos + 8]
+        body = data[pos + 8 : pos + 8 + length]
+        crc = data[pos + 8 + length : pos + 12 + length]
+        if len(body) != length or len(crc) != 4 or zlib.crc32(kind + body) != int.from_bytes(crc, "big"):
+            return False
+        if kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+        if kind == b"IEND":
+            seen_end = True
+            break
+    if not seen_end or pos != len(data):
+        return False
+    try:
+        inflater = zlib.decompressobj()
+        inflater.decompress(idat)
+        return inflater.eof
+    except zlib.error:
+        return False
+
+
+class Scratch:
+    """A copy of the example directory (in/) and an output directory (out/)
+    whose targets hold the previous picture and log."""
+
+    def __init__(self, program):
+        self.program = program
+        self.root = tempfile.mkdtemp(prefix="plot-faults-")
+        self.inputs = os.path.join(self.root, "in")
+        self.out = os.path.join(self.root, "out")
+        shutil.copytree(os.path.join(EXAMPLES, EXAMPLE_OF[program]), self.inputs)
+        os.mkdir(self.out)
+        self.png = os.path.join(self.out, "p.png")
+        self.ops = os.path.join(self.out, "ops.txt")
+        self.stdout = os.path.join(self.root, "stdout.txt")
+        self.log = os.path.join(self.root, "fault.log")
+        self.input_bytes = self.snapshot(self.inputs)
+        self.reset()
+
+    @staticmethod
+    def snapshot(folder):
+        result = {}
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                result[name] = f.read()
+        return result
+
+    def reset(self):
+        for name in os.listdir(self.out):
+            os.unlink(os.path.join(self.out, name))
+        with open(self.png, "wb") as f:
+            f.write(PREVIOUS_PNG)
+        with open(self.ops, "wb") as f:
+            f.write(PREVIOUS_OPS)
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+
+    def args(self, png=None, ops=None):
+        return [PLOTRENDER, self.program, "--dir", self.inputs, "--png", png or self.png, "--ops", ops or self.ops]
+
+    def run(self, env=None, args=None, preexec=None, stdout=None, timeout=120):
+        """Runs plotrender; returns (status, stdout bytes, stderr text). A death by
+        a signal is the negative signal number."""
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        own_stdout = stdout is None
+        out = open(self.stdout, "wb") if own_stdout else stdout
+        try:
+            done = subprocess.run(
+                args or self.args(), stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+                env=full_env, preexec_fn=preexec, timeout=timeout)
+        finally:
+            if own_stdout:
+                out.close()
+        transcript = b""
+        if own_stdout:
+            with open(self.stdout, "rb") as f:
+                transcript = f.read()
+        return done.returncode, transcript, done.stderr.decode(errors="replace")
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def outcome_common(self, row):
+        check(self.snapshot(self.inputs) == self.input_bytes, f"{row}: an input changed")
+        left = sorted(set(os.listdir(self.out)) - {"p.png", "ops.txt"})
+        check(not left, f"{row}: files left behind in the output directory: {left}")
+
+    def expect_previous(self, row):
+        check(self.read(self.png) == PREVIOUS_PNG, f"{row}: the previous picture was changed")
+        check(self.read(self.ops) == PREVIOUS_OPS, f"{row}: the previous log was changed")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def reference(scratch, env=None):
+    status, transcript, err = scratch.run(env)
+    if not check(status == 0 and err == "", f"faultless run: status {status}, stderr {err!r}"):
+        return None
+    ref = (transcript, scratch.read(scratch.ops), scratch.read(scratch.png))
+    check(valid_png(ref[2]), "faultless run: the PNG is not valid")
+    scratch.reset()
+    return ref
+
+
+def expect_same(scratch, row, result, ref):
+    status, transcript, err = result
+    check(status == 0, f"{row}: status {status} (expected 0), stderr {err!r}")
+    check(err == "", f"{row}: stderr {err!r}")
+    check(undated(transcript) == undated(ref[0]), f"{row}: the transcript differs")
+    check(undated(scratch.read(scratch.ops)) == undated(ref[1]), f"{row}: the operation log differs")
+    check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs")
+
+
+def expect_refused(scratch, row, result, reason):
+    status, _, err = result
+    check(status == 2, f"{row}: status {status} (expected 2), stderr {err!r}")
+    lines = err.splitlines()
+    check(len(lines) == 1 and lines[0].startswith("plotrender: ") and lines[0].endswith(": " + reason),
+          f"{row}: stderr {err!r} (expected one message ending in ': {reason}')")
+    scratch.expect_previous(row)
+
+
+def expect_stopped(scratch, row, result, name):
+    status, transcript, err = result
+    check(status == 1, f"{row}: status {status} (expected 1), stderr {err!r}")
+    message = " cannot read file " + name
+    check(transcript.decode(errors="replace").splitlines()[-1:] == [message],
+          f"{row}: the transcript does not end with {message!r}")
+    check(err == message + "\n", f"{row}: stderr {err!r}")
+    check(scratch.read(scratch.ops).endswith(b"\nstop\n"), f"{row}: the log does not end with stop")
+    check(valid_png(scratch.read(scratch.png)), f"{row}: the PNG is not whole")
+
+
+def expect_killed(scratch, row, result, signal_number):
+    status, _, err = result
+    check(status == -signal_number, f"{row}: status {status} (expected death by signal {signal_number}), {err!r}")
+    scratch.expect_previous(row)
+
+
+# ---------------------------------------------------------------------------
+# Sweeps
+
+def shim_env(call, at=0, mode=None, scratch=None):
+    env = {"LD_PRELOAD": SHIM, "FAULT_CALL": call, "FAULT_AT": str(at), "FAULT_LOG": scratch.log}
+    if mode:
+        env["FAULT_MODE"] = mode
+    if SANITIZED:
+        # The shim comes before the sanitizer's runtime in the load order.
+        env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0"
+    return env
+
+
+def read_log(scratch):
+    try:
+        with open(scratch.log) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def call_count(scratch, call):
+    scratch.reset()
+    result = scratch.run(shim_env(call, scratch=scratch))
+    counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
+    check(result[0] == 0, f"counting run of {call}: status {result[0]}, {result[2]!r}")
+    scratch.reset()
+    return int(counts[-1][2]) if counts else 0
+
+
+# What a fault of the target must give: the target is an input (its file name),
+# an output (a temporary file, the output directory, an output name) or
+# standard output.
+def classify(scratch, target):
+    name = os.path.basename(target)
+    if target.startswith(scratch.inputs + os.sep) or target == scratch.inputs:
+        return "input", name
+    if target.startswith(scratch.out + os.sep) or target == scratch.out:
+        return "output", name
+    if target == scratch.stdout:
+        return "stdout", name
+    if name.startswith(".") and name.endswith(".tmp") or name in ("p.png", "ops.txt"):
+        return "output", name  # a name relative to the output directory
+    return "other", target
+
+
+def sweep(program, call, modes):
+    scratch = Scratch(program)
+    try:
+        ref = reference(scratch)
+        if ref is None:
+            return
+        count = call_count(scratch, call)
+        print(f"{program}: {count} calls of {call} in a run")
+        for mode in modes:
+            for n in range(1, count + 1):
+                row = f"{program} {call} #{n}/{count} {mode}"
+                scratch.reset()
+                result = scratch.run(shim_env(call, n, mode, scratch))
+                faults = [line.split(" ", 3) for line in read_log(scratch) if line.startswith("fault ")]
+                if not check(len(faults) == 1, f"{row}: the shim faulted {len(faults)} calls"):
+                    continue
+                kind, name = classify(scratch, faults[0][3] if len(faults[0]) > 3 else "")
+                row += f" on {kind} {name}"
+                expected_outcome(scratch, row, result, ref, call, mode, kind, name)
+                scratch.outcome_common(row)
+    finally:
+        scratch.close()
+
+
+def expect_each_whole(scratch, row, ref):
+    """Each target is the previous file or the whole new one."""
+    check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new")
+    check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])),
+          f"{row}: the log is neither old nor new")
+
+
+def expected_outcome(scratch, row, result, ref, call, mode, kind, name):
+    # Renames come after every output is synced, one target at a time, and the
+    # directory is synced after each: a fault there may find some targets
+    # replaced already (each one whole).
+    committing = call == "rename" or (call == "fsync" and name == "out")
+    if mode in ("SIGTERM", "SIGINT", "SIGHUP"):
+        status = result[0]
+        check(status == -getattr(signal, mode), f"{row}: status {status} (expected death by {mode})")
+        if committing:
+            expect_each_whole(scratch, row, ref)
+        else:
+            scratch.expect_previous(row)
+        return
+    # plotrender writes nothing through stdio: the flushes of the C streams that
+    # the C++ library makes at start and exit have nothing to lose.
+    if call in ("fflush", "fclose"):
+        expect_same(scratch, row, result, ref)
+        return
+    # Retried in place: an interrupted call, a short count, a write that would
+    # block (waited for); SIGPIPE is ignored (a broken pipe is an EPIPE error).
+    if mode in ("EINTR", "short", "SIGPIPE") or (mode == "EAGAIN" and call == "write"):
+        expect_same(scratch, row, result, ref)
+        return
+    if kind == "input":
+        # A fault while the outputs are checked against the inputs (the listing
+        # reads quorvel.par before the run) leaves the run itself alone.
+        if result[0] == 0:
+            expect_same(scratch, row, result, ref)
+        else:
+            expect_stopped(scratch, row, result, name)
+        return
+    if kind in ("output", "stdout") and committing:
+        status, _, err = result
+        check(status == 2 and err.startswith("plotrender: ") and err.endswith(": " + REASON[mode] + "\n"),
+              f"{row}: status {status}, stderr {err!r}")
+        expect_each_whole(scratch, row, ref)
+        return
+    if kind in ("output", "stdout"):
+        expect_refused(scratch, row, result, REASON[mode])
+        return
+    check(False, f"{row}: a call on an unexpected file was faulted; status {result[0]}, {result[2]!r}")
+
+
+# ---------------------------------------------------------------------------
+# Other rows
+
+def row_concurrent(writers, trials):
+    """Several runs write the same two targets at once, each at its own screen
+    size: all succeed, and each target ends up as one writer's whole file."""
+    scratch = Scratch("kalvane")
+    try:
+        sizes = [f"{640 + 16 * i}x{480 + 8 * i}" for i in range(writers)]
+        expected = set()
+        for size in sizes:
+            args = scratch.args() + ["--screen", size]
+            status, _, err = scratch.run(args=args)
+            check(status == 0, f"reference at {size}: {status} {err!r}")
+            expected.add((scratch.read(scratch.png), undated(scratch.read(scratch.ops))))
+        for trial in range(trials):
+            scratch.reset()
+            procs = [subprocess.Popen(scratch.args() + ["--screen", size], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE) for size in sizes]
+            results = [(p.wait(), p.stderr.read()) for p in procs]
+            for p in procs:
+                p.stderr.close()
+            row = f"{writers} writers, trial {trial + 1}"
+            check(all(status == 0 and err == b"" for status, err in results), f"{row}: {results}")
+            png, ops = scratch.read(scratch.png), undated(scratch.read(scratch.ops))
+            check(png in {e[0] for e in expected}, f"{row}: the PNG is no writer's whole picture")
+            check(ops in {e[1] for e in expected}, f"{row}: the log is no writer's whole log")
+            scratch.outcome_common(row)
+    finally:
+        scratch.close()
+
+
+def row_concurrent_two():
+    row_concurrent(2, 20)
+
+
+def row_concurrent_ten():
+    row_concurrent(10, 4)
+
+
+def row_closed_descriptors():
+    """Standard descriptors closed at start: nothing of the transcript or of a
+    message lands in an output; the outputs equal those of a normal run."""
+    for program, folder in (("kalvane", None), ("kalvane", "kalvane-second-trace-format-not-recognized")):
+        scratch = Scratch(program)
+        try:
+            if folder:
+                shutil.rmtree(scratch.inputs)
+                shutil.copytree(os.path.join(os.environ["TEST_DATA_DIR"], folder), scratch.inputs)
+                scratch.input_bytes = scratch.snapshot(scratch.inputs)
+            status, _, _ = scratch.run()
+            ref = (scratch.read(scratch.ops), scratch.read(scratch.png))
+            for closed in ([0], [1], [2], [0, 1, 2]):
+                scratch.reset()
+                row = f"{folder or 'overlay'} with descriptors {closed} closed"
+
+                def close_them(fds=closed):
+                    for fd in fds:
+                        os.close(fd)
+
+                result = scratch.run(preexec=close_them)
+                check(result[0] == status, f"{row}: status {result[0]} (expected {status})")
+                check(undated(scratch.read(scratch.ops)) == undated(ref[0]), f"{row}: the log differs")
+                check(scratch.read(scratch.png) == ref[1], f"{row}: the PNG differs")
+                scratch.outcome_common(row)
+        finally:
+            scratch.close()
+
+
+def row_broken_pipe():
+    """Standard output is a pipe whose reader is gone: status 2 with the reason,
+    the targets keep the previous picture and log."""
+    scratch = Scratch("kalvane")
+    try:
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        with os.fdopen(write_end, "wb") as pipe:
+            result = scratch.run(stdout=pipe)
+        expect_refused(scratch, "standard output to a closed pipe", result, REASON["EPIPE"])
+        scratch.outcome_common("standard output to a closed pipe")
+    finally:
+        scratch.close()
+
+
+def row_full_device():
+    """The log goes to /dev/full: status 2 (no space left), the picture target
+    keeps the previous picture."""
+    scratch = Scratch("kalvane")
+    try:
+        result = scratch.run(args=scratch.args(ops="/dev/full"))
+        expect_refused(scratch, "--ops /dev/full", result, REASON["ENOSPC"])
+        scratch.outcome_common("--ops /dev/full")
+    finally:
+        scratch.close()
+
+
+def row_file_size_limit():
+    """ulimit -f 16 (16 KiB): the log exceeds it; status 2 (file too large)."""
+    import resource
+
+    scratch = Scratch("kalvane")
+    try:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (16 * 1024, 16 * 1024))
+
+        result = scratch.run(preexec=limit)
+        expect_refused(scratch, "ulimit -f 16", result, REASON["EFBIG"])
+        scratch.outcome_common("ulimit -f 16")
+    finally:
+        scratch.close()
+
+
+def row_memory_limits():
+    """ulimit -v from too little to start up to enough for the whole run, in
+    steps of 1 MiB: each run either succeeds or ends with status 2 and
+    "plotrender: out of memory" (never an abort), and the targets are either
+    the previous ones or the whole new ones."""
+    import resource
+
+    if SANITIZED:
+        print("skipped: the sanitizer's shadow memory needs terabytes of address space")
+        sys.exit(77)
+    scratch = Scratch("kalvane")
+    try:
+        ref = reference(scratch)
+        outcomes = {}
+        for mib in range(4, 160):
+            scratch.reset()
+            limit_bytes = mib << 20
+
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (limit_bytes, limit_bytes))
+
+            status, transcript, err = scratch.run(preexec=limit)
+            row = f"ulimit -v {mib * 1024}"
+            if status == 127 or (status != 0 and "error while loading shared libraries" in err):
+                outcomes.setdefault("cannot start", []).append(mib)
+                continue  # the loader could not map the program: it never ran
+            outcomes.setdefault(status, []).append(mib)
+            if status == 0:
+                expect_same(scratch, row, (status, transcript, err), ref)
+            else:
+                check(status == 2 and err == "plotrender: out of memory\n", f"{row}: status {status}, {err!r}")
+                scratch.expect_previous(row)
+            scratch.outcome_common(row)
+            if status == 0 and mib > 8:
+                break
+        print("outcomes by limit (MiB):", {k: (v[0], v[-1]) for k, v in outcomes.items()})
+        check(2 in outcomes, "no limit ran out of memory inside the run")
+        check(0 in outcomes, "no limit was large enough for the run")
+    finally:
+        scratch.close()
+
+
+def row_live_signals():
+    """SIGTERM, SIGINT and SIGHUP at random moments of real runs: each run dies
+    of the signal or ends normally; each target is the previous file or a whole
+    new one, and no temporary file stays."""
+    import random
+
+    scratch = Scratch("kalvane")
+    try:
+        ref = reference(scratch)
+        rng = random.Random(15)
+        for trial in range(30):
+            scratch.reset()
+            sig = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)[trial % 3]
+            proc = subprocess.Popen(scratch.args(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.12 if SANITIZED else 0.03))
+            proc.send_signal(sig)
+            status = proc.wait()
+            row = f"live signal {sig.name} trial {trial + 1}"
+            check(status in (0, -sig), f"{row}: status {status}")
+            check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn")
+            check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])), f"{row}: the log is torn")
+            scratch.outcome_common(row)
+    finally:
+        scratch.close()
+
+
+def row_output_names_an_input():
+    """An output that names an input, the other output or the file standard
+    output goes to, directly or through a link: status 2 before anything is
+    written."""
+    for program, trace in (("kalvane", "aaz.dat"), ("duvesk", "north.dat")):
+        scratch = Scratch(program)
+        try:
+            d = scratch.inputs
+            os.symlink(os.path.join(d, trace), os.path.join(scratch.out, "link"))
+            os.link(os.path.join(d, "quorvel.par"), os.path.join(scratch.out, "hard"))
+            missing_listed = None
+            if program == "kalvane":
+                # A listed file that does not exist yet, named by another spelling.
+                with open(os.path.join(d, "quorvel.par"), "rb") as f:
+                    text = f.read()
+                with open(os.path.join(d, "quorvel.par"), "wb") as f:
+                    f.write(text.replace(b"bbz.dat", b"new.dat", 1))
+                missing_listed = os.path.join(d, "sub", "..", "new.dat")
+                os.mkdir(os.path.join(d, "sub"))
+            cases = [
+                ("--png names a trace", scratch.args(png=os.path.join(d, trace))),
+                ("--ops names quorvel.par", scratch.args(ops=os.path.join(d, "quorvel.par"))),
+                ("--png names a trace through ./", scratch.args(png=os.path.join(d, ".", trace))),
+                ("--png is a link to a trace", scratch.args(png=os.path.join(scratch.out, "link"))),
+                ("--ops is a hard link of quorvel.par", scratch.args(ops=os.path.join(scratch.out, "hard"))),
+                ("--png and --ops name one file", scratch.args(png=scratch.ops)),
+            ]
+            if missing_listed:
+                cases.append(("--png names a listed file that does not exist", scratch.args(png=missing_listed)))
+            before = {name: scratch.read(os.path.join(d, name)) for name in os.listdir(d)
+                      if os.path.isfile(os.path.join(d, name))}
+            for what, args in cases:
+                row = f"{program}: {what}"
+                status, transcript, err = scratch.run(args=args)
+                check(status == 2, f"{row}: status {status}")
+                check(transcript == b"", f"{row}: the run started")
+                check(err.startswith("plotrender: ") and err.count("\n") == 1, f"{row}: stderr {err!r}")
+                after = {name: scratch.read(os.path.join(d, name)) for name in before}
+                check(after == before, f"{row}: an input changed")
+                scratch.expect_previous(row)
+                check(not os.path.exists(os.path.join(d, "new.dat")), f"{row}: new.dat was written")
+            # Standard output appended to the log's file: the log would replace it.
+            row = f"{program}: standard output goes to the --ops file"
+            with open(scratch.ops, "ab") as out:
+                status, _, err = scratch.run(stdout=out)
+            check(status == 2 and err.startswith("plotrender: ") and err.count("\n") == 1,
+                  f"{row}: status {status}, stderr {err!r}")
+            scratch.expect_previous(row)
+        finally:
+            scratch.close()
+
+
+ROWS = {
+    "concurrent-two": row_concurrent_two,
+    "concurrent-ten": row_concurrent_ten,
+    "closed-descriptors": row_closed_descriptors,
+    "broken-pipe": row_broken_pipe,
+    "full-device": row_full_device,
+    "file-size-limit": row_file_size_limit,
+    "memory-limits": row_memory_limits,
+    "live-signals": row_live_signals,
+    "output-names-an-input": row_output_names_an_input,
+}
+
+
+def main():
+    if sys.argv[1] == "sweep":
+        sweep(sys.argv[2], sys.argv[3], sys.argv[4:])
+    else:
+        ROWS[sys.argv[1]]()
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
