@@ -202,7 +202,7 @@ InputResult readMiniSeed(std::span<const unsigned char> bytes, const std::string
     const std::string where = source + ": the miniSEED record at byte " + std::to_string(offset);
     if (status > 0) {
       result.pieces.clear();
-      result.error = where + " is cut short (" + std::to_string(status) + " more bytes needed)";
+      result.error = where + " is cut short: the file ends inside it";
       return result;
     }
     if (status < 0 || parsed.record == nullptr || parsed.record->reclen <= 0) {
@@ -268,9 +268,10 @@ InputResult readInput(std::span<const unsigned char> bytes, const std::string& s
   }
   if (sacBigEndian(bytes)) return readSac(bytes, source);
   InputResult result;
-  result.error = source +
-                 ": neither miniSEED (no record header at its start) nor SAC binary (no header version " +
-                 "nvhdr 6" + (bytes.size() < sacHeaderBytes ? ", and shorter than a SAC header" : "") + ")";
+  result.error = source + ": neither miniSEED (no record header at its start) nor SAC binary (" +
+                 (bytes.size() < sacHeaderBytes ? "shorter than a SAC header"
+                                                : "its header version nvhdr is not 6 in either byte order") +
+                 ")";
   return result;
 }
 
