@@ -91,7 +91,7 @@ std::string select(std::vector<Channel>& channels, const std::vector<CodePattern
 // ---- sample rates -----------------------------------------------------------
 
 // A --select that takes exactly these channels of all.
-std::string selectionFor(const std::vector<const Channel*>& group, const std::vector<Channel>& all) {
+std::string selectionFor(const std::vector<const Channel*>& group, const std::vector<ChannelCode>& all) {
   // One pattern with the channel code's last letter open (HH?), when it takes
   // nothing else; otherwise one --select per channel.
   const Channel& first = *group.front();
@@ -101,9 +101,10 @@ std::string selectionFor(const std::vector<const Channel*>& group, const std::ve
     if (const auto pattern = parsePattern(text)) {
       std::size_t taken = 0;
       bool others = false;
-      for (const Channel& c : all) {
-        const bool inGroup = std::find(group.begin(), group.end(), &c) != group.end();
-        if (matches(*pattern, c.code)) {
+      for (const ChannelCode& code : all) {
+        const bool inGroup =
+            std::any_of(group.begin(), group.end(), [&](const Channel* c) { return c->code == code; });
+        if (matches(*pattern, code)) {
           if (inGroup)
             ++taken;
           else
@@ -118,7 +119,9 @@ std::string selectionFor(const std::vector<const Channel*>& group, const std::ve
   return joined(options, " ");
 }
 
-std::string checkRates(const std::vector<Channel>& channels, double& rate) {
+// all: every channel of the input, so that the --select offered takes nothing else.
+std::string checkRates(const std::vector<Channel>& channels, const std::vector<ChannelCode>& all,
+                       double& rate) {
   for (const Channel& c : channels) {
     const double r = c.pieces.front()->rate;
     if (!(std::isfinite(r) && r > 0 && r <= highestRate))
@@ -152,7 +155,7 @@ std::string checkRates(const std::vector<Channel>& channels, double& rate) {
   const auto largest = std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
     return a.second.size() < b.second.size();
   });
-  return text + " one plot takes one rate, e.g. " + selectionFor(largest->second, channels);
+  return text + " one plot takes one rate, e.g. " + selectionFor(largest->second, all);
 }
 
 // ---- layout of a channel ----------------------------------------------------
@@ -241,6 +244,8 @@ Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& option
     result.refusal = "the input holds no samples";
     return result;
   }
+  std::vector<ChannelCode> inputCodes;
+  for (const Channel& c : channels) inputCodes.push_back(c.code);
   if (auto refusal = select(channels, options.patterns); !refusal.empty()) {
     result.refusal = refusal;
     return result;
@@ -254,7 +259,7 @@ Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& option
     }
   }
   double rate = 0;
-  if (auto refusal = checkRates(channels, rate); !refusal.empty()) {
+  if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) {
     result.refusal = refusal;
     return result;
   }

@@ -69,7 +69,7 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + s;
   out += "% written by quorvel-import " PLOT_VERSION " from " + sources + "\n";
   out += "% " + std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) + " Hz, " +
-         (trace.integers ? "integers" : "floating point") + ", as recorded\n";
+         (trace.integers ? "recorded as integers" : "recorded as floating point") + "\n";
   for (const FilledGap& g : trace.filled)
     out += "% gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
            (fill == GapFill::linear ? " filled linearly" : " filled with zeros") + "\n";

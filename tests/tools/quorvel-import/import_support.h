@@ -79,14 +79,14 @@ class Scratch {
   fs::path path_;
 };
 
-struct Run {
+struct RunResult {
   int status = -1;
   std::string out, err;
 };
 
-inline Run runImport(const std::vector<std::string>& args) {
+inline RunResult importWith(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  Run run;
+  RunResult run;
   run.status = plot::import::runImport(args, out, err);
   run.out = out.str();
   run.err = err.str();
