@@ -52,12 +52,14 @@ void writeMiniSeed(const fs::path& path, const char* channel, std::vector<T> sam
   std::strcpy(trace->channel, channel);
   trace->starttime = 1709294400000000;  // 2024-03-01T12:00:00
   trace->samprate = 40;
-  trace->datasamples = samples.data();
+  // libmseed owns the samples (mst_pack moves and frees them).
+  void* owned = std::malloc(samples.size() * sizeof(T));
+  std::memcpy(owned, samples.data(), samples.size() * sizeof(T));
+  trace->datasamples = owned;
   trace->numsamples = static_cast<int64_t>(samples.size());
   trace->samplecnt = trace->numsamples;
   trace->sampletype = type;
   ASSERT_GT(mst_writemseed(trace, path.c_str(), 1, 512, encoding, 1, 0), 0);
-  trace->datasamples = nullptr;
   mst_free(&trace);
 }
 
