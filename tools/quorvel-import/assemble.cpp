@@ -237,7 +237,9 @@ struct GridShift {
 
 // ---- assembleTraces ---------------------------------------------------------
 
-Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& options) {
+namespace {
+
+Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options) {
   Assembly result;
   std::vector<Channel> channels = groupByChannel(pieces);
   if (channels.empty()) {
@@ -403,6 +405,14 @@ Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& option
   if (options.end && *options.end > coveredTo)
     result.notes.push_back("--end " + formatUtc(*options.end) + " lies after the span all channels cover; " +
                            "the window ends at " + formatUtc(timeOf(high)));
+  return result;
+}
+
+}  // namespace
+
+Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& options) {
+  Assembly result = assembleChecked(pieces, options);
+  if (!result.refusal.empty()) result.traces.clear();  // a refusal may come after the first traces
   return result;
 }
 

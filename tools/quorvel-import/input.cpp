@@ -176,6 +176,47 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+// Bytes per sample of the encodings that store samples one by one; 0 for the
+// Steim encodings, whose decoders stop at the end of their frames.
+int bytesPerSample(int encoding) {
+  switch (encoding) {
+    case DE_ASCII:
+      return 1;
+    case DE_INT16:
+    case DE_GEOSCOPE163:
+    case DE_GEOSCOPE164:
+    case DE_CDSN:
+    case DE_SRO:
+    case DE_DWWSSN:
+      return 2;
+    case DE_GEOSCOPE24:
+      return 3;
+    case DE_INT32:
+    case DE_FLOAT32:
+      return 4;
+    case DE_FLOAT64:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// libmseed 2.19 decodes as many fixed-size samples as the header announces, also
+// past the end of the record: the header is checked first, so that it never does.
+std::string sampleRoomError(const MSRecord& r) {
+  if (r.fsdh == nullptr) return {};
+  const int64_t dataOffset = r.fsdh->data_offset;
+  const int64_t perSample = bytesPerSample(r.encoding);
+  if (r.samplecnt <= 0) return {};
+  if (dataOffset < 48 || dataOffset > r.reclen)
+    return "its data offset " + std::to_string(dataOffset) + " lies outside the record of " +
+           std::to_string(r.reclen) + " bytes";
+  if (perSample > 0 && r.samplecnt * perSample > r.reclen - dataOffset)
+    return "it announces " + std::to_string(r.samplecnt) + " samples of " + std::to_string(perSample) +
+           " bytes but holds " + std::to_string(r.reclen - dataOffset) + " bytes of data";
+  return {};
+}
+
 struct RecordFree {
   MSRecord* record = nullptr;
   ~RecordFree() { msr_free(&record); }
@@ -185,6 +226,13 @@ struct RecordFree {
 
 InputResult readMiniSeed(std::span<const unsigned char> bytes, const std::string& source) {
   ms_loginit(keepDiagnostic, nullptr, keepDiagnostic, nullptr);
+  // Each record is decoded as it says, whatever the environment asks libmseed to
+  // force (UNPACK_DATA_FORMAT and the like); a record without blockette 1000 as
+  // Steim-1, libmseed's own default.
+  MS_UNPACKENCODINGFORMAT(-1);
+  MS_UNPACKENCODINGFALLBACK(DE_STEIM1);
+  MS_UNPACKHEADERBYTEORDER(-1);
+  MS_UNPACKDATABYTEORDER(-1);
   InputResult result;
   RecordFree parsed;
   // libmseed takes a writable pointer but only reads the record.
@@ -198,7 +246,18 @@ InputResult readMiniSeed(std::span<const unsigned char> bytes, const std::string
       break;  // padding behind the last record
     libmseedDiagnostics.clear();
     const int length = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
-    const int status = msr_parse(data + offset, length, &parsed.record, 0, 1, 0);
+    // The header alone first; the samples only when they fit in the record.
+    int status = msr_parse(data + offset, length, &parsed.record, 0, 0, 0);
+    if (status == 0 && parsed.record != nullptr) {
+      if (const std::string why = sampleRoomError(*parsed.record); !why.empty()) {
+        result.pieces.clear();
+        result.error =
+            source + ": the miniSEED record at byte " + std::to_string(offset) + " is corrupt: " + why;
+        return result;
+      }
+      libmseedDiagnostics.clear();
+      status = msr_parse(data + offset, length, &parsed.record, 0, 1, 0);
+    }
     const std::string where = source + ": the miniSEED record at byte " + std::to_string(offset);
     if (status > 0) {
       result.pieces.clear();

@@ -101,6 +101,17 @@ TEST(Input, MiniSeedRefusalsGiveLibmseedsReason) {
             "/nonexistent/x.mseed: cannot be read: No such file or directory");
 }
 
+// libmseed would decode the samples a header announces past the end of its record.
+TEST(Input, FixedSizeSamplesMustFitInTheirRecord) {
+  Bytes mseed = bytesOf(fixture("floats.mseed"));  // 32-bit floats, big-endian, 512-byte records
+  mseed[30] = 0;
+  mseed[31] = 200;  // the sample count of the fixed header
+  EXPECT_EQ(
+      readInput(mseed, "f.mseed").error,
+      "f.mseed: the miniSEED record at byte 0 is corrupt: it announces 200 samples of 4 bytes but holds 448 "
+      "bytes of data");
+}
+
 TEST(Input, SteimFramesThatFailTheirIntegrityCheckAreCorrupt) {
   Bytes mseed = bytesOf(fixture("test.mseed"));
   mseed[64 + 8] ^= 0x55;  // a difference inside the first data frame of the first record
