@@ -265,6 +265,15 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
     result.refusal = refusal;
     return result;
   }
+  for (const Channel& c : channels) {
+    for (const Piece* p : c.pieces) {
+      if (p->start < earliestTime || p->start > latestTime) {
+        result.refusal = c.text + " has a start time out of the years 1000 to 9999 (in " + p->source +
+                         "): leave it out with --select";
+        return result;
+      }
+    }
+  }
   std::vector<std::string> names;
   for (const Channel& c : channels) names.push_back(c.text);
   if (options.program == Program::kalvane && channels.size() > kalvaneChannelLimit) {
@@ -296,9 +305,7 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
     high = std::min(high, last);
     shifts.push_back(shift);
   }
-  const auto timeOf = [&](int64_t k) {
-    return reference.origin + roundToInt64(static_cast<double>(k) * period);
-  };
+  const auto timeOf = [&](int64_t k) { return shifted(reference.origin, static_cast<double>(k) * period); };
   const Microseconds coveredFrom = timeOf(low), coveredTo = timeOf(high);
   // A sample that lies within a millionth of a sample of --start or --end is in.
   if (options.start)
@@ -340,7 +347,7 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
     trace.name = channels[i].text + ".asc";
     trace.rate = rate;
     trace.integers = layout.integers;
-    trace.start = layout.origin + roundToInt64(static_cast<double>(first) * layout.periodUs);
+    trace.start = shifted(layout.origin, static_cast<double>(first) * layout.periodUs);
     for (const Piece* p : channels[i].pieces)
       if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
         trace.sources.push_back(p->source);
@@ -384,8 +391,8 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
     for (std::size_t j = 0; j < trace.samples.size(); ++j) {
       if (!std::isfinite(trace.samples[j])) {
         result.refusal = channels[i].text + ": the sample at " +
-                         formatUtc(trace.start + roundToInt64(static_cast<double>(j) * layout.periodUs)) +
-                         " is " + (std::isnan(trace.samples[j]) ? "not a number" : "infinite") +
+                         formatUtc(shifted(trace.start, static_cast<double>(j) * layout.periodUs)) + " is " +
+                         (std::isnan(trace.samples[j]) ? "not a number" : "infinite") +
                          ", which the trace format cannot hold: leave it out with --start and --end";
         return result;
       }

@@ -140,7 +140,7 @@ std::string parameterFileText(const std::vector<Trace>& traces, Program program,
   for (const auto& s : stations) caption += (caption.empty() ? "" : ", ") + s;
   const Trace& first = traces.front();
   const Microseconds last =
-      first.start + roundToInt64(static_cast<double>(first.samples.size() - 1) * 1e6 / first.rate);
+      shifted(first.start, static_cast<double>(first.samples.size() - 1) * 1e6 / first.rate);
   out += caption + "  " + formatUtc(first.start) + " to " + formatUtc(last) + " UTC\n";
   return out;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "convert.h"
+
 namespace plot::import {
 
 namespace {
@@ -60,6 +62,13 @@ bool take(std::string_view text, std::size_t& pos, char c) {
 }
 
 }  // namespace
+
+Microseconds shifted(Microseconds time, double offsetUs) {
+  Microseconds result = 0;
+  if (__builtin_add_overflow(time, roundToInt64(offsetUs), &result))
+    return offsetUs > 0 ? int64Max : int64Min;
+  return result;
+}
 
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
   year -= month <= 2;

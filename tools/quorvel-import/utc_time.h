@@ -14,6 +14,14 @@ using Microseconds = int64_t;
 
 inline constexpr Microseconds microsecondsPerSecond = 1000000;
 
+// The time offset by a real number of microseconds, rounded to the nearest,
+// saturating at the limits of the type. shifted(0, 1.5) is 2.
+Microseconds shifted(Microseconds time, double offsetUs);
+
+// The earliest and latest times read: years 1000 to 9999.
+inline constexpr Microseconds earliestTime = -30610224000000000;  // 1000-01-01T00:00:00
+inline constexpr Microseconds latestTime = 253402300799999999;    // 9999-12-31T23:59:59.999999
+
 // Days since 1970-01-01 of a proleptic Gregorian date. daysFromCivil(1970, 1, 1) is 0.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day);
 

@@ -261,6 +261,10 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
   }
   writeLongSac(scratch / "long.sac", 1000001);
   writeBytes(scratch / "noise.bin", Bytes(2000, 0x41));
+  Bytes late = bytesOf(fixture("cola-little-endian.sac"));
+  setInt(late, 70, 9999);
+  setInt(late, 71, 366);  // 9999 has 365 days: 10000-01-01
+  writeBytes(scratch / "late.sac", late);
   const std::string c = (scratch / "c").string();
   std::vector<std::string> thirteen;
   for (int i = 1; i <= 13; ++i) thirteen.push_back(c + std::to_string(i) + ".sac");
@@ -318,6 +322,9 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
        "--select XX.QRV.00.HHZ matches no channel of the input; it holds XX.QRV..HHE, XX.QRV..HHN, "
        "XX.QRV..HHZ "
        "(an empty location is written as nothing, as in BW.FFB1..HHZ)"},
+      {{(scratch / "late.sac").string()},
+       "IU.COLA.00.LHZ has a start time out of the years 1000 to 9999 (in " +
+           (scratch / "late.sac").string() + "): leave it out with --select"},
       {{data + "/test.mseed", "/nonexistent/a.mseed"},
        "/nonexistent/a.mseed: cannot be read: No such file or directory"},
       {{(scratch / "noise.bin").string()},
