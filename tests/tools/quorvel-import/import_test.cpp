@@ -119,6 +119,20 @@ TEST(Import, EverySampleReadsBackAsRecorded) {
   }
 }
 
+TEST(Import, PassesOverTextRecordsWithANote) {
+  Scratch scratch;
+  const std::string log = "station log: sensor swapped\n";
+  writeMiniSeed(scratch / "log.mseed", "LOG", std::vector<char>(log.begin(), log.end()), 'a', DE_ASCII);
+  writeMiniSeed(scratch / "hhz.mseed", "HHZ", std::vector<int32_t>{1, -2, 3, -4}, 'i', DE_INT32);
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), (scratch / "log.mseed").string(),
+                                    (scratch / "hhz.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err, "quorvel-import: " + (scratch / "log.mseed").string() +
+                         ": XX.FLT..LOG holds text, not samples: passed over\n");
+  EXPECT_EQ(readBack(scratch / "out", "XX.FLT..HHZ.asc").samples, (std::vector<double>{1, -2, 3, -4}));
+  EXPECT_FALSE(fs::exists(scratch / "out" / "XX.FLT..LOG.asc"));
+}
+
 TEST(Import, WritesQuorvelParForKalvane) {
   Scratch scratch;
   const RunResult run = importWith({"--dir", (scratch / "cola").string(), fixture("test.mseed").string()});
