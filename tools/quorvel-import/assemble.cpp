@@ -341,7 +341,8 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Layout& layout = layouts[i];
     const GridShift& shift = shifts[i];
-    const int64_t first = shift.indexFor(low), last = shift.indexFor(high);
+    // The same count for every trace, whatever the rounding of the shift.
+    const int64_t first = shift.indexFor(low), last = first + (high - low);
     Trace trace;
     trace.code = channels[i].code;
     trace.name = channels[i].text + ".asc";
