@@ -135,7 +135,7 @@ TEST(Convert, SixtyFourBitConversionsSaturate) {
   } cases[] = {
       {-2.5, -2, -3, "a half: away from zero"},
       {2.5, 2, 3, "a half upward"},
-      {1e17 + 8, 100000000000000008, 100000000000000008, "exact beyond 2^53"},
+      {1e17 + 16, 100000000000000016, 100000000000000016, "exact beyond 2^53"},
       {0x1p63, int64Max, int64Max, "2^63 is one past the largest"},
       {-0x1p63, int64Min, int64Min, "exactly the smallest"},
       {inf, int64Max, int64Max, "+infinity"},
