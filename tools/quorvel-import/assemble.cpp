@@ -233,11 +233,7 @@ struct GridShift {
   int64_t indexFor(int64_t k) const { return roundToInt64(static_cast<double>(k) + samples); }
 };
 
-}  // namespace
-
 // ---- assembleTraces ---------------------------------------------------------
-
-namespace {
 
 Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options) {
   Assembly result;
