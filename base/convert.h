@@ -54,4 +54,19 @@ inline int32_t pixelOf(double v) {
 // Half away from zero to the nearest integer, as a real: 2.5 -> 3, -2.5 -> -3.
 inline double roundHalfAway(double v) { return std::round(v); }
 
+inline constexpr int64_t int64Min = std::numeric_limits<int64_t>::min();
+inline constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
+
+// A real to int64, truncated toward zero, saturating; NaN gives 0.
+// saturateToInt64(1e30) is 9223372036854775807.
+inline int64_t saturateToInt64(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= -0x1p63) return int64Min;
+  if (v >= 0x1p63) return int64Max;
+  return static_cast<int64_t>(v);
+}
+
+// The nearest int64, halves away from zero, saturating: -2.5 -> -3.
+inline int64_t roundToInt64(double v) { return saturateToInt64(std::round(v)); }
+
 }  // namespace plot

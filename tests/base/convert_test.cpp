@@ -127,5 +127,26 @@ TEST(Convert, RoundHalfAwayStaysReal) {
   EXPECT_TRUE(std::isnan(roundHalfAway(nan)));
 }
 
+TEST(Convert, SixtyFourBitConversionsSaturate) {
+  const struct {
+    double v;
+    int64_t truncated, rounded;
+    const char* note;
+  } cases[] = {
+      {-2.5, -2, -3, "a half: away from zero"},
+      {2.5, 2, 3, "a half upward"},
+      {1e17 + 16, 100000000000000016, 100000000000000016, "exact beyond 2^53"},
+      {0x1p63, int64Max, int64Max, "2^63 is one past the largest"},
+      {-0x1p63, int64Min, int64Min, "exactly the smallest"},
+      {inf, int64Max, int64Max, "+infinity"},
+      {-inf, int64Min, int64Min, "-infinity"},
+      {nan, 0, 0, "NaN gives 0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saturateToInt64(c.v), c.truncated) << c.note;
+    EXPECT_EQ(roundToInt64(c.v), c.rounded) << c.note;
+  }
+}
+
 }  // namespace
 }  // namespace plot

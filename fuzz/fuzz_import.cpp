@@ -1,0 +1,163 @@
+// quorvel-import over arbitrary bytes: the SAC reader, the readers behind the
+// format detection with the assembly and the trace files read back through the
+// plotters' reader, and whole runs of the command.
+//
+// Input: byte 0 chooses (bits 0-1) what runs and how:
+//   0  readSac on the rest: an error or one piece of npts samples, never both;
+//   1  readInput on the rest, assembleTraces (bit 2: duvesk; bit 3: fill gaps
+//      linearly, bit 4: with zeros; bit 5: narrowed by --start and --end taken
+//      from bytes 1-2), then every trace file written and read back through
+//      readTraceFile: the same samples, bit for bit, and the same count;
+//   2, 3  runImport on the rest cut at "\n@@\n" into up to three files, with the
+//      options of bits 2-5: status 0, 1 or 2; quorvel.par exists after status 0
+//      only, and then every file it lists reads back without a fatal stop.
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assemble.h"
+#include "display.h"
+#include "fuzz_support.h"
+#include "import.h"
+#include "input.h"
+#include "output.h"
+#include "parameters.h"
+#include "trace_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace plot::import;
+
+plot::TraceBuffer& buffer() {
+  static plot::TraceBuffer b = plot::makeTraceBuffer(plot::kalvaneMaxSamples, 1);
+  return b;
+}
+
+// Reads a written trace file back; false after a fatal stop.
+bool readBack(const fs::path& dir, const std::string& name, std::vector<double>* samples, int32_t* count) {
+  std::ostringstream transcript;
+  plot::DisplayOptions options;
+  options.headless = true;
+  options.transcript = &transcript;
+  plot::Display display(options);
+  int32_t n2 = plot::kalvaneMaxSamples, limit = plot::kalvaneMaxSamples;
+  try {
+    const plot::TraceHeader header =
+        plot::readTraceFile(display, dir, name, plot::columnOf(buffer(), 1), 1, n2, limit);
+    if (count != nullptr) *count = header.sampleCount;
+  } catch (const plot::RunEnd&) {
+    return false;
+  }
+  if (samples != nullptr) {
+    const double* s = plot::columnOf(buffer(), 1).samples;
+    samples->assign(s + 1, s + n2 + 1);
+  }
+  return true;
+}
+
+void fuzzSac(std::string_view bytes) {
+  const std::span<const unsigned char> span(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            bytes.size());
+  const InputResult r = readSac(span, "in");
+  FUZZ_CHECK(r.error.empty() == (r.pieces.size() == 1));
+  if (r.error.empty()) {
+    FUZZ_CHECK(r.pieces[0].samples.size() == (bytes.size() - sacHeaderBytes) / 4);
+    FUZZ_CHECK(r.pieces[0].rate > 0);
+  }
+}
+
+void fuzzAssembly(uint8_t control, std::string_view bytes) {
+  const std::span<const unsigned char> span(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            bytes.size());
+  InputResult input = readInput(span, "in");
+  if (!input.error.empty()) return;
+  AssembleOptions options;
+  options.program = (control & 4) != 0 ? Program::duvesk : Program::kalvane;
+  options.fill = (control & 8) != 0 ? GapFill::linear : (control & 16) != 0 ? GapFill::zero : GapFill::none;
+  if ((control & 32) != 0 && !input.pieces.empty()) {
+    const Microseconds start = input.pieces.front().start;
+    options.start = start + static_cast<Microseconds>(bytes.size() > 1 ? uint8_t(bytes[1]) : 0) * 100000;
+    options.end =
+        *options.start + static_cast<Microseconds>(bytes.size() > 2 ? uint8_t(bytes[2]) : 0) * 1000000;
+  }
+  const Assembly assembly = assembleTraces(std::move(input.pieces), options);
+  FUZZ_CHECK(assembly.refusal.empty() != assembly.traces.empty());
+  if (!assembly.refusal.empty()) return;
+  const fs::path dir = fuzz::freshWorkDir();
+  for (const Trace& t : assembly.traces) {
+    FUZZ_CHECK(t.samples.size() >= 2);
+    FUZZ_CHECK(t.samples.size() <= static_cast<std::size_t>(kalvaneSampleLimit));
+    fuzz::writeFile(dir / t.name, traceFileText(t, options.fill));
+    std::vector<double> back;
+    int32_t count = 0;
+    FUZZ_CHECK(readBack(dir, t.name, &back, &count));
+    FUZZ_CHECK(count == static_cast<int32_t>(t.samples.size()));
+    FUZZ_CHECK(back.size() == t.samples.size());
+    FUZZ_CHECK(std::memcmp(back.data(), t.samples.data(), back.size() * sizeof(double)) == 0);
+  }
+  if (options.program == Program::kalvane) {
+    const std::string scal = kalvaneScal(assembly.traces);
+    FUZZ_CHECK(scal.empty() || scal[0] == '-');
+  }
+}
+
+void fuzzRun(uint8_t control, std::string_view bytes) {
+  const fs::path work = fuzz::freshWorkDir();
+  std::vector<std::string> args{"--dir", (work / "out").string()};
+  if ((control & 4) != 0) args.insert(args.end(), {"--program", "duvesk"});
+  if ((control & 8) != 0) args.insert(args.end(), {"--fill-gaps", "linear"});
+  if ((control & 16) != 0) args.insert(args.end(), {"--select", "*.*.*.?H?"});
+  if ((control & 32) != 0) args.insert(args.end(), {"--start", "2010-02-27T06:55:00"});
+  int k = 0;
+  for (const std::string_view piece : fuzz::splitPieces(bytes, 3)) {
+    const fs::path file = work / ("in" + std::to_string(k++));
+    fuzz::writeFile(file, piece);
+    args.push_back(file.string());
+  }
+  std::ostringstream out, err;
+  const int status = runImport(args, out, err);
+  FUZZ_CHECK(status == written || status == refused || status == usageError);
+  const fs::path dir = work / "out";
+  FUZZ_CHECK(fs::exists(dir / "quorvel.par") == (status == written));
+  if (status != written) {
+    FUZZ_CHECK(!fs::exists(dir));
+    return;
+  }
+  // Every listed file reads back; no temporary file is left.
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    FUZZ_CHECK(name == "quorvel.par" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".asc") == 0));
+    if (name != "quorvel.par") {
+      FUZZ_CHECK(readBack(dir, name, nullptr, nullptr));
+      ++files;
+    }
+  }
+  FUZZ_CHECK(files >= 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = (fuzz::quietStandardError(), true);
+  (void)quiet;
+  if (size < 1) return 0;
+  const uint8_t control = data[0];
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (control & 3) {
+    case 0:
+      fuzzSac(bytes);
+      break;
+    case 1:
+      fuzzAssembly(control, bytes);
+      break;
+    default:
+      fuzzRun(control, bytes);
+      break;
+  }
+  return 0;
+}

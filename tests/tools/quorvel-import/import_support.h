@@ -1,0 +1,127 @@
+// Helpers of the import tests: fixture bytes, SAC header edits, scratch
+// directories, runs of the import and the trace reader of the plotters.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "import.h"
+#include "input.h"
+#include "trace_file.h"
+
+namespace import_test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+inline fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
+
+inline Bytes bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string textOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void writeBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The little-endian SAC fixture's header edited in place: word w (0-based) and
+// the 8-byte text at a byte offset.
+inline void setWord(Bytes& sac, std::size_t w, uint32_t value) {
+  for (int i = 0; i < 4; ++i) sac[w * 4 + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+inline void setInt(Bytes& sac, std::size_t w, int32_t v) { setWord(sac, w, std::bit_cast<uint32_t>(v)); }
+inline void setFloat(Bytes& sac, std::size_t w, float v) { setWord(sac, w, std::bit_cast<uint32_t>(v)); }
+inline void setText(Bytes& sac, std::size_t offset, std::string text) {
+  text.resize(8, ' ');
+  for (std::size_t i = 0; i < 8; ++i) sac[offset + i] = static_cast<unsigned char>(text[i]);
+}
+inline constexpr std::size_t kcmpnmOffset = 600;
+inline constexpr std::size_t kstnmOffset = 440;
+
+// A scratch directory, removed with everything in it.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "quorvel-import-test.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+inline RunResult importWith(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  RunResult run;
+  run.status = plot::import::runImport(args, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// A trace file read back through the plotters' reader (kalvane's buffer, the
+// whole window): samples 1 .. n2 and the header.
+struct ReadBack {
+  plot::TraceHeader header;
+  std::vector<double> samples;
+};
+
+inline ReadBack readBack(const fs::path& dir, const std::string& name) {
+  std::ostringstream transcript;
+  plot::DisplayOptions options;
+  options.headless = true;
+  options.transcript = &transcript;
+  plot::Display display(options);
+  plot::TraceBuffer buffer = plot::makeTraceBuffer(plot::kalvaneMaxSamples, 1);
+  int32_t n2 = plot::kalvaneMaxSamples, limit = plot::kalvaneMaxSamples;
+  ReadBack result;
+  result.header = plot::readTraceFile(display, dir, name, plot::columnOf(buffer, 1), 1, n2, limit);
+  const double* samples = plot::columnOf(buffer, 1).samples;
+  result.samples.assign(samples + 1, samples + n2 + 1);
+  return result;
+}
+
+// Every sample of every piece of one channel, in time order, as the readers give them.
+inline std::vector<double> recorded(const fs::path& file) {
+  plot::import::InputResult input = plot::import::readInputFile(file);
+  EXPECT_EQ(input.error, "");
+  std::vector<double> all;
+  for (const auto& p : input.pieces) all.insert(all.end(), p.samples.begin(), p.samples.end());
+  return all;
+}
+
+}  // namespace import_test

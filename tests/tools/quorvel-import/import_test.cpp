@@ -1,0 +1,507 @@
+// Whole runs of the import: what it writes reads back through the plotters'
+// trace reader as the recorded samples; quorvel.par; the window, the gaps, the
+// refusals (each with its message, nothing written) and the command line; then
+// plotrender on the written directories.
+#include "import.h"
+
+#include <gtest/gtest.h>
+#include <libmseed.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "channels.h"
+#include "import_support.h"
+#include "output.h"
+#include "staged_files.h"
+
+namespace plot::import {
+namespace {
+
+using namespace import_test;
+
+// Every channel of the files as the readers give them, the pieces in time order.
+std::map<std::string, std::vector<double>> recordedChannels(const std::vector<fs::path>& files) {
+  std::vector<Piece> pieces;
+  for (const auto& f : files) {
+    InputResult input = readInputFile(f);
+    EXPECT_EQ(input.error, "") << f;
+    for (auto& p : input.pieces) pieces.push_back(std::move(p));
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.start < b.start; });
+  std::map<std::string, std::vector<double>> channels;
+  for (const Piece& p : pieces) {
+    auto& all = channels[codeText(p.code)];
+    all.insert(all.end(), p.samples.begin(), p.samples.end());
+  }
+  return channels;
+}
+
+// A miniSEED file of one channel written by libmseed with the given encoding.
+template <class T>
+void writeMiniSeed(const fs::path& path, const char* channel, std::vector<T> samples, char type,
+                   int8_t encoding) {
+  MSTrace* trace = mst_init(nullptr);
+  std::strcpy(trace->network, "XX");
+  std::strcpy(trace->station, "FLT");
+  std::strcpy(trace->channel, channel);
+  trace->starttime = 1709294400000000;  // 2024-03-01T12:00:00
+  trace->samprate = 40;
+  // libmseed owns the samples (mst_pack moves and frees them).
+  void* owned = std::malloc(samples.size() * sizeof(T));
+  std::memcpy(owned, samples.data(), samples.size() * sizeof(T));
+  trace->datasamples = owned;
+  trace->numsamples = static_cast<int64_t>(samples.size());
+  trace->samplecnt = trace->numsamples;
+  trace->sampletype = type;
+  ASSERT_GT(mst_writemseed(trace, path.c_str(), 1, 512, encoding, 1, 0), 0);
+  mst_free(&trace);
+}
+
+// The round trip: for every fixture, each written trace read back through the
+// plotters' reader equals the recorded samples, sample by sample, as doubles.
+TEST(Import, EverySampleReadsBackAsRecorded) {
+  Scratch scratch;
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  writeMiniSeed(scratch / "float64.mseed", "HHZ",
+                std::vector<double>{tiny, -2.2250738585072014e-308, 0.1, 1.0 / 3, -0.0, 1e300, -1e300,
+                                    123456789.12345679, -9.999999999999999e22, 4.9406564584124654e-300},
+                'd', DE_FLOAT64);
+  writeMiniSeed(
+      scratch / "float32.mseed", "HHZ",
+      std::vector<float>{0.1f, 1e-45f, 3.4028235e38f, -0.0f, 16777217.0f, -1.17549435e-38f, 2.5f, 1.0f / 3},
+      'f', DE_FLOAT32);
+  struct Case {
+    std::vector<fs::path> files;
+    std::vector<std::string> names;
+    const char* formatField;
+  };
+  const Case cases[] = {
+      {{fixture("test.mseed")}, {"IU.COLA.00.LHZ.asc"}, "(6i12)"},
+      {{fixture("cola-little-endian.sac")}, {"IU.COLA.00.LHZ.asc"}, "(1p4e25.16)"},
+      {{fixture("cola-big-endian.sac")}, {"IU.COLA.00.LHZ.asc"}, "(1p4e25.16)"},
+      {{fixture("three-components.mseed")},
+       {"XX.QRV..HHE.asc", "XX.QRV..HHN.asc", "XX.QRV..HHZ.asc"},
+       "(6i12)"},
+      {{fixture("floats.mseed")}, {"XX.QRV.10.HNZ.asc"}, "(1p4e25.16)"},
+      {{fixture("wide.mseed")}, {"XX.WID..HHZ.asc"}, "(6i12)"},
+      {{scratch / "float64.mseed"}, {"XX.FLT..HHZ.asc"}, "(1p4e25.16)"},
+      {{scratch / "float32.mseed"}, {"XX.FLT..HHZ.asc"}, "(1p4e25.16)"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = scratch / ("out" + std::to_string(k++));
+    std::vector<std::string> args{"--dir", dir.string()};
+    for (const auto& f : c.files) args.push_back(f.string());
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, written) << run.err;
+    const auto channels = recordedChannels(c.files);
+    ASSERT_EQ(channels.size(), c.names.size());
+    auto expected = channels.begin();
+    for (const std::string& name : c.names) {
+      const ReadBack back = readBack(dir, name);
+      EXPECT_EQ(back.header.formatField,
+                std::string(c.formatField) + std::string(20 - std::strlen(c.formatField), ' '));
+      EXPECT_EQ(back.header.sampleCount, static_cast<int32_t>(expected->second.size())) << name;
+      ASSERT_EQ(back.samples.size(), expected->second.size()) << name;
+      for (std::size_t i = 0; i < back.samples.size(); ++i) {
+        // Bit for bit: -0 stays -0.
+        ASSERT_EQ(std::bit_cast<uint64_t>(back.samples[i]), std::bit_cast<uint64_t>(expected->second[i]))
+            << name << " sample " << i + 1 << ": " << back.samples[i] << " for " << expected->second[i];
+      }
+      ++expected;
+    }
+  }
+}
+
+TEST(Import, PassesOverTextRecordsWithANote) {
+  Scratch scratch;
+  const std::string log = "station log: sensor swapped\n";
+  writeMiniSeed(scratch / "log.mseed", "LOG", std::vector<char>(log.begin(), log.end()), 'a', DE_ASCII);
+  writeMiniSeed(scratch / "hhz.mseed", "HHZ", std::vector<int32_t>{1, -2, 3, -4}, 'i', DE_INT32);
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), (scratch / "log.mseed").string(),
+                                    (scratch / "hhz.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err, "quorvel-import: " + (scratch / "log.mseed").string() +
+                         ": XX.FLT..LOG holds text, not samples: passed over\n");
+  EXPECT_EQ(readBack(scratch / "out", "XX.FLT..HHZ.asc").samples, (std::vector<double>{1, -2, 3, -4}));
+  EXPECT_FALSE(fs::exists(scratch / "out" / "XX.FLT..LOG.asc"));
+}
+
+TEST(Import, WritesQuorvelParForKalvane) {
+  Scratch scratch;
+  const RunResult run = importWith({"--dir", (scratch / "cola").string(), fixture("test.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(textOf(scratch / "cola" / "quorvel.par"),
+            "11 1 25 16 0 0 -1900000\n"
+            "IU.COLA.00.LHZ.asc  IU.COLA.00.LHZ  start 2010-02-27T06:50:00.069539  1 Hz\n"
+            "IU.COLA  2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539 UTC\n");
+  const std::string trace = textOf(scratch / "cola" / "IU.COLA.00.LHZ.asc");
+  EXPECT_EQ(trace.substr(0, trace.find("\n     -231946")),
+            "IU.COLA.00.LHZ  2010-02-27T06:50:00.069539 UTC\n"
+            "% written by quorvel-import " PLOT_VERSION " from " +
+                fixture("test.mseed").string() +
+                "\n"
+                "% 4200 samples at 1 Hz, recorded as integers\n"
+                "      4200(6i12)                       1");
+  // scal: the peak after the mean is taken off, rounded up to two digits.
+  const ReadBack back = readBack(scratch / "cola", "IU.COLA.00.LHZ.asc");
+  double sum = 0, peak = 0;
+  for (const double v : back.samples) sum += v;
+  for (const double v : back.samples) peak = std::max(peak, std::fabs(v - sum / 4200));
+  EXPECT_GT(peak, 1800000);
+  EXPECT_LE(peak, 1900000);
+}
+
+TEST(Import, KalvaneScalRoundsThePeakUpToTwoDigits) {
+  const auto scalOf = [](std::vector<double> samples) {
+    Trace t;
+    t.samples = std::move(samples);
+    return kalvaneScal({t});
+  };
+  EXPECT_EQ(scalOf({-1234.5, 1234.5}), "-1300");
+  EXPECT_EQ(scalOf({-1200, 1200}), "-1200") << "already two digits";
+  EXPECT_EQ(scalOf({0, 0.000246}), "-0.00013") << "mean 0.000123 taken off";
+  EXPECT_EQ(scalOf({-99.1, 99.1}), "-100") << "into the next decade";
+  EXPECT_EQ(scalOf({7, 7, 7}), "-1") << "a constant trace";
+  EXPECT_EQ(scalOf({-1.7e308, 1.7e308}), "-1.7e+308");
+  EXPECT_EQ(scalOf({1.7e308, 1.7e308, -1.7e308}), "") << "the sum overflows";
+}
+
+TEST(Import, DuveskGetsTwoChannelsInSelectOrderAndItsSixNumbers) {
+  Scratch scratch;
+  const RunResult run =
+      importWith({"--dir", scratch.path().string(), "--program", "duvesk", "--select", "XX.QRV..HHN",
+                  "--select", "*.*.*.HHE", fixture("three-components.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(textOf(scratch / "quorvel.par"),
+            "1 2 16 16 0 1\n"
+            "XX.QRV..HHN.asc  XX.QRV..HHN  start 2024-03-01T12:00:00  100 Hz\n"
+            "XX.QRV..HHE.asc  XX.QRV..HHE  start 2024-03-01T12:00:00  100 Hz\n"
+            "XX.QRV  2024-03-01T12:00:00 to 2024-03-01T12:00:02.990000 UTC\n");
+}
+
+// --start and --end narrow the window; channels that begin at different times are
+// cut to the span they share; a grid half a sample off is reported.
+TEST(Import, CutsEveryTraceToOneCommonWindow) {
+  Scratch scratch;
+  const auto three = recordedChannels({fixture("three-components.mseed")});
+  RunResult run = importWith({"--dir", (scratch / "narrow").string(), "--start", "2024-03-01T12:00:01",
+                              "--end", "2024-03-01T12:00:02Z", fixture("three-components.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  for (const char* code : {"XX.QRV..HHE", "XX.QRV..HHN", "XX.QRV..HHZ"}) {
+    const ReadBack back = readBack(scratch / "narrow", std::string(code) + ".asc");
+    const auto& all = three.at(code);
+    EXPECT_EQ(back.samples, std::vector<double>(all.begin() + 100, all.begin() + 201)) << code;
+  }
+
+  // LHN begins 10.3 s after LHZ (1 Hz): sample k of both is one moment within 0.3 s.
+  Bytes later = bytesOf(fixture("cola-little-endian.sac"));
+  setText(later, kcmpnmOffset, "LHN");
+  setFloat(later, 5, 10.300539f);
+  writeBytes(scratch / "lhn.sac", later);
+  run = importWith({"--dir", (scratch / "shared").string(), fixture("cola-little-endian.sac").string(),
+                    (scratch / "lhn.sac").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err, "");
+  const ReadBack n = readBack(scratch / "shared", "IU.COLA.00.LHN.asc");
+  const ReadBack z = readBack(scratch / "shared", "IU.COLA.00.LHZ.asc");
+  const std::vector<double> cola = recorded(fixture("cola-little-endian.sac"));
+  EXPECT_EQ(n.samples, std::vector<double>(cola.begin(), cola.end() - 10));
+  EXPECT_EQ(z.samples, std::vector<double>(cola.begin() + 10, cola.end()));
+  EXPECT_NE(textOf(scratch / "shared" / "quorvel.par")
+                .find("IU.COLA.00.LHN.asc  IU.COLA.00.LHN  start "
+                      "2010-02-27T06:50:10.369539  1 Hz\n"),
+            std::string::npos);
+
+  setFloat(later, 5, 10.500539f);
+  writeBytes(scratch / "lhn.sac", later);
+  run = importWith({"--dir", (scratch / "half").string(), fixture("cola-little-endian.sac").string(),
+                    (scratch / "lhn.sac").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err,
+            "quorvel-import: note: the samples of IU.COLA.00.LHZ lie half a sample (0.5 s) from those of "
+            "IU.COLA.00.LHN: sample k of the two is not one moment within half a sample\n");
+}
+
+TEST(Import, FillsGapsOnRequestAndSaysSo) {
+  Scratch scratch;
+  for (const char* fill : {"linear", "zero"}) {
+    const fs::path dir = scratch / fill;
+    const RunResult run =
+        importWith({"--dir", dir.string(), "--fill-gaps", fill, fixture("gap.mseed").string()});
+    ASSERT_EQ(run.status, written) << run.err;
+    const std::string how = std::string(fill) == "linear" ? "filled linearly" : "filled with zeros";
+    EXPECT_NE(textOf(dir / "quorvel.par").find("start 2024-03-01T12:00:00  100 Hz  1 gap " + how + "\n"),
+              std::string::npos);
+    EXPECT_NE(
+        textOf(dir / "XX.GAP..HHZ.asc").find("\n% gap of 50 samples at 2024-03-01T12:00:02 " + how + "\n"),
+        std::string::npos);
+    const ReadBack back = readBack(dir, "XX.GAP..HHZ.asc");
+    ASSERT_EQ(back.samples.size(), 400u);
+    // 100 .. 299, the 50 missing samples, then 400 .. 549.
+    for (int i = 0; i < 400; ++i) {
+      double expected = i < 200 ? 100 + i : 400 + (i - 250);
+      if (i >= 200 && i < 250)
+        expected = std::string(fill) == "zero" ? 0 : std::round(299 + 101.0 * (i - 199) / 51);
+      ASSERT_EQ(back.samples[static_cast<std::size_t>(i)], expected) << fill << " sample " << i + 1;
+    }
+  }
+}
+
+// A SAC file of count samples, the cola header with npts and channel changed.
+void writeLongSac(const fs::path& path, int32_t count) {
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  sac.resize(sacHeaderBytes);
+  setInt(sac, 79, count);
+  sac.resize(sacHeaderBytes + 4 * static_cast<std::size_t>(count), 0);
+  writeBytes(path, sac);
+}
+
+// Every refusal: status 1, its exact message, and no working directory made.
+TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
+  Scratch scratch;
+  const std::string data = TEST_DATA_DIR;
+  for (int i = 1; i <= 13; ++i) {
+    Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+    const std::string number = std::to_string(100 + i).substr(1);  // 01 .. 13
+    setText(sac, kcmpnmOffset, std::string("C").append(number));
+    writeBytes(scratch / std::string("c").append(std::to_string(i)).append(".sac"), sac);
+  }
+  writeLongSac(scratch / "long.sac", 1000001);
+  writeBytes(scratch / "noise.bin", Bytes(2000, 0x41));
+  Bytes late = bytesOf(fixture("cola-little-endian.sac"));
+  setInt(late, 70, 9999);
+  setInt(late, 71, 366);  // 9999 has 365 days: 10000-01-01
+  writeBytes(scratch / "late.sac", late);
+  const std::string c = (scratch / "c").string();
+  std::vector<std::string> thirteen;
+  for (int i = 1; i <= 13; ++i) thirteen.push_back(c + std::to_string(i) + ".sac");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{data + "/two-rates.mseed"},
+       "the selected channels have different sample rates: 20 Hz: XX.QRV..BHZ; 100 Hz: XX.QRV..HHZ; one plot "
+       "takes one rate, e.g. --select XX.QRV..BH?"},
+      {{data + "/gap.mseed"},
+       "XX.GAP..HHZ has a gap of 50 samples (0.5 s) at 2024-03-01T12:00:02 inside the window "
+       "2024-03-01T12:00:00 to 2024-03-01T12:00:03.990000: fill it with --fill-gaps linear or --fill-gaps "
+       "zero, "
+       "or leave it out with --start and --end"},
+      {{"--fill-gaps", "linear", data + "/test.mseed", data + "/test.mseed"},
+       "IU.COLA.00.LHZ has an overlap of 112 samples (112 s) at 2010-02-27T06:50:00.069539 inside the window "
+       "2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539: its data are recorded twice; leave it out "
+       "of "
+       "the window with --start and --end"},
+      {thirteen,
+       "13 channels are selected (IU.COLA.00.C01, IU.COLA.00.C02, IU.COLA.00.C03, IU.COLA.00.C04, "
+       "IU.COLA.00.C05, IU.COLA.00.C06, IU.COLA.00.C07, IU.COLA.00.C08, IU.COLA.00.C09, IU.COLA.00.C10, "
+       "IU.COLA.00.C11, IU.COLA.00.C12, IU.COLA.00.C13); kalvane overlays at most 12: choose them with "
+       "--select"},
+      {{"--program", "duvesk", data + "/three-components.mseed"},
+       "3 channels are selected (XX.QRV..HHE, XX.QRV..HHN, XX.QRV..HHZ); duvesk plots exactly 2, the "
+       "horizontal one first: choose them with two --select"},
+      {{"--program", "duvesk", data + "/test.mseed"},
+       "1 channel is selected (IU.COLA.00.LHZ); duvesk plots exactly 2, the horizontal one first: choose "
+       "them "
+       "with two --select"},
+      {{(scratch / "long.sac").string()},
+       "the window 2010-02-27T06:50:00.069539 to 2010-03-10T20:36:40.069539 holds 1000001 samples per "
+       "channel; "
+       "kalvane holds at most 1000000: narrow it with --start and --end, e.g. --start "
+       "2010-02-27T06:50:00.069539 --end 2010-03-10T20:36:39.069539"},
+      {{"--program", "duvesk", (scratch / "long.sac").string(), c + "1.sac"},
+       "the window 2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539 holds 4200 samples per channel; "
+       "duvesk holds at most 600000: narrow it with --start and --end, e.g. --start"},
+      {{"--start", "2010-02-27T07:59:59.069539", data + "/test.mseed"},
+       "the window holds 1 sample of IU.COLA.00.LHZ; a plot needs at least 2. All selected channels cover "
+       "2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539: choose --start and --end within it"},
+      {{data + "/test.mseed", data + "/three-components.mseed"},
+       "the selected channels have different sample rates: 1 Hz: IU.COLA.00.LHZ; 100 Hz: XX.QRV..HHE, "
+       "XX.QRV..HHN, XX.QRV..HHZ; one plot takes one rate, e.g. --select XX.QRV..HH?"},
+      {{"--select", "XX.QRV..HHZ", "--select", "IU.COLA.00.LHZ", data + "/test.mseed",
+        data + "/three-components.mseed"},
+       "the selected channels have different sample rates: 100 Hz: XX.QRV..HHZ; 1 Hz: IU.COLA.00.LHZ; one "
+       "plot "
+       "takes one rate, e.g. --select XX.QRV..HHZ"},
+      {{"--select", "XX.QRV.00.HHZ", data + "/three-components.mseed"},
+       "--select XX.QRV.00.HHZ matches no channel of the input; it holds XX.QRV..HHE, XX.QRV..HHN, "
+       "XX.QRV..HHZ "
+       "(an empty location is written as nothing, as in BW.FFB1..HHZ)"},
+      {{(scratch / "late.sac").string()},
+       "IU.COLA.00.LHZ has a start time out of the years 1000 to 9999 (in " +
+           (scratch / "late.sac").string() + "): leave it out with --select"},
+      {{data + "/test.mseed", "/nonexistent/a.mseed"},
+       "/nonexistent/a.mseed: cannot be read: No such file or directory"},
+      {{(scratch / "noise.bin").string()},
+       (scratch / "noise.bin").string() + ": neither miniSEED (no record header at its start) nor SAC binary "
+                                          "(its header version nvhdr is not 6 in "
+                                          "either byte order)"},
+  };
+  // The duvesk row above is about the sample limit of a longer trace pair.
+  writeLongSac(scratch / "long2.sac", 600001);
+  {
+    Bytes second = bytesOf(scratch / "long2.sac");
+    setText(second, kcmpnmOffset, "LHN");
+    writeBytes(scratch / "long3.sac", second);
+  }
+  cases[7] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
+              "the window 2010-02-27T06:50:00.069539 to 2010-03-06T05:30:00.069539 holds 600001 samples per "
+              "channel; duvesk holds at most 600000: narrow it with --start and --end, e.g. --start "
+              "2010-02-27T06:50:00.069539 --end 2010-03-06T05:29:59.069539"};
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = scratch / ("refused" + std::to_string(k++));
+    std::vector<std::string> args{"--dir", dir.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = importWith(args);
+    EXPECT_EQ(run.status, refused) << c.message;
+    EXPECT_EQ(run.err, "quorvel-import: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir)) << c.message;
+  }
+
+  // The rate refusal's --select does what it says.
+  EXPECT_EQ(importWith({"--dir", (scratch / "one-rate").string(), "--select", "XX.QRV..BH?",
+                        data + "/two-rates.mseed"})
+                .status,
+            written);
+}
+
+TEST(Import, LeavesAnExistingQuorvelParAloneUnlessForced) {
+  Scratch scratch;
+  const std::string mine = "11 1 25 16 0 0 -5\nmine.dat\n";
+  std::ofstream(scratch / "quorvel.par") << mine;
+  RunResult run = importWith({"--dir", scratch.path().string(), fixture("test.mseed").string()});
+  EXPECT_EQ(run.status, refused);
+  EXPECT_EQ(run.err, "quorvel-import: " + scratch.path().string() +
+                         " already holds a quorvel.par; it is left untouched: use --force to replace it, or "
+                         "another --dir\n");
+  EXPECT_EQ(textOf(scratch / "quorvel.par"), mine);
+  EXPECT_FALSE(fs::exists(scratch / "IU.COLA.00.LHZ.asc"));
+
+  run = importWith({"--dir", scratch.path().string(), "--force", fixture("test.mseed").string()});
+  EXPECT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(textOf(scratch / "quorvel.par").substr(0, 24), "11 1 25 16 0 0 -1900000\n");
+  // Nothing else is left behind: no temporary file.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(scratch.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "quorvel.par"}));
+}
+
+TEST(Import, StagedFilesAppearTogetherOrNotAtAll) {
+  Scratch scratch;
+  std::string error;
+  {
+    StagedFiles files(scratch.path());
+    ASSERT_TRUE(files.add("a.asc", "a\n", error)) << error;
+    ASSERT_TRUE(files.add("quorvel.par", "p\n", error)) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 2)
+        << "two temporaries";
+    EXPECT_FALSE(fs::exists(scratch / "quorvel.par"));
+  }  // not committed: removed
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 0);
+
+  StagedFiles gone(scratch / "missing");
+  EXPECT_FALSE(gone.add("a.asc", "a\n", error));
+  EXPECT_EQ(error,
+            "cannot write " + (scratch / "missing" / "a.asc").string() + ": No such file or directory");
+
+  // A directory that cannot be made: a refusal with the reason.
+  std::ofstream(scratch / "plain") << "x";
+  const RunResult run =
+      importWith({"--dir", (scratch / "plain" / "sub").string(), fixture("test.mseed").string()});
+  EXPECT_EQ(run.status, refused);
+  EXPECT_EQ(
+      run.err.rfind("quorvel-import: cannot make the directory " + (scratch / "plain" / "sub").string(), 0),
+      0u)
+      << run.err;
+}
+
+TEST(Import, CommandLineErrorsAreUsageErrors) {
+  Scratch scratch;
+  const std::string file = fixture("test.mseed").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {{}, "quorvel-import: no input FILE given"},
+      {{"--bogus", file}, "quorvel-import: unknown option --bogus"},
+      {{"--program", "xy", file}, "quorvel-import: --program takes kalvane or duvesk, not xy"},
+      {{"--select", "IU.COLA.LHZ", file},
+       "quorvel-import: --select takes NET.STA.LOC.CHA (three dots; ? and * as wildcards), not IU.COLA.LHZ"},
+      {{"--start", "27.02.2010", file},
+       "quorvel-import: --start takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not 27.02.2010"},
+      {{"--start=2010-02-27T07:00:00", "--end", "2010-02-27T06:00:00", file},
+       "quorvel-import: --end must come after --start"},
+      {{"--fill-gaps", "spline", file}, "quorvel-import: --fill-gaps takes linear or zero, not spline"},
+      {{file, "--dir"}, "quorvel-import: --dir needs a value"},
+      {{"--dir", file, file}, nullptr},  // a file given as the directory
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (c.firstLine != nullptr) args.insert(args.begin(), {"--dir", (scratch / "out").string()});
+    const RunResult run = importWith(args);
+    EXPECT_EQ(run.status, usageError) << run.err;
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first,
+              c.firstLine != nullptr ? c.firstLine : "quorvel-import: " + file + " is not a directory");
+    EXPECT_FALSE(fs::exists(scratch / "out"));
+  }
+}
+
+TEST(Import, HelpAndVersionReadNothing) {
+  Scratch scratch;
+  RunResult run = importWith({"--version", "--dir", (scratch / "out").string(), "/nonexistent"});
+  EXPECT_EQ(run.status, written);
+  EXPECT_EQ(run.out, "quorvel-import " PLOT_VERSION "\n");
+  run = importWith({"/nonexistent", "--help"});
+  EXPECT_EQ(run.status, written);
+  EXPECT_EQ(run.out.rfind("usage: quorvel-import [--dir DIR]", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(scratch / "out"));
+  // The program itself: the same, and its status.
+  EXPECT_EQ(std::system((std::string(IMPORT_PATH) + " --version > " + (scratch / "v").string()).c_str()), 0);
+  EXPECT_EQ(textOf(scratch / "v"), "quorvel-import " PLOT_VERSION "\n");
+  EXPECT_EQ(WEXITSTATUS(std::system((std::string(IMPORT_PATH) + " 2>/dev/null").c_str())), usageError);
+}
+
+// What a user does next: plotrender (both plotters, headless) on the written
+// directory finds every file and ends normally.
+TEST(Import, PlotrenderRunsBothPlottersOnTheWrittenDirectory) {
+  Scratch scratch;
+  const std::string data = fixture("three-components.mseed").string();
+  ASSERT_EQ(importWith({"--dir", (scratch / "k").string(), data}).status, written);
+  ASSERT_EQ(importWith({"--dir", (scratch / "d").string(), "--program", "duvesk", "--select", "*.*.*.HHE",
+                        "--select", "*.*.*.HHN", data})
+                .status,
+            written);
+  for (const char* program : {"kalvane", "duvesk"}) {
+    const fs::path dir = scratch / (std::string(program) == "kalvane" ? "k" : "d");
+    const std::string command = std::string(PLOTRENDER_PATH) + " " + program + " --dir " + dir.string() +
+                                " --png " + (dir / "plot.png").string() + " > " +
+                                (dir / "transcript").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << program;
+    const std::string transcript = textOf(dir / "transcript");
+    EXPECT_NE(transcript.find(" Data file 1/" + std::string(program == std::string("kalvane") ? "3" : "2") +
+                              ": XX.QRV..HHE.asc"),
+              std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("NOT FOUND"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("impossible"), std::string::npos) << transcript;
+    EXPECT_GT(fs::file_size(dir / "plot.png"), 1000u);
+  }
+}
+
+}  // namespace
+}  // namespace plot::import

@@ -1,0 +1,130 @@
+// The readers: miniSEED through libmseed and SAC binary in both byte orders,
+// from files of independent writers, and their refusals.
+#include "input.h"
+
+#include <gtest/gtest.h>
+#include <libmseed.h>
+
+#include "import_support.h"
+
+namespace plot::import {
+namespace {
+
+using namespace import_test;
+
+// 2010-02-27T06:50:00.069539, the first sample of the libmseed example record.
+constexpr Microseconds colaStart = 1267253400069539;
+
+TEST(Input, ReadsTheLibmseedExampleRecord) {
+  const InputResult input = readInputFile(fixture("test.mseed"));
+  ASSERT_EQ(input.error, "");
+  std::size_t count = 0;
+  for (const Piece& p : input.pieces) {
+    EXPECT_EQ(codeText(p.code), "IU.COLA.00.LHZ");
+    EXPECT_EQ(p.rate, 1.0);
+    EXPECT_TRUE(p.integers);
+    count += p.samples.size();
+  }
+  EXPECT_EQ(count, 4200u);
+  EXPECT_EQ(input.pieces.front().start, colaStart);
+  EXPECT_EQ(input.pieces.front().samples.front(), -231946);  // as mseed2sac writes it too
+}
+
+// mseed2sac's SAC files of the same record hold the same samples, start and codes,
+// in either byte order; the float delta 1 and b 0.000539 are taken as written.
+TEST(Input, ReadsSacInBothByteOrdersLikeTheMiniSeedTheyCameFrom) {
+  const std::vector<double> fromMiniSeed = recorded(fixture("test.mseed"));
+  for (const char* name : {"cola-little-endian.sac", "cola-big-endian.sac"}) {
+    const InputResult input = readInputFile(fixture(name));
+    ASSERT_EQ(input.error, "") << name;
+    ASSERT_EQ(input.pieces.size(), 1u) << name;
+    const Piece& p = input.pieces.front();
+    EXPECT_EQ(codeText(p.code), "IU.COLA.00.LHZ") << name;
+    EXPECT_EQ(p.start, colaStart) << name;
+    EXPECT_EQ(p.rate, 1.0) << name;
+    EXPECT_FALSE(p.integers) << name;
+    EXPECT_EQ(p.samples, fromMiniSeed) << name;
+  }
+}
+
+TEST(Input, SacRefusalsNameTheHeaderField) {
+  const Bytes good = bytesOf(fixture("cola-little-endian.sac"));
+  struct Case {
+    void (*edit)(Bytes&);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {[](Bytes& s) { setInt(s, 85, 4); }, "iftype is 4, not 1 (a time series)"},
+      {[](Bytes& s) { setInt(s, 105, 0); }, "leven is 0, not 1 (evenly sampled)"},
+      {[](Bytes& s) { setInt(s, 79, 4201); }, "npts is 4201 but the file holds 4200 samples in 17432 bytes"},
+      {[](Bytes& s) { setInt(s, 79, -1); }, "npts is -1, below 0"},
+      {[](Bytes& s) { s.resize(s.size() - 2); },
+       "npts is 4200 but the file holds 4199 samples in 17430 bytes"},
+      {[](Bytes& s) { setFloat(s, 0, 0); }, "delta is 0, not a positive sampling interval"},
+      {[](Bytes& s) { setFloat(s, 0, std::numeric_limits<float>::quiet_NaN()); },
+       "delta is nan, not a positive sampling interval"},
+      {[](Bytes& s) { setFloat(s, 5, -12345); }, "b (the time of the first sample) is undefined"},
+      {[](Bytes& s) { setFloat(s, 5, 1e30f); }, "b is 1e+30 s, out of range"},
+      {[](Bytes& s) { setInt(s, 70, -12345); },
+       "nzyear is -12345 (undefined): the reference time is needed for the start time"},
+      {[](Bytes& s) { setInt(s, 71, 367); },
+       "nzjday is 367, out of range: the reference time is needed for the start time"},
+  };
+  for (const Case& c : cases) {
+    Bytes sac = good;
+    c.edit(sac);
+    EXPECT_EQ(readInput(sac, "x.sac").error, std::string("x.sac: not a readable SAC file: ") + c.expected);
+  }
+}
+
+TEST(Input, MiniSeedRefusalsGiveLibmseedsReason) {
+  const Bytes mseed = bytesOf(fixture("test.mseed"));
+  Bytes cut(mseed.begin(), mseed.begin() + 1000);
+  EXPECT_EQ(readInput(cut, "cut.mseed").error,
+            "cut.mseed: the miniSEED record at byte 512 is cut short: the file ends inside it");
+
+  Bytes second = mseed;  // the second record's quality indicator, D, made a letter no header holds
+  second[512 + 6] = 'X';
+  EXPECT_EQ(readInput(second, "bad.mseed").error,
+            "bad.mseed: the miniSEED record at byte 512 cannot be read: No SEED data detected");
+
+  Bytes sac7 = bytesOf(fixture("cola-little-endian.sac"));
+  setInt(sac7, 76, 7);
+  EXPECT_EQ(
+      readInput(sac7, "v7.sac").error,
+      "v7.sac: neither miniSEED (no record header at its start) nor SAC binary (its header version nvhdr is "
+      "not 6 in either byte order)");
+  EXPECT_EQ(
+      readInput(Bytes(100, 0x5a), "noise").error,
+      "noise: neither miniSEED (no record header at its start) nor SAC binary (shorter than a SAC header)");
+  EXPECT_EQ(readInputFile("/nonexistent/x.mseed").error,
+            "/nonexistent/x.mseed: cannot be read: No such file or directory");
+}
+
+// libmseed would decode the samples a header announces past the end of its record.
+TEST(Input, FixedSizeSamplesMustFitInTheirRecord) {
+  Bytes mseed = bytesOf(fixture("floats.mseed"));  // 32-bit floats, big-endian, 512-byte records
+  mseed[30] = 0;
+  mseed[31] = 200;  // the sample count of the fixed header
+  EXPECT_EQ(
+      readInput(mseed, "f.mseed").error,
+      "f.mseed: the miniSEED record at byte 0 is corrupt: it announces 200 samples of 4 bytes but holds 448 "
+      "bytes of data");
+}
+
+TEST(Input, SteimFramesThatFailTheirIntegrityCheckAreCorrupt) {
+  Bytes mseed = bytesOf(fixture("test.mseed"));
+  mseed[64 + 8] ^= 0x55;  // a difference inside the first data frame of the first record
+  const std::string error = readInput(mseed, "steim.mseed").error;
+  EXPECT_EQ(error.rfind("steim.mseed: the miniSEED record at byte 0 is corrupt: ", 0), 0u) << error;
+  EXPECT_NE(error.find("Data integrity check for Steim2 failed"), std::string::npos) << error;
+}
+
+TEST(Input, TrailingZeroPaddingIsNoRecord) {
+  Bytes mseed = bytesOf(fixture("test.mseed"));
+  mseed.resize(mseed.size() + 300, 0);
+  EXPECT_EQ(readInput(mseed, "padded").error, "");
+}
+
+}  // namespace
+}  // namespace plot::import

@@ -1,0 +1,423 @@
+// Selecting, merging, checking and cutting the channels.
+//
+// Sections: helpers -> selection -> sample rates -> layout of a channel
+// -> the common window -> gaps and samples in the window -> assembleTraces.
+#include "assemble.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "convert.h"
+
+namespace plot::import {
+
+namespace {
+
+// ---- helpers ----------------------------------------------------------------
+
+// A rate or a duration as people write it: 100, 0.025, 1e-05.
+std::string numberText(double v) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10).ptr;
+  return std::string(text, end);
+}
+
+std::string secondsText(double seconds) { return numberText(seconds) + " s"; }
+
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ") {
+  std::string text;
+  for (const auto& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
+// Rates within a millionth of each other are one rate (the same nominal rate
+// written as a factor and multiplier, or as a float in a blockette).
+bool sameRate(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b)); }
+
+// The highest rate a channel may have: miniSEED times are whole microseconds.
+constexpr double highestRate = 1e6;
+
+struct Channel {
+  ChannelCode code;
+  std::string text;
+  std::size_t patternIndex = 0;
+  std::vector<const Piece*> pieces;  // in time order after the layout
+};
+
+// ---- selection --------------------------------------------------------------
+
+std::vector<Channel> groupByChannel(const std::vector<Piece>& pieces) {
+  std::map<std::string, Channel> byText;
+  for (const Piece& piece : pieces) {
+    Channel& channel = byText[codeText(piece.code)];
+    channel.code = piece.code;
+    channel.text = codeText(piece.code);
+    channel.pieces.push_back(&piece);
+  }
+  std::vector<Channel> channels;
+  for (auto& [text, channel] : byText) channels.push_back(std::move(channel));
+  return channels;  // by code
+}
+
+std::string select(std::vector<Channel>& channels, const std::vector<CodePattern>& patterns) {
+  if (patterns.empty()) return {};
+  std::vector<std::string> all;
+  for (const Channel& c : channels) all.push_back(c.text);
+  for (const CodePattern& pattern : patterns) {
+    const bool any = std::any_of(channels.begin(), channels.end(),
+                                 [&](const Channel& c) { return matches(pattern, c.code); });
+    if (!any)
+      return "--select " + pattern.text + " matches no channel of the input; it holds " + joined(all) +
+             " (an empty location is written as nothing, as in BW.FFB1..HHZ)";
+  }
+  std::vector<Channel> taken;
+  for (Channel& c : channels) {
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      if (matches(patterns[i], c.code)) {
+        c.patternIndex = i;
+        taken.push_back(std::move(c));
+        break;
+      }
+    }
+  }
+  std::stable_sort(taken.begin(), taken.end(),
+                   [](const Channel& a, const Channel& b) { return a.patternIndex < b.patternIndex; });
+  channels = std::move(taken);
+  return {};
+}
+
+// ---- sample rates -----------------------------------------------------------
+
+// A --select that takes exactly these channels of all.
+std::string selectionFor(const std::vector<const Channel*>& group, const std::vector<ChannelCode>& all) {
+  // One pattern with the channel code's last letter open (HH?), when it takes
+  // nothing else; otherwise one --select per channel.
+  const Channel& first = *group.front();
+  if (first.code.channel.size() >= 2) {
+    const std::string text = first.code.network + "." + first.code.station + "." + first.code.location + "." +
+                             first.code.channel.substr(0, first.code.channel.size() - 1) + "?";
+    if (const auto pattern = parsePattern(text)) {
+      std::size_t taken = 0;
+      bool others = false;
+      for (const ChannelCode& code : all) {
+        const bool inGroup =
+            std::any_of(group.begin(), group.end(), [&](const Channel* c) { return c->code == code; });
+        if (matches(*pattern, code)) {
+          if (inGroup)
+            ++taken;
+          else
+            others = true;
+        }
+      }
+      if (taken == group.size() && !others) return "--select " + text;
+    }
+  }
+  std::vector<std::string> options;
+  for (const Channel* c : group) options.push_back("--select " + c->text);
+  return joined(options, " ");
+}
+
+// all: every channel of the input, so that the --select offered takes nothing else.
+std::string checkRates(const std::vector<Channel>& channels, const std::vector<ChannelCode>& all,
+                       double& rate) {
+  for (const Channel& c : channels) {
+    const double r = c.pieces.front()->rate;
+    if (!(std::isfinite(r) && r > 0 && r <= highestRate))
+      return c.text + " has no usable sample rate (" + numberText(r) + " Hz, in " + c.pieces.front()->source +
+             "): leave it out with --select";
+    for (const Piece* p : c.pieces) {
+      if (!sameRate(p->rate, r))
+        return c.text + " changes its sample rate from " + numberText(r) + " Hz to " + numberText(p->rate) +
+               " Hz at " + formatUtc(p->start) + ": choose a window of one rate with --start and --end";
+    }
+  }
+  // Groups of one rate, in the order of the channels.
+  std::vector<std::pair<double, std::vector<const Channel*>>> groups;
+  for (const Channel& c : channels) {
+    const double r = c.pieces.front()->rate;
+    auto g = std::find_if(groups.begin(), groups.end(), [r](const auto& g) { return sameRate(g.first, r); });
+    if (g == groups.end()) {
+      groups.push_back({r, {}});
+      g = groups.end() - 1;
+    }
+    g->second.push_back(&c);
+  }
+  rate = groups.front().first;
+  if (groups.size() == 1) return {};
+  std::string text = "the selected channels have different sample rates:";
+  for (const auto& [r, group] : groups) {
+    std::vector<std::string> names;
+    for (const Channel* c : group) names.push_back(c->text);
+    text += " " + numberText(r) + " Hz: " + joined(names) + ";";
+  }
+  const auto largest = std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    return a.second.size() < b.second.size();
+  });
+  return text + " one plot takes one rate, e.g. " + selectionFor(largest->second, all);
+}
+
+// ---- layout of a channel ----------------------------------------------------
+
+// Where each piece's samples go in the channel's run of samples (index 0 is the
+// first sample of the earliest piece), and the gaps and overlaps between them.
+// A piece that starts within half a sample of where the data so far ends follows
+// it directly; one that starts later leaves a gap of the missing samples, one that
+// starts earlier overlaps (its samples replace those they overlap).
+struct Placed {
+  int64_t at = 0;
+  const Piece* piece = nullptr;
+};
+
+struct Event {
+  bool overlap = false;
+  int64_t first = 0;  // index of the first missing or overlapping sample
+  int64_t count = 0;
+  Microseconds time = 0;
+};
+
+struct Layout {
+  Microseconds origin = 0;
+  double periodUs = 0;
+  int64_t length = 0;
+  bool integers = true;
+  std::vector<Placed> placed;
+  std::vector<Event> events;
+};
+
+Layout layoutOf(Channel& channel, double rate) {
+  std::stable_sort(channel.pieces.begin(), channel.pieces.end(),
+                   [](const Piece* a, const Piece* b) { return a->start < b->start; });
+  Layout layout;
+  layout.periodUs = 1e6 / rate;
+  layout.origin = channel.pieces.front()->start;
+  double nextTime = static_cast<double>(layout.origin);
+  for (const Piece* p : channel.pieces) {
+    const auto count = static_cast<int64_t>(p->samples.size());
+    layout.integers = layout.integers && p->integers;
+    const double late = (static_cast<double>(p->start) - nextTime) / layout.periodUs;  // in samples
+    int64_t at = layout.length;
+    if (late > 0.5) {
+      const int64_t missing = roundToInt64(late);
+      layout.events.push_back({false, layout.length, missing, roundToInt64(nextTime)});
+      at = layout.length + missing;
+    } else if (late < -0.5) {
+      at = std::max<int64_t>(layout.length - roundToInt64(-late), 0);
+      layout.events.push_back({true, at, std::min(layout.length - at, count), p->start});
+    }
+    layout.placed.push_back({at, p});
+    if (at + count >= layout.length) {
+      layout.length = at + count;
+      nextTime = static_cast<double>(p->start) + static_cast<double>(count) * layout.periodUs;
+    }
+  }
+  return layout;
+}
+
+// The value at index i, from the last piece placed over it (0 in a gap).
+double valueAt(const Layout& layout, int64_t i) {
+  for (auto p = layout.placed.rbegin(); p != layout.placed.rend(); ++p) {
+    const int64_t offset = i - p->at;
+    if (offset >= 0 && offset < static_cast<int64_t>(p->piece->samples.size()))
+      return p->piece->samples[static_cast<std::size_t>(offset)];
+  }
+  return 0;
+}
+
+// ---- the common window ------------------------------------------------------
+
+// Channel i's index for index k of the first channel's grid: the nearest sample.
+struct GridShift {
+  double samples = 0;  // (origin of the first channel - origin of this one) in samples of this one
+  int64_t indexFor(int64_t k) const { return roundToInt64(static_cast<double>(k) + samples); }
+};
+
+// ---- assembleTraces ---------------------------------------------------------
+
+Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options) {
+  Assembly result;
+  std::vector<Channel> channels = groupByChannel(pieces);
+  if (channels.empty()) {
+    result.refusal = "the input holds no samples";
+    return result;
+  }
+  std::vector<ChannelCode> inputCodes;
+  for (const Channel& c : channels) inputCodes.push_back(c.code);
+  if (auto refusal = select(channels, options.patterns); !refusal.empty()) {
+    result.refusal = refusal;
+    return result;
+  }
+  for (const Channel& c : channels) {
+    if (!isPlainCode(c.code)) {
+      result.refusal = "the channel code " + c.text +
+                       " holds characters other than letters, digits, - and _, so it cannot name a file: "
+                       "leave it out with --select";
+      return result;
+    }
+  }
+  double rate = 0;
+  if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) {
+    result.refusal = refusal;
+    return result;
+  }
+  for (const Channel& c : channels) {
+    for (const Piece* p : c.pieces) {
+      if (p->start < earliestTime || p->start > latestTime) {
+        result.refusal = c.text + " has a start time out of the years 1000 to 9999 (in " + p->source +
+                         "): leave it out with --select";
+        return result;
+      }
+    }
+  }
+  std::vector<std::string> names;
+  for (const Channel& c : channels) names.push_back(c.text);
+  if (options.program == Program::kalvane && channels.size() > kalvaneChannelLimit) {
+    result.refusal = std::to_string(channels.size()) + " channels are selected (" + joined(names) +
+                     "); kalvane overlays at most 12: choose them with --select";
+    return result;
+  }
+  if (options.program == Program::duvesk && channels.size() != 2) {
+    result.refusal = std::to_string(channels.size()) + " channel" + (channels.size() == 1 ? " is" : "s are") +
+                     " selected (" + joined(names) +
+                     "); duvesk plots exactly 2, the horizontal one first: choose them with two --select";
+    return result;
+  }
+
+  // The window on the grid of the first channel, k_lo .. k_hi.
+  std::vector<Layout> layouts;
+  for (Channel& c : channels) layouts.push_back(layoutOf(c, rate));
+  const Layout& reference = layouts.front();
+  const double period = reference.periodUs;
+  int64_t low = int64Min, high = int64Max;
+  std::vector<GridShift> shifts;
+  for (const Layout& layout : layouts) {
+    GridShift shift{static_cast<double>(reference.origin - layout.origin) / period};
+    int64_t first = saturateToInt64(std::ceil(-shift.samples - 0.5));
+    while (shift.indexFor(first) < 0) ++first;
+    int64_t last = saturateToInt64(std::floor(static_cast<double>(layout.length) - 0.5 - shift.samples));
+    while (shift.indexFor(last) > layout.length - 1) --last;
+    low = std::max(low, first);
+    high = std::min(high, last);
+    shifts.push_back(shift);
+  }
+  const auto timeOf = [&](int64_t k) { return shifted(reference.origin, static_cast<double>(k) * period); };
+  const Microseconds coveredFrom = timeOf(low), coveredTo = timeOf(high);
+  // A sample that lies within a millionth of a sample of --start or --end is in.
+  if (options.start)
+    low = std::max(
+        low,
+        saturateToInt64(std::ceil(static_cast<double>(*options.start - reference.origin) / period - 1e-6)));
+  if (options.end)
+    high = std::min(
+        high,
+        saturateToInt64(std::floor(static_cast<double>(*options.end - reference.origin) / period + 1e-6)));
+  const int64_t count = high >= low ? high - low + 1 : 0;
+  const std::string span = low <= high ? formatUtc(timeOf(low)) + " to " + formatUtc(timeOf(high)) : "";
+  if (count < 2) {
+    result.refusal =
+        "the window holds " + std::to_string(count) + " sample" + (count == 1 ? "" : "s") + " of " +
+        joined(names) + "; a plot needs at least 2. " +
+        (coveredFrom <= coveredTo
+             ? "All selected channels cover " + formatUtc(coveredFrom) + " to " + formatUtc(coveredTo)
+             : std::string("The selected channels do not overlap in time")) +
+        (options.start || options.end ? ": choose --start and --end within it" : "");
+    return result;
+  }
+  const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
+  if (count > limit) {
+    result.refusal = "the window " + span + " holds " + std::to_string(count) + " samples per channel; " +
+                     (options.program == Program::kalvane ? "kalvane" : "duvesk") + " holds at most " +
+                     std::to_string(limit) + ": narrow it with --start and --end, e.g. --start " +
+                     formatUtc(timeOf(low)) + " --end " + formatUtc(timeOf(low + limit - 1));
+    return result;
+  }
+
+  // Gaps and overlaps in the window, then the samples.
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const Layout& layout = layouts[i];
+    const GridShift& shift = shifts[i];
+    // The same count for every trace, whatever the rounding of the shift.
+    const int64_t first = shift.indexFor(low), last = first + (high - low);
+    Trace trace;
+    trace.code = channels[i].code;
+    trace.name = channels[i].text + ".asc";
+    trace.rate = rate;
+    trace.integers = layout.integers;
+    trace.start = shifted(layout.origin, static_cast<double>(first) * layout.periodUs);
+    for (const Piece* p : channels[i].pieces)
+      if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
+        trace.sources.push_back(p->source);
+    trace.samples.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+    for (const Placed& p : layout.placed) {
+      const int64_t from = std::max(p.at, first);
+      const int64_t to = std::min(p.at + static_cast<int64_t>(p.piece->samples.size()) - 1, last);
+      for (int64_t j = from; j <= to; ++j)
+        trace.samples[static_cast<std::size_t>(j - first)] =
+            p.piece->samples[static_cast<std::size_t>(j - p.at)];
+    }
+    for (const Event& e : layout.events) {
+      if (e.first > last || e.first + e.count - 1 < first || e.count <= 0) continue;
+      const std::string what = std::string(e.overlap ? "an overlap" : "a gap") + " of " +
+                               std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
+                               secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time);
+      if (e.overlap) {
+        result.refusal = channels[i].text + " has " + what + " inside the window " + span +
+                         ": its data are recorded twice; leave it out of the " +
+                         "window with --start and --end";
+        return result;
+      }
+      if (options.fill == GapFill::none) {
+        result.refusal = channels[i].text + " has " + what + " inside the window " + span +
+                         ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with " +
+                         "--start and --end";
+        return result;
+      }
+      const double before = valueAt(layout, e.first - 1), after = valueAt(layout, e.first + e.count);
+      for (int64_t j = std::max(e.first, first); j <= std::min(e.first + e.count - 1, last); ++j) {
+        double v = 0;
+        if (options.fill == GapFill::linear) {
+          const double f = static_cast<double>(j - e.first + 1) / static_cast<double>(e.count + 1);
+          v = before + (after - before) * f;
+          if (layout.integers) v = roundHalfAway(v);
+        }
+        trace.samples[static_cast<std::size_t>(j - first)] = v;
+      }
+      trace.filled.push_back({e.time, e.count});
+    }
+    for (std::size_t j = 0; j < trace.samples.size(); ++j) {
+      if (!std::isfinite(trace.samples[j])) {
+        result.refusal = channels[i].text + ": the sample at " +
+                         formatUtc(shifted(trace.start, static_cast<double>(j) * layout.periodUs)) + " is " +
+                         (std::isnan(trace.samples[j]) ? "not a number" : "infinite") +
+                         ", which the trace format cannot hold: leave it out with --start and --end";
+        return result;
+      }
+    }
+    // Sample k of this trace against sample k of the first one.
+    const double offset = static_cast<double>(first) - (static_cast<double>(low) + shift.samples);
+    if (std::fabs(offset) >= 0.5 - 1e-9)
+      result.notes.push_back("the samples of " + channels[i].text + " lie half a sample (" +
+                             secondsText(0.5 / rate) + ") from those of " + channels.front().text +
+                             ": sample k of the two is not one moment within half a sample");
+    result.traces.push_back(std::move(trace));
+  }
+  if (options.start && *options.start < coveredFrom)
+    result.notes.push_back("--start " + formatUtc(*options.start) +
+                           " lies before the span all channels cover; " + "the window begins at " +
+                           formatUtc(timeOf(low)));
+  if (options.end && *options.end > coveredTo)
+    result.notes.push_back("--end " + formatUtc(*options.end) + " lies after the span all channels cover; " +
+                           "the window ends at " + formatUtc(timeOf(high)));
+  return result;
+}
+
+}  // namespace
+
+Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& options) {
+  Assembly result = assembleChecked(pieces, options);
+  if (!result.refusal.empty()) result.traces.clear();  // a refusal may come after the first traces
+  return result;
+}
+
+}  // namespace plot::import

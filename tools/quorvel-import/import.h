@@ -1,0 +1,25 @@
+// The whole run of quorvel-import: the command line, the inputs, the checks and
+// the written working directory.
+//
+//   quorvel-import [--dir DIR] [--program kalvane|duvesk] [--select NET.STA.LOC.CHA]...
+//                  [--start TIME] [--end TIME] [--fill-gaps linear|zero] [--force] FILE...
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace plot::import {
+
+// Exit statuses.
+inline constexpr int written = 0;
+inline constexpr int refused = 1;
+inline constexpr int usageError = 2;
+
+// Runs the import with args (without the program name). Messages go to err, the
+// summary, --help and --version to out. Returns written, refused or usageError.
+// A refusal writes nothing: quorvel.par and the trace files are written together
+// after every check has passed.
+int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace plot::import

@@ -1,0 +1,24 @@
+// quorvel-import: miniSEED and SAC files to a working directory of the plotters.
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "import.h"
+#include "process.h"
+
+// Exit status 0 after writing, 1 after a refusal, 2 for a usage error; want of
+// memory is a refusal (status 1, nothing written).
+int main(int argc, char** argv) {
+  plot::openStandardDescriptors();
+  try {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return plot::import::runImport(args, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quorvel-import: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "quorvel-import: " << error.what() << '\n';
+  }
+  return 1;
+}

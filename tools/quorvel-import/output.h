@@ -1,0 +1,52 @@
+// What the import writes: one trace file per trace in the format the plotters
+// read, and quorvel.par for kalvane or duvesk.
+//
+// A trace file: the title line (the codes and the UTC start time), comment lines
+// ("%": the source, the rate, the sample type, filled gaps), the format line and
+// the samples. Every sample reads back through the plotters' reader as exactly the
+// recorded value:
+//   - integers: "(6i12)", six fields of 12 characters, written as integers (an
+//     int32 takes at most 11 characters with its sign);
+//   - floats (32 and 64 bit alike): "(1p4e25.16)", four fields of 25 characters,
+//     each the shortest decimal that reads back as the same double (at most 17
+//     significant digits and 24 characters); the double of a 32-bit float is the
+//     float itself, so the plotters get the recorded value, not a neighbour of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "assemble.h"
+
+namespace plot::import {
+
+inline constexpr const char* integerFormat = "(6i12)";
+inline constexpr int integerFieldWidth = 12;
+inline constexpr int integersPerLine = 6;
+inline constexpr const char* realFormat = "(1p4e25.16)";
+inline constexpr int realFieldWidth = 25;
+inline constexpr int realsPerLine = 4;
+
+// The format line: the count right-aligned in columns 1-10, the format field in
+// columns 11-30, the interval right-aligned in columns 31-40, in the shortest
+// text that fits ten columns. formatLine(4200, "(6i12)", 1) is
+// "      4200(6i12)                       1".
+std::string formatLine(int64_t count, const std::string& formatField, double interval);
+
+// The text of a trace file; fillText names the filling of its gaps.
+std::string traceFileText(const Trace& trace, GapFill fill);
+
+// kalvane's scal: minus the largest |sample - mean| over all traces (the mean of
+// each trace as kalvane takes it), rounded up to two significant digits, as the
+// shortest text that reads back as that value: 1234.5 gives "-1300", 0.000123
+// gives "-0.00013". "-1" when every trace is constant; empty when the peak is not
+// finite (samples too large to add up).
+std::string kalvaneScal(const std::vector<Trace>& traces);
+
+// quorvel.par: the numbers, one line per trace
+// ("NAME  NET.STA.LOC.CHA  start TIME  RATE Hz", plus the gaps filled), the caption
+// (the stations and the time span). scal as kalvaneScal gives it (kalvane only).
+std::string parameterFileText(const std::vector<Trace>& traces, Program program, GapFill fill,
+                              const std::string& scal);
+
+}  // namespace plot::import
