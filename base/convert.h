@@ -31,6 +31,17 @@ inline constexpr int32_t saturateToInt(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// A real that is already whole (or any real, truncated toward zero) to int64,
+// saturating: for positions beyond the int32 range, such as a picture's pixels at a
+// scale. NaN gives 0.
+inline int64_t saturateToInt64(double v) {
+  constexpr double limit = 9223372036854775808.0;  // 2^63
+  if (std::isnan(v)) return 0;
+  if (v <= -limit) return std::numeric_limits<int64_t>::min();
+  if (v >= limit) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(v);
+}
+
 // Nearest integer, halves to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 inline int32_t roundHalfEven(double v) { return saturateToInt(std::nearbyint(v)); }
 

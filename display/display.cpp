@@ -137,7 +137,11 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
 // ---------------------------------------------------------------------------
 
 Display::Display(DisplayOptions options)
-    : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
+    : options_(std::move(options)),
+      log_(options_.operationLog),
+      sink_(options_.surfaceSink),
+      everySegment_(log_ != nullptr || sink_ != nullptr),
+      font_(std::make_unique<Font>()) {
   font_->setSize(pen_.textSize);
   if (options_.headless) {
     framebuffer_ = makeFramebuffer(options_.screenWidth, options_.screenHeight);
@@ -149,6 +153,7 @@ Display::Display(DisplayOptions options)
 // when it has the size already, so a headless run allocates and fills it once.
 void Display::resetFramebuffer(int32_t width, int32_t height) {
   lines_.span = {};  // gathered for the picture that is replaced
+  if (sink_ != nullptr && sink_->clear != nullptr) sink_->clear(sink_->target);  // surface sink
   const int32_t w = std::max<int32_t>(width, 1);
   const int32_t h = std::max<int32_t>(height, 1);
   if (framebuffer_.width == w && framebuffer_.height == h &&
@@ -215,9 +220,18 @@ void Display::setTextSize(double points) {
 
 int32_t Display::lineHeight() const { return font_->lineHeight(); }
 
+// Text reaches the framebuffer here alone, and the surface sink with it.
+int32_t Display::paintText(int32_t x, int32_t y, std::string_view text) {
+  if (sink_ != nullptr && sink_->text != nullptr) {  // surface sink
+    sink_->text(sink_->target, {x, y, font_->ascender(), font_->cellWidth(), font_->size(), font_->emPixels(),
+                                penColour(), text});
+  }
+  return font_->drawText(surface(), x, y, text, penColour());
+}
+
 void Display::printItem(std::string_view text) {
   logText("print", text);
-  const int32_t advance = font_->drawText(surface(), pen_.printX, pen_.printY, text, penColour());
+  const int32_t advance = paintText(pen_.printX, pen_.printY, text);
   pen_.printX = saturateToInt(int64_t{pen_.printX} + advance);
   consoleLine_ += text;
   consoleCells_ += Font::cellCount(text);
@@ -262,7 +276,7 @@ std::string Display::readKeyboardLine() {
   if (options_.headless) {
     std::string answer;
     if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];
-    font_->drawText(surface(), pen_.printX, pen_.printY, answer, penColour());
+    paintText(pen_.printX, pen_.printY, answer);
     return answer;
   }
   // No window to type into.
@@ -312,6 +326,7 @@ void Display::clearWindow() {
   if (lineOpen_) endConsoleLine();
   if (options_.transcript != nullptr) options_.transcript->write("\f\n", 2);
   lines_.span = {};  // covered by the white anyway
+  if (sink_ != nullptr && sink_->clear != nullptr) sink_->clear(sink_->target);  // surface sink
   if (!blank_) fillFramebuffer(framebuffer_, white);
   blank_ = true;
   pen_.printX = 0;
@@ -336,7 +351,7 @@ void Display::drawText(double x, double y, std::string_view text) {
     logBuffer_ += '\n';
     log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
   }
-  font_->drawText(surface(), pixelOf(x), pixelOf(y), text, penColour());
+  paintText(pixelOf(x), pixelOf(y), text);
   keepWindowAlive();
 }
 
@@ -360,6 +375,9 @@ void Display::drawSegmentOf(double x1, double y1, double x2, double y2) {
   const int32_t py2 = endPixelOf(y2);
   lastEnd_ = {x2, y2, px2, py2};
   lastEndWhole_ = px2 == x2 && py2 == y2;
+  if (sink_ != nullptr && sink_->line != nullptr) {  // surface sink
+    sink_->line(sink_->target, {px1, py1, px2, py2, lines_.pen});
+  }
   drawSegment(framebuffer_, lines_, px1, py1, px2, py2);
 }
 
@@ -367,6 +385,9 @@ void Display::drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   blank_ = false;
   lastEnd_ = {static_cast<double>(x2), static_cast<double>(y2), x2, y2};
   lastEndWhole_ = true;
+  if (sink_ != nullptr && sink_->line != nullptr) {  // surface sink
+    sink_->line(sink_->target, {x1, y1, x2, y2, lines_.pen});
+  }
   drawSegment(framebuffer_, lines_, x1, y1, x2, y2);
 }
 

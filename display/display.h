@@ -31,6 +31,7 @@
 #include "convert.h"
 #include "framebuffer.h"
 #include "raster.h"
+#include "surface_sink.h"
 #include "window.h"
 
 namespace plot {
@@ -50,6 +51,8 @@ struct DisplayOptions {
   std::vector<std::string> keyboardAnswers;  // headless answers, in order
   std::ostream* transcript = nullptr;        // console transcript, when recording
   std::ostream* operationLog = nullptr;      // operation log, when recording
+  // Surface sink: every line, text and clear as it reaches the framebuffer.
+  const SurfaceSink* surfaceSink = nullptr;
 };
 
 class Display {
@@ -134,6 +137,7 @@ class Display {
   // drawSegmentOf for whole pixels, which are their own pixels.
   void drawWholeSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void printItem(std::string_view text);
+  int32_t paintText(int32_t x, int32_t y, std::string_view text);  // font and surface sink
   void endConsoleLine();
   void keepWindowAlive();  // inline below
   void pumpWindow();
@@ -151,6 +155,10 @@ class Display {
 
   DisplayOptions options_;
   std::ostream* log_ = nullptr;  // the operation log while it is written (none after stop)
+  // Surface sink: it sees every segment, so the drawing takes the long road for it as
+  // for the log.
+  const SurfaceSink* sink_ = nullptr;
+  bool everySegment_ = false;  // log or sink: the short roads of drawLine are not taken
   // Mutable so that the const framebuffer() can draw the gathered segments.
   mutable Framebuffer framebuffer_;
   std::unique_ptr<Font> font_;
@@ -179,11 +187,12 @@ class Display {
 
 // A polyline's segment starts where the one before ended, so that end point's
 // pixel is kept; segments are gathered per column (raster.h). Recording the log
-// takes the longer road of drawLineAndMore, so that the usual segment of a trace,
-// on from the last end point and down or up its column, costs a few comparisons
-// in the caller's loop, in a window too.
+// (or handing every segment to a surface sink) takes the longer road of
+// drawLineAndMore, so that the usual segment of a trace, on from the last end point
+// and down or up its column, costs a few comparisons in the caller's loop, in a
+// window too.
 inline void Display::drawLine(double x1, double y1, double x2, double y2) {
-  if (log_ == nullptr && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
+  if (!everySegment_ && x1 == lastEnd_.x && y1 == lastEnd_.y && x2 == x1) {
     const int32_t py2 = endPixelOf(y2);
     if (continueColumn(lines_, py2)) {
       lastEnd_.y = y2;
@@ -198,7 +207,7 @@ inline void Display::drawLine(double x1, double y1, double x2, double y2) {
 
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
-  if (log_ != nullptr) {
+  if (everySegment_) {
     drawLineAndMore(x1, y1, x2, y2);
     return;
   }

@@ -1,0 +1,474 @@
+// The picture as vector graphics with cairo (vector_picture.h).
+//
+// Sections:
+//   1. The face: the embedded bytes as a FreeType face, handed to cairo
+//   2. Geometry: pen centres, the cut of lines to the picture's reach, wide pens
+//   3. Lines: the batch of one pen, upright runs gathered, dotted lines
+//   4. Text and clears
+//   5. Files: the recording replayed into an SVG or a PDF
+#include "vector_picture.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "font.h"
+
+namespace plot {
+namespace {
+
+// ---------------------------------------------------------------------------
+// 1. The face
+// ---------------------------------------------------------------------------
+
+// One FreeType library for the faces handed to cairo, which may keep a face in its
+// caches beyond the picture that made it; it lives as long as the process.
+FT_Library freeTypeLibrary() {
+  static FT_Library library = [] {
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0) throw std::runtime_error("cannot start FreeType");
+    return made;
+  }();
+  return library;
+}
+
+const cairo_user_data_key_t faceKey{};
+
+void releaseFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
+
+// The embedded face as a cairo font face, which owns the FreeType face; its
+// outlines unhinted, as a vector file wants them.
+cairo_font_face_t* makeFontFace(FT_Face& face) {
+  const std::span<const unsigned char> bytes = embeddedFontBytes();
+  if (FT_New_Memory_Face(freeTypeLibrary(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) !=
+      0) {
+    throw std::runtime_error("cannot load the embedded font");
+  }
+  cairo_font_face_t* fontFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+  if (cairo_font_face_set_user_data(fontFace, &faceKey, face, releaseFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(fontFace);
+    FT_Done_Face(face);
+    throw std::runtime_error("cannot hand the embedded font to cairo");
+  }
+  return fontFace;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Geometry
+// ---------------------------------------------------------------------------
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
+
+// Pens up to this width are stroked; wider ones are filled as the polygon they
+// cover, so that no coordinate handed to cairo strays far beyond the picture
+// (cairo keeps coordinates in 24.8 fixed point).
+constexpr int64_t widestStroke = int64_t{1} << 16;
+// Segments in one path before it is stroked.
+constexpr int64_t batchSegments = 4096;
+
+// The centre of the pen square at pixel v: the square covers v - (w - 1) / 2 ..
+// v + w / 2, pixel v being the unit square from v to v + 1.
+double centreOf(int32_t v, int64_t width) {
+  return static_cast<double>(v) - static_cast<double>((width - 1) / 2) + static_cast<double>(width) / 2;
+}
+
+// Liang-Barsky: the parameters t0 <= t1 within 0 .. 1 of the part of p + t (q - p)
+// inside the box lo .. hi (both axes); false when the segment misses it.
+bool clipToBox(Point p, Point q, Point lo, Point hi, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const Point d = q - p;
+  const std::array<double, 4> dirs = {-d.x, d.x, -d.y, d.y};
+  const std::array<double, 4> room = {p.x - lo.x, hi.x - p.x, p.y - lo.y, hi.y - p.y};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (dirs[k] == 0) {
+      if (room[k] < 0) return false;
+      continue;
+    }
+    const double t = room[k] / dirs[k];
+    if (dirs[k] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Sutherland-Hodgman: the polygon cut to the box lo .. hi.
+std::vector<Point> clipPolygon(std::vector<Point> polygon, Point lo, Point hi) {
+  for (int edge = 0; edge < 4 && !polygon.empty(); ++edge) {
+    const auto inside = [&](Point p) {
+      switch (edge) {
+        case 0:
+          return p.x >= lo.x;
+        case 1:
+          return p.x <= hi.x;
+        case 2:
+          return p.y >= lo.y;
+        default:
+          return p.y <= hi.y;
+      }
+    };
+    const auto crossing = [&](Point a, Point b) {
+      const bool vertical = edge < 2;
+      const double bound = edge == 0 ? lo.x : edge == 1 ? hi.x : edge == 2 ? lo.y : hi.y;
+      const double t = vertical ? (bound - a.x) / (b.x - a.x) : (bound - a.y) / (b.y - a.y);
+      return a + t * (b - a);
+    };
+    std::vector<Point> kept;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const Point a = polygon[i];
+      const Point b = polygon[(i + 1) % polygon.size()];
+      if (inside(a)) kept.push_back(a);
+      if (inside(a) != inside(b)) kept.push_back(crossing(a, b));
+    }
+    polygon = std::move(kept);
+  }
+  return polygon;
+}
+
+void setColour(cairo_t* cr, Rgb colour) {
+  cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                       (colour & 0xFF) / 255.0);
+}
+
+// Upright segments gathered in one column, rows top .. bottom (raster.h's ColumnSpan).
+struct Run {
+  bool open = false;
+  int32_t x = 0;
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+
+cairo_status_t writeToFile(void* file, const unsigned char* data, unsigned int length) {
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+struct VectorPicture::Impl {
+  int32_t width = 1;
+  int32_t height = 1;
+  FT_Face face = nullptr;  // owned by fontFace
+  cairo_font_face_t* fontFace = nullptr;
+  cairo_font_options_t* fontOptions = nullptr;
+  cairo_surface_t* recording = nullptr;
+  cairo_t* cr = nullptr;
+
+  LinePen pen;
+  int64_t penWidth = 1;  // pen.width, at least 1
+  int64_t segments = 0;  // in the path, not yet stroked
+  Run run;
+
+  std::vector<cairo_glyph_t> glyphs;  // reused by every text
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+
+  Impl(int32_t w, int32_t h) : width(std::max(w, 1)), height(std::max(h, 1)) {
+    fontFace = makeFontFace(face);
+    fontOptions = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+    startPicture();
+  }
+  ~Impl() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
+    cairo_font_options_destroy(fontOptions);
+    cairo_font_face_destroy(fontFace);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // A fresh recording, painted white: the picture after a clear.
+  void startPicture() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
+    const cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+    cr = cairo_create(recording);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_font_face(cr, fontFace);
+    cairo_set_font_options(cr, fontOptions);
+    segments = 0;
+    run.open = false;
+  }
+
+  // The region where a pen of this width can still touch the picture.
+  Point reachLow() const { return {-static_cast<double>(penWidth) - 2, -static_cast<double>(penWidth) - 2}; }
+  Point reachHigh() const {
+    return {static_cast<double>(width + penWidth) + 2, static_cast<double>(height + penWidth) + 2};
+  }
+
+  // ---- 3. Lines ---------------------------------------------------------------
+
+  void stroke() {
+    if (segments == 0) return;
+    setColour(cr, pen.colour);
+    cairo_set_line_width(cr, static_cast<double>(penWidth));
+    cairo_stroke(cr);
+    segments = 0;
+  }
+
+  void flushRun() {
+    if (!run.open) return;
+    run.open = false;
+    addSegment(run.x, run.top, run.x, run.bottom);
+  }
+
+  void flush() {
+    flushRun();
+    stroke();
+  }
+
+  void setPen(const LinePen& next) {
+    if (next.colour == pen.colour && next.width == pen.width && next.style == pen.style &&
+        next.dotSpacing == pen.dotSpacing) {
+      return;
+    }
+    flush();
+    pen = next;
+    penWidth = std::max<int64_t>(next.width, 1);
+  }
+
+  // The pen centres of the end pixels, the unit direction from the first to the
+  // second (along x for a single pixel) and the steps along the major axis.
+  void centres(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Point& p, Point& q, Point& u,
+               double& steps) const {
+    p = {centreOf(x1, penWidth), centreOf(y1, penWidth)};
+    q = {centreOf(x2, penWidth), centreOf(y2, penWidth)};
+    const Point d = q - p;
+    const double length = std::hypot(d.x, d.y);
+    u = length > 0 ? (1 / length) * d : Point{1, 0};
+    steps = std::max(std::fabs(d.x), std::fabs(d.y));
+  }
+
+  // A solid segment into the path: the stroke between the end pixels' pen centres,
+  // carried w / 2 beyond each.
+  void addSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    Point p;
+    Point q;
+    Point u;
+    double steps = 0;
+    centres(x1, y1, x2, y2, p, q, u, steps);
+    const double reach = static_cast<double>(penWidth) / 2;
+    p = p - reach * u;
+    q = q + reach * u;
+    if (penWidth > widestStroke) {
+      fillWide(p, q, u);
+      return;
+    }
+    double t0 = 0;
+    double t1 = 1;
+    if (!clipToBox(p, q, reachLow(), reachHigh(), t0, t1)) return;
+    const Point from = p + t0 * (q - p);
+    const Point to = p + t1 * (q - p);
+    cairo_move_to(cr, from.x, from.y);
+    cairo_line_to(cr, to.x, to.y);
+    if (++segments >= batchSegments) stroke();
+  }
+
+  // The rectangle a stroke from p to q would cover, cut to the picture and filled.
+  void fillWide(Point p, Point q, Point u) {
+    stroke();
+    const Point side = (static_cast<double>(penWidth) / 2) * Point{-u.y, u.x};
+    const std::vector<Point> covered =
+        clipPolygon({p + side, q + side, q - side, p - side}, {-1, -1},
+                    {static_cast<double>(width) + 1, static_cast<double>(height) + 1});
+    if (covered.size() < 3) return;
+    cairo_move_to(cr, covered[0].x, covered[0].y);
+    for (std::size_t i = 1; i < covered.size(); ++i) cairo_line_to(cr, covered[i].x, covered[i].y);
+    cairo_close_path(cr);
+    setColour(cr, pen.colour);
+    cairo_fill(cr);
+  }
+
+  // A dotted line on its own, dashed in the rasterizer's rhythm: with s the length of
+  // one major-axis step along the line, a dot of w s every spacing s, the first one
+  // centred on the first end pixel. A pen as wide as the spacing leaves no gaps.
+  void addDotted(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t spacing = std::max(pen.dotSpacing, 1);
+    if (penWidth >= spacing) {
+      addSegment(x1, y1, x2, y2);
+      return;
+    }
+    Point p;
+    Point q;
+    Point u;
+    double steps = 0;
+    centres(x1, y1, x2, y2, p, q, u, steps);
+    const Point d = q - p;
+    const double step = steps > 0 ? std::hypot(d.x, d.y) / steps : 1;
+    const double dot = static_cast<double>(penWidth) * step;
+    p = p - (dot / 2) * u;
+    q = q + (dot / 2) * u;
+    double t0 = 0;
+    double t1 = 1;
+    if (!clipToBox(p, q, reachLow(), reachHigh(), t0, t1)) return;
+    const Point from = p + t0 * (q - p);
+    const Point to = p + t1 * (q - p);
+    const double period = static_cast<double>(spacing) * step;
+    const double dashes[2] = {dot, period - dot};
+    const Point full = q - p;
+    cairo_set_dash(cr, dashes, 2, std::fmod(t0 * std::hypot(full.x, full.y), period));
+    cairo_move_to(cr, from.x, from.y);
+    cairo_line_to(cr, to.x, to.y);
+    setColour(cr, pen.colour);
+    cairo_set_line_width(cr, static_cast<double>(penWidth));
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+
+  void line(const PaintedLine& l) {
+    setPen(l.pen);
+    if (pen.style == LineStyle::dotted) {
+      addDotted(l.x1, l.y1, l.x2, l.y2);
+      return;
+    }
+    if (l.x1 == l.x2) {
+      // Rows that touch or overlap the run's (in 64 bits: rows may be any int32).
+      const int32_t top = std::min(l.y1, l.y2);
+      const int32_t bottom = std::max(l.y1, l.y2);
+      if (run.open && run.x == l.x1 && int64_t{top} <= int64_t{run.bottom} + 1 &&
+          int64_t{bottom} + 1 >= int64_t{run.top}) {
+        run.top = std::min(run.top, top);
+        run.bottom = std::max(run.bottom, bottom);
+        return;
+      }
+      flushRun();
+      run = {true, l.x1, top, bottom};
+      return;
+    }
+    flushRun();
+    addSegment(l.x1, l.y1, l.x2, l.y2);
+  }
+
+  // ---- 4. Text and clears -----------------------------------------------------
+
+  // Glyph by glyph on the framebuffer's cells, with the text each glyph stands for:
+  // '?' for an invalid byte, a blank for a control character (a blank cell there
+  // too). Glyphs too far off the picture to show are left out.
+  void text(const PaintedText& t) {
+    if (t.text.empty()) return;
+    flush();
+    const double margin = 2 * t.emPixels + 2;
+    const double baseline = static_cast<double>(t.y) + t.ascender;
+    if (baseline < -margin || baseline > height + margin) return;
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+    int64_t cell = 0;
+    for (std::size_t pos = 0; pos < t.text.size(); ++cell) {
+      const std::size_t start = pos;
+      char32_t cp = nextCodePoint(t.text, pos);
+      const double x = static_cast<double>(t.x + cell * int64_t{t.cellWidth});
+      if (x < -margin || x > width + margin) continue;
+      const std::size_t before = utf8.size();
+      if (cp == invalidCodePoint) {
+        cp = U'?';
+        utf8 += '?';
+      } else if (cp < 0x20 || cp == 0x7F) {
+        cp = U' ';
+        utf8 += ' ';
+      } else {
+        utf8.append(t.text.substr(start, pos - start));
+      }
+      glyphs.push_back({FT_Get_Char_Index(face, cp), x, baseline});
+      clusters.push_back({static_cast<int>(utf8.size() - before), 1});
+    }
+    if (glyphs.empty()) return;
+    setColour(cr, t.colour);
+    cairo_set_font_size(cr, t.emPixels);
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                           static_cast<int>(glyphs.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
+
+  // ---- 5. Files -----------------------------------------------------------------
+
+  // The recording painted into target, scale target units a pixel; finishes target.
+  bool replay(cairo_surface_t* target, double scale) {
+    flush();
+    cairo_t* out = cairo_create(target);
+    cairo_scale(out, scale, scale);
+    cairo_set_source_surface(out, recording, 0, 0);
+    cairo_paint(out);
+    bool ok = cairo_status(out) == CAIRO_STATUS_SUCCESS && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(out);
+    cairo_surface_finish(target);
+    ok = cairo_surface_status(target) == CAIRO_STATUS_SUCCESS && ok;
+    cairo_surface_destroy(target);
+    return ok;
+  }
+
+  // Opens path, makes the surface writing into it and replays the picture; a partly
+  // written file is removed (but never anything that is not a plain file).
+  template <class MakeSurface>
+  bool writeFile(const std::filesystem::path& path, double scale, MakeSurface makeSurface) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = replay(makeSurface(file), scale);
+    ok = std::fclose(file) == 0 && ok;
+    std::error_code ignored;
+    if (!ok && std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+    return ok;
+  }
+};
+
+VectorPicture::VectorPicture(int32_t width, int32_t height) : impl_(std::make_unique<Impl>(width, height)) {}
+VectorPicture::~VectorPicture() = default;
+
+void VectorPicture::line(const PaintedLine& line) { impl_->line(line); }
+void VectorPicture::text(const PaintedText& text) { impl_->text(text); }
+
+// What is drawn before a clear is covered by its white: dropped, not kept below it.
+void VectorPicture::clear() { impl_->startPicture(); }
+
+bool VectorPicture::writeSvg(const std::filesystem::path& path) {
+  const double w = impl_->width;
+  const double h = impl_->height;
+  return impl_->writeFile(path, 1, [&](std::FILE* file) {
+    cairo_surface_t* svg = cairo_svg_surface_create_for_stream(writeToFile, file, w, h);
+    cairo_svg_surface_set_document_unit(svg, CAIRO_SVG_UNIT_PX);
+    return svg;
+  });
+}
+
+bool VectorPicture::writePdf(const std::filesystem::path& path) {
+  // The page size in points, rounded down to the millionths that cairo writes: a
+  // rasterizer at pdfPixelsPerInch that rounds the page up to whole pixels finds
+  // width x height, not a pixel more.
+  const double pointsPerPixel = 72 / pdfPixelsPerInch;
+  const double w = std::floor(impl_->width * pointsPerPixel * 1e6) / 1e6;
+  const double h = std::floor(impl_->height * pointsPerPixel * 1e6) / 1e6;
+  return impl_->writeFile(path, pointsPerPixel, [&](std::FILE* file) {
+    return cairo_pdf_surface_create_for_stream(writeToFile, file, w, h);
+  });
+}
+
+}  // namespace plot

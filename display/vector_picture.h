@@ -1,0 +1,62 @@
+// The picture of a Display as vector graphics (SVG, PDF), drawn with cairo from the
+// operations its surface sink hands on (surface_sink.h): for papers and reports.
+// Only plotrender links this; the window programs never load cairo.
+//
+// The picture's coordinates are the framebuffer's pixels. A line from end pixel
+// (x1, y1) to (x2, y2) with a pen of width w is a stroke of width w between the
+// centres of the pen squares at its end pixels, carried w / 2 beyond them (the
+// squares' reach), so that an upright line covers exactly the pixels the rasterizer
+// draws, and a slanted one the same pixels to within one. A dotted line is dashed in
+// the rasterizer's rhythm: a dot of w steps along the major axis, one in every 3
+// steps, counted from the first end point. Text is the embedded DejaVu Sans Mono,
+// glyph by glyph at the framebuffer's character cells and baseline, kept as text
+// (selectable and searchable in the PDF, which embeds the face). A clear starts the
+// picture afresh: what was drawn before it is dropped.
+//
+// Segments of one pen are batched into one path and stroked when the pen changes,
+// before text, or when the path grows long; upright segments that follow each other
+// in one pixel column with touching rows (a long trace's usual segments) are one
+// segment, as in the rasterizer's polylines. The picture is kept as cairo's
+// recording until it is written, which replays it into each file.
+//
+// End points anywhere in the int32 range and pens of any width are safe: lines are
+// cut to the part that can reach the picture, and pens too wide to stroke become the
+// polygon they cover on it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "surface_sink.h"
+
+namespace plot {
+
+// The PDF page: 40 pixels a centimetre, 101.6 pixels an inch.
+inline constexpr double pdfPixelsPerInch = 101.6;
+
+class VectorPicture {
+ public:
+  // A white width x height picture (sizes below 1 count as 1). Throws
+  // std::runtime_error when cairo or the face cannot be set up.
+  VectorPicture(int32_t width, int32_t height);
+  ~VectorPicture();
+  VectorPicture(const VectorPicture&) = delete;
+  VectorPicture& operator=(const VectorPicture&) = delete;
+
+  void line(const PaintedLine& line);
+  void text(const PaintedText& text);
+  void clear();
+
+  // The picture as it stands, as an SVG of width x height pixels, or a PDF page of
+  // width x height pixels at pdfPixelsPerInch. False when the file cannot be
+  // written; a partly written file is removed.
+  bool writeSvg(const std::filesystem::path& path);
+  bool writePdf(const std::filesystem::path& path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plot
