@@ -114,10 +114,11 @@ ScaledPicture::ScaledPicture(int32_t width, int32_t height, int32_t scale)
 
 // Pixel x's block starts at k x; a pen of width w covers x - (w - 1) / 2 .. x + w / 2
 // there, k w pixels from k (x - (w - 1) / 2) here, which is the square of width k w
-// centred at that start plus (k w - 1) / 2.
+// centred at that start plus (k w - 1) / 2. A pen wider than INT32_MAX / k (some
+// 500 million pixels; kalvane's widest is 214748364) draws as that wide.
 void ScaledPicture::line(const PaintedLine& painted) {
   const int64_t k = scale_;
-  const int64_t width = std::max(painted.pen.width, 1);
+  const int64_t width = std::clamp<int64_t>(painted.pen.width, 1, int32Max / k);
   const int32_t scaledWidth = saturateToInt(k * width);
   const bool dotted = painted.pen.style == LineStyle::dotted;
   const int32_t spacing = saturateToInt(k * std::max(painted.pen.dotSpacing, 1));

@@ -12,7 +12,7 @@
 //
 // End points anywhere in the int32 range are safe: a line whose scaled end points
 // leave the int32 range is first cut to the part that can reach the picture (its
-// dots keep their places).
+// dots keep their places). Pens are at most INT32_MAX / k pixels wide.
 #pragma once
 
 #include <cstdint>

@@ -78,11 +78,14 @@ Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
 
-// Pens up to this width are stroked; wider ones are filled as the polygon they
-// cover, so that no coordinate handed to cairo strays far beyond the picture
-// (cairo keeps coordinates in 24.8 fixed point).
-constexpr int64_t widestStroke = int64_t{1} << 16;
-// Segments in one path before it is stroked.
+// Pens up to this width are stroked, which differs from the union of the pen's
+// squares by at most 0.4 pixels at the side of a diagonal; wider ones are filled
+// as that union.
+constexpr int64_t widestStroke = 2;
+// Polygon corners beyond this distance from the picture are cut to it first, so
+// that no coordinate handed to cairo strays far (it keeps them in 24.8 fixed point).
+constexpr double farCorner = 1 << 20;
+// Segments in one path before it is drawn.
 constexpr int64_t batchSegments = 4096;
 
 // The centre of the pen square at pixel v: the square covers v - (w - 1) / 2 ..
@@ -113,6 +116,27 @@ bool clipToBox(Point p, Point q, Point lo, Point hi, double& t0, double& t1) {
     if (t0 > t1) return false;
   }
   return true;
+}
+
+double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The convex hull of the points (Andrew's monotone chain), all hulls turning the same
+// way, so that a path of many of them filled by the nonzero rule is their union.
+std::vector<Point> convexHull(std::vector<Point> points) {
+  std::sort(points.begin(), points.end(),
+            [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<Point> hull(2 * points.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  hull.resize(k > 1 ? k - 1 : k);
+  return hull;
 }
 
 // Sutherland-Hodgman: the polygon cut to the box lo .. hi.
@@ -227,11 +251,16 @@ struct VectorPicture::Impl {
 
   // ---- 3. Lines ---------------------------------------------------------------
 
+  // The path of the pen's segments: strokes, or the polygons of a wide pen.
   void stroke() {
     if (segments == 0) return;
     setColour(cr, pen.colour);
-    cairo_set_line_width(cr, static_cast<double>(penWidth));
-    cairo_stroke(cr);
+    if (penWidth <= widestStroke) {
+      cairo_set_line_width(cr, static_cast<double>(penWidth));
+      cairo_stroke(cr);
+    } else {
+      cairo_fill(cr);
+    }
     segments = 0;
   }
 
@@ -268,21 +297,24 @@ struct VectorPicture::Impl {
     steps = std::max(std::fabs(d.x), std::fabs(d.y));
   }
 
-  // A solid segment into the path: the stroke between the end pixels' pen centres,
-  // carried w / 2 beyond each.
+  // A solid segment into the path. A thin pen's stroke runs between the end pixels'
+  // pen centres, carried w / 2 beyond each; a wide pen's polygon is the union of
+  // its squares along the segment, the hull of the squares at the two ends.
   void addSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     Point p;
     Point q;
     Point u;
     double steps = 0;
     centres(x1, y1, x2, y2, p, q, u, steps);
-    const double reach = static_cast<double>(penWidth) / 2;
-    p = p - reach * u;
-    q = q + reach * u;
+    const double half = static_cast<double>(penWidth) / 2;
     if (penWidth > widestStroke) {
-      fillWide(p, q, u);
+      addPolygon(convexHull({p + Point{-half, -half}, p + Point{half, -half}, p + Point{half, half},
+                             p + Point{-half, half}, q + Point{-half, -half}, q + Point{half, -half},
+                             q + Point{half, half}, q + Point{-half, half}}));
       return;
     }
+    p = p - half * u;
+    q = q + half * u;
     double t0 = 0;
     double t1 = 1;
     if (!clipToBox(p, q, reachLow(), reachHigh(), t0, t1)) return;
@@ -293,19 +325,20 @@ struct VectorPicture::Impl {
     if (++segments >= batchSegments) stroke();
   }
 
-  // The rectangle a stroke from p to q would cover, cut to the picture and filled.
-  void fillWide(Point p, Point q, Point u) {
-    stroke();
-    const Point side = (static_cast<double>(penWidth) / 2) * Point{-u.y, u.x};
-    const std::vector<Point> covered =
-        clipPolygon({p + side, q + side, q - side, p - side}, {-1, -1},
-                    {static_cast<double>(width) + 1, static_cast<double>(height) + 1});
-    if (covered.size() < 3) return;
-    cairo_move_to(cr, covered[0].x, covered[0].y);
-    for (std::size_t i = 1; i < covered.size(); ++i) cairo_line_to(cr, covered[i].x, covered[i].y);
+  // A polygon into the path, cut to the picture when a corner lies far from it.
+  void addPolygon(std::vector<Point> polygon) {
+    const Point lo{-1, -1};
+    const Point hi{static_cast<double>(width) + 1, static_cast<double>(height) + 1};
+    const bool far = std::any_of(polygon.begin(), polygon.end(), [&](Point c) {
+      return c.x < lo.x - farCorner || c.y < lo.y - farCorner || c.x > hi.x + farCorner ||
+             c.y > hi.y + farCorner;
+    });
+    if (far) polygon = clipPolygon(std::move(polygon), lo, hi);
+    if (polygon.size() < 3) return;
+    cairo_move_to(cr, polygon[0].x, polygon[0].y);
+    for (std::size_t i = 1; i < polygon.size(); ++i) cairo_line_to(cr, polygon[i].x, polygon[i].y);
     cairo_close_path(cr);
-    setColour(cr, pen.colour);
-    cairo_fill(cr);
+    if (++segments >= batchSegments) stroke();
   }
 
   // A dotted line on its own, dashed in the rasterizer's rhythm: with s the length of
@@ -313,7 +346,7 @@ struct VectorPicture::Impl {
   // centred on the first end pixel. A pen as wide as the spacing leaves no gaps.
   void addDotted(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int64_t spacing = std::max(pen.dotSpacing, 1);
-    if (penWidth >= spacing) {
+    if (penWidth >= spacing || penWidth > widestStroke) {
       addSegment(x1, y1, x2, y2);
       return;
     }
@@ -460,13 +493,16 @@ bool VectorPicture::writeSvg(const std::filesystem::path& path) {
 }
 
 bool VectorPicture::writePdf(const std::filesystem::path& path) {
-  // The page size in points, rounded down to the millionths that cairo writes: a
+  // cairo writes millionths of a point. The page size is rounded down to them, so a
   // rasterizer at pdfPixelsPerInch that rounds the page up to whole pixels finds
-  // width x height, not a pixel more.
+  // width x height, not a pixel more; the scale of the picture is rounded up, so a
+  // pixel position lands on its pixel or a hair beyond, never a hair before it (a
+  // glyph placed on a pixel's edge would move a pixel up).
   const double pointsPerPixel = 72 / pdfPixelsPerInch;
   const double w = std::floor(impl_->width * pointsPerPixel * 1e6) / 1e6;
   const double h = std::floor(impl_->height * pointsPerPixel * 1e6) / 1e6;
-  return impl_->writeFile(path, pointsPerPixel, [&](std::FILE* file) {
+  const double scale = std::ceil(pointsPerPixel * 1e6) / 1e6;
+  return impl_->writeFile(path, scale, [&](std::FILE* file) {
     return cairo_pdf_surface_create_for_stream(writeToFile, file, w, h);
   });
 }

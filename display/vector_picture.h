@@ -3,12 +3,14 @@
 // Only plotrender links this; the window programs never load cairo.
 //
 // The picture's coordinates are the framebuffer's pixels. A line from end pixel
-// (x1, y1) to (x2, y2) with a pen of width w is a stroke of width w between the
-// centres of the pen squares at its end pixels, carried w / 2 beyond them (the
-// squares' reach), so that an upright line covers exactly the pixels the rasterizer
-// draws, and a slanted one the same pixels to within one. A dotted line is dashed in
-// the rasterizer's rhythm: a dot of w steps along the major axis, one in every 3
-// steps, counted from the first end point. Text is the embedded DejaVu Sans Mono,
+// (x1, y1) to (x2, y2) with a pen of width w of 1 or 2 is a stroke of width w between
+// the centres of the pen squares at its end pixels, carried w / 2 beyond them (the
+// squares' reach); with a wider pen it is the polygon the rasterizer fills, the
+// union of the pen's squares along the line. So an upright line covers exactly the
+// pixels the rasterizer draws, and a slanted one the same pixels to within one. A
+// dotted line is dashed in the rasterizer's rhythm: a dot of w steps along the major
+// axis, one in every 3 steps, counted from the first end point (with a pen of 3 or
+// more the dots touch: a solid line). Text is the embedded DejaVu Sans Mono,
 // glyph by glyph at the framebuffer's character cells and baseline, kept as text
 // (selectable and searchable in the PDF, which embeds the face). A clear starts the
 // picture afresh: what was drawn before it is dropped.
@@ -19,9 +21,8 @@
 // segment, as in the rasterizer's polylines. The picture is kept as cairo's
 // recording until it is written, which replays it into each file.
 //
-// End points anywhere in the int32 range and pens of any width are safe: lines are
-// cut to the part that can reach the picture, and pens too wide to stroke become the
-// polygon they cover on it.
+// End points anywhere in the int32 range and pens of any width are safe: lines and
+// polygons are cut to the part that can reach the picture first.
 #pragma once
 
 #include <cstdint>
