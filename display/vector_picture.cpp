@@ -5,7 +5,7 @@
 //   2. Geometry: pen centres, the cut of lines to the picture's reach, wide pens
 //   3. Lines: the batch of one pen, upright runs gathered, dotted lines
 //   4. Text and clears
-//   5. Files: the recording replayed into an SVG or a PDF
+//   5. Files: each finished into its file
 #include "vector_picture.h"
 
 #include <cairo-ft.h>
@@ -185,10 +185,35 @@ struct Run {
   int32_t bottom = 0;
 };
 
-cairo_status_t writeToFile(void* file, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<std::FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
-                                                                               : CAIRO_STATUS_WRITE_ERROR;
+// One file of the picture, drawn as the run goes. cairo writes a file when it is
+// finished; what it may write before the file is named is kept until then, and
+// the file of a picture dropped at a clear goes nowhere.
+struct Output {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::FILE* file = nullptr;
+  std::string early;
+  bool dropped = false;
+};
+
+cairo_status_t writeOutput(void* closure, const unsigned char* data, unsigned int length) {
+  Output& out = *static_cast<Output*>(closure);
+  if (out.dropped) return CAIRO_STATUS_SUCCESS;
+  if (out.file == nullptr) {
+    out.early.append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  }
+  return std::fwrite(data, 1, length, out.file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
+
+// cairo writes millionths of a point. The PDF page size is rounded down to them, so
+// a rasterizer at pdfPixelsPerInch that rounds the page up to whole pixels finds
+// width x height, not a pixel more; the scale of the picture is rounded up, so a
+// pixel position lands on its pixel or a hair beyond, never a hair before it (a
+// glyph placed on a pixel's edge would move a pixel up).
+constexpr double pdfPointsPerPixel = 72 / pdfPixelsPerInch;
+double pdfPageSide(int32_t pixels) { return std::floor(pixels * pdfPointsPerPixel * 1e6) / 1e6; }
+double pdfScale() { return std::ceil(pdfPointsPerPixel * 1e6) / 1e6; }
 
 }  // namespace
 
@@ -198,8 +223,10 @@ struct VectorPicture::Impl {
   FT_Face face = nullptr;  // owned by fontFace
   cairo_font_face_t* fontFace = nullptr;
   cairo_font_options_t* fontOptions = nullptr;
-  cairo_surface_t* recording = nullptr;
-  cairo_t* cr = nullptr;
+  Output svg;  // each drawn only when asked for
+  Output pdf;
+  bool svgAsked = false;
+  bool pdfAsked = false;
 
   LinePen pen;
   int64_t penWidth = 1;  // pen.width, at least 1
@@ -210,7 +237,8 @@ struct VectorPicture::Impl {
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
 
-  Impl(int32_t w, int32_t h) : width(std::max(w, 1)), height(std::max(h, 1)) {
+  Impl(int32_t w, int32_t h, VectorFiles files)
+      : width(std::max(w, 1)), height(std::max(h, 1)), svgAsked(files.svg), pdfAsked(files.pdf) {
     fontFace = makeFontFace(face);
     fontOptions = cairo_font_options_create();
     cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
@@ -218,27 +246,58 @@ struct VectorPicture::Impl {
     startPicture();
   }
   ~Impl() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(recording);
+    dropPicture();
     cairo_font_options_destroy(fontOptions);
     cairo_font_face_destroy(fontFace);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  // A fresh recording, painted white: the picture after a clear.
+  // Calls draw(cr) for each file still being drawn.
+  template <class Draw>
+  void each(Draw draw) {
+    if (svg.cr != nullptr) draw(svg.cr);
+    if (pdf.cr != nullptr) draw(pdf.cr);
+  }
+
+  static void drop(Output& out) {
+    if (out.surface == nullptr) return;
+    out.dropped = true;
+    cairo_destroy(out.cr);
+    cairo_surface_finish(out.surface);
+    cairo_surface_destroy(out.surface);
+    out = Output{};
+  }
+
+  void dropPicture() {
+    drop(svg);
+    drop(pdf);
+  }
+
+  // Fresh files, painted white: the picture after a clear. The PDF's user space is
+  // the picture's pixels.
   void startPicture() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(recording);
-    const cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
-    cr = cairo_create(recording);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_font_face(cr, fontFace);
-    cairo_set_font_options(cr, fontOptions);
+    dropPicture();
+    if (svgAsked) {
+      svg.surface = cairo_svg_surface_create_for_stream(writeOutput, &svg, width, height);
+      cairo_svg_surface_set_document_unit(svg.surface, CAIRO_SVG_UNIT_PX);
+      svg.cr = cairo_create(svg.surface);
+    }
+    if (pdfAsked) {
+      pdf.surface =
+          cairo_pdf_surface_create_for_stream(writeOutput, &pdf, pdfPageSide(width), pdfPageSide(height));
+      pdf.cr = cairo_create(pdf.surface);
+      cairo_scale(pdf.cr, pdfScale(), pdfScale());
+    }
+    each([&](cairo_t* cr) {
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, 0, 0, width, height);
+      cairo_fill(cr);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      cairo_set_font_face(cr, fontFace);
+      cairo_set_font_options(cr, fontOptions);
+    });
     segments = 0;
     run.open = false;
   }
@@ -254,13 +313,15 @@ struct VectorPicture::Impl {
   // The path of the pen's segments: strokes, or the polygons of a wide pen.
   void stroke() {
     if (segments == 0) return;
-    setColour(cr, pen.colour);
-    if (penWidth <= widestStroke) {
-      cairo_set_line_width(cr, static_cast<double>(penWidth));
-      cairo_stroke(cr);
-    } else {
-      cairo_fill(cr);
-    }
+    each([&](cairo_t* cr) {
+      setColour(cr, pen.colour);
+      if (penWidth <= widestStroke) {
+        cairo_set_line_width(cr, static_cast<double>(penWidth));
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    });
     segments = 0;
   }
 
@@ -320,8 +381,10 @@ struct VectorPicture::Impl {
     if (!clipToBox(p, q, reachLow(), reachHigh(), t0, t1)) return;
     const Point from = p + t0 * (q - p);
     const Point to = p + t1 * (q - p);
-    cairo_move_to(cr, from.x, from.y);
-    cairo_line_to(cr, to.x, to.y);
+    each([&](cairo_t* cr) {
+      cairo_move_to(cr, from.x, from.y);
+      cairo_line_to(cr, to.x, to.y);
+    });
     if (++segments >= batchSegments) stroke();
   }
 
@@ -335,9 +398,11 @@ struct VectorPicture::Impl {
     });
     if (far) polygon = clipPolygon(std::move(polygon), lo, hi);
     if (polygon.size() < 3) return;
-    cairo_move_to(cr, polygon[0].x, polygon[0].y);
-    for (std::size_t i = 1; i < polygon.size(); ++i) cairo_line_to(cr, polygon[i].x, polygon[i].y);
-    cairo_close_path(cr);
+    each([&](cairo_t* cr) {
+      cairo_move_to(cr, polygon[0].x, polygon[0].y);
+      for (std::size_t i = 1; i < polygon.size(); ++i) cairo_line_to(cr, polygon[i].x, polygon[i].y);
+      cairo_close_path(cr);
+    });
     if (++segments >= batchSegments) stroke();
   }
 
@@ -368,13 +433,15 @@ struct VectorPicture::Impl {
     const double period = static_cast<double>(spacing) * step;
     const double dashes[2] = {dot, period - dot};
     const Point full = q - p;
-    cairo_set_dash(cr, dashes, 2, std::fmod(t0 * std::hypot(full.x, full.y), period));
-    cairo_move_to(cr, from.x, from.y);
-    cairo_line_to(cr, to.x, to.y);
-    setColour(cr, pen.colour);
-    cairo_set_line_width(cr, static_cast<double>(penWidth));
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
+    each([&](cairo_t* cr) {
+      cairo_set_dash(cr, dashes, 2, std::fmod(t0 * std::hypot(full.x, full.y), period));
+      cairo_move_to(cr, from.x, from.y);
+      cairo_line_to(cr, to.x, to.y);
+      setColour(cr, pen.colour);
+      cairo_set_line_width(cr, static_cast<double>(penWidth));
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+    });
   }
 
   void line(const PaintedLine& l) {
@@ -435,45 +502,46 @@ struct VectorPicture::Impl {
       clusters.push_back({static_cast<int>(utf8.size() - before), 1});
     }
     if (glyphs.empty()) return;
-    setColour(cr, t.colour);
-    cairo_set_font_size(cr, t.emPixels);
-    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(),
-                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+    each([&](cairo_t* cr) {
+      setColour(cr, t.colour);
+      cairo_set_font_size(cr, t.emPixels);
+      cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                             static_cast<int>(glyphs.size()), clusters.data(),
+                             static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+    });
   }
 
   // ---- 5. Files -----------------------------------------------------------------
 
-  // The recording painted into target, scale target units a pixel; finishes target.
-  bool replay(cairo_surface_t* target, double scale) {
+  // Finishes the file, which cairo writes into path; false when the picture was not
+  // drawn for it or anything fails. A partly written file is removed (but never
+  // anything that is not a plain file).
+  bool write(Output& out, const std::filesystem::path& path) {
+    if (out.surface == nullptr) return false;
     flush();
-    cairo_t* out = cairo_create(target);
-    cairo_scale(out, scale, scale);
-    cairo_set_source_surface(out, recording, 0, 0);
-    cairo_paint(out);
-    bool ok = cairo_status(out) == CAIRO_STATUS_SUCCESS && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(out);
-    cairo_surface_finish(target);
-    ok = cairo_surface_status(target) == CAIRO_STATUS_SUCCESS && ok;
-    cairo_surface_destroy(target);
-    return ok;
-  }
-
-  // Opens path, makes the surface writing into it and replays the picture; a partly
-  // written file is removed (but never anything that is not a plain file).
-  template <class MakeSurface>
-  bool writeFile(const std::filesystem::path& path, double scale, MakeSurface makeSurface) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = replay(makeSurface(file), scale);
-    ok = std::fclose(file) == 0 && ok;
+    bool ok = file != nullptr;
+    if (ok) {
+      out.file = file;
+      ok = std::fwrite(out.early.data(), 1, out.early.size(), file) == out.early.size();
+      ok = cairo_status(out.cr) == CAIRO_STATUS_SUCCESS && ok;
+      cairo_destroy(out.cr);
+      cairo_surface_finish(out.surface);
+      ok = cairo_surface_status(out.surface) == CAIRO_STATUS_SUCCESS && ok;
+      cairo_surface_destroy(out.surface);
+      ok = std::fclose(file) == 0 && ok;
+    } else {
+      drop(out);
+    }
+    out = Output{};
     std::error_code ignored;
     if (!ok && std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
     return ok;
   }
 };
 
-VectorPicture::VectorPicture(int32_t width, int32_t height) : impl_(std::make_unique<Impl>(width, height)) {}
+VectorPicture::VectorPicture(int32_t width, int32_t height, VectorFiles files)
+    : impl_(std::make_unique<Impl>(width, height, files)) {}
 VectorPicture::~VectorPicture() = default;
 
 void VectorPicture::line(const PaintedLine& line) { impl_->line(line); }
@@ -482,29 +550,7 @@ void VectorPicture::text(const PaintedText& text) { impl_->text(text); }
 // What is drawn before a clear is covered by its white: dropped, not kept below it.
 void VectorPicture::clear() { impl_->startPicture(); }
 
-bool VectorPicture::writeSvg(const std::filesystem::path& path) {
-  const double w = impl_->width;
-  const double h = impl_->height;
-  return impl_->writeFile(path, 1, [&](std::FILE* file) {
-    cairo_surface_t* svg = cairo_svg_surface_create_for_stream(writeToFile, file, w, h);
-    cairo_svg_surface_set_document_unit(svg, CAIRO_SVG_UNIT_PX);
-    return svg;
-  });
-}
-
-bool VectorPicture::writePdf(const std::filesystem::path& path) {
-  // cairo writes millionths of a point. The page size is rounded down to them, so a
-  // rasterizer at pdfPixelsPerInch that rounds the page up to whole pixels finds
-  // width x height, not a pixel more; the scale of the picture is rounded up, so a
-  // pixel position lands on its pixel or a hair beyond, never a hair before it (a
-  // glyph placed on a pixel's edge would move a pixel up).
-  const double pointsPerPixel = 72 / pdfPixelsPerInch;
-  const double w = std::floor(impl_->width * pointsPerPixel * 1e6) / 1e6;
-  const double h = std::floor(impl_->height * pointsPerPixel * 1e6) / 1e6;
-  const double scale = std::ceil(pointsPerPixel * 1e6) / 1e6;
-  return impl_->writeFile(path, scale, [&](std::FILE* file) {
-    return cairo_pdf_surface_create_for_stream(writeToFile, file, w, h);
-  });
-}
+bool VectorPicture::writeSvg(const std::filesystem::path& path) { return impl_->write(impl_->svg, path); }
+bool VectorPicture::writePdf(const std::filesystem::path& path) { return impl_->write(impl_->pdf, path); }
 
 }  // namespace plot

@@ -18,8 +18,8 @@
 // Segments of one pen are batched into one path and stroked when the pen changes,
 // before text, or when the path grows long; upright segments that follow each other
 // in one pixel column with touching rows (a long trace's usual segments) are one
-// segment, as in the rasterizer's polylines. The picture is kept as cairo's
-// recording until it is written, which replays it into each file.
+// segment, as in the rasterizer's polylines. Each file asked for is drawn as the
+// run goes and kept by cairo until it is written.
 //
 // End points anywhere in the int32 range and pens of any width are safe: lines and
 // polygons are cut to the part that can reach the picture first.
@@ -36,11 +36,17 @@ namespace plot {
 // The PDF page: 40 pixels a centimetre, 101.6 pixels an inch.
 inline constexpr double pdfPixelsPerInch = 101.6;
 
+// The files a picture is drawn for.
+struct VectorFiles {
+  bool svg = false;
+  bool pdf = false;
+};
+
 class VectorPicture {
  public:
-  // A white width x height picture (sizes below 1 count as 1). Throws
-  // std::runtime_error when cairo or the face cannot be set up.
-  VectorPicture(int32_t width, int32_t height);
+  // A white width x height picture (sizes below 1 count as 1) for the files asked
+  // for. Throws std::runtime_error when the face cannot be set up.
+  VectorPicture(int32_t width, int32_t height, VectorFiles files);
   ~VectorPicture();
   VectorPicture(const VectorPicture&) = delete;
   VectorPicture& operator=(const VectorPicture&) = delete;
@@ -50,8 +56,9 @@ class VectorPicture {
   void clear();
 
   // The picture as it stands, as an SVG of width x height pixels, or a PDF page of
-  // width x height pixels at pdfPixelsPerInch. False when the file cannot be
-  // written; a partly written file is removed.
+  // width x height pixels at pdfPixelsPerInch: once each, when the drawing is done
+  // (the file is finished and drawn no more). False when the picture was not drawn
+  // for that file or the file cannot be written; a partly written file is removed.
   bool writeSvg(const std::filesystem::path& path);
   bool writePdf(const std::filesystem::path& path);
 

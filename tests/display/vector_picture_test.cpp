@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -44,7 +45,7 @@ class VectorPictureTest : public ::testing::Test {
   // Draws body on a Display of width x height with the vector picture as its
   // sink, writes both files and rasterizes them.
   Drawn draw(const std::function<void(Display&)>& body, int32_t width = 41, int32_t height = 29) {
-    VectorPicture vector(width, height);
+    VectorPicture vector(width, height, {true, true});
     const SurfaceSink sink = sinkTo(vector);
     DisplayOptions options;
     options.screenWidth = width;
@@ -194,16 +195,26 @@ TEST_F(VectorPictureTest, TextStaysTextAndAClearDropsWhatCameBefore) {
   }
 }
 
+// A file that cannot be opened or written is reported, and so is a file the
+// picture was not drawn for; each file is written once.
 TEST_F(VectorPictureTest, FilesThatCannotBeWritten) {
-  VectorPicture vector(20, 10);
-  vector.line({1, 1, 18, 8, {}});
-  EXPECT_FALSE(vector.writeSvg(in("no-such-folder/picture.svg")));
-  EXPECT_FALSE(vector.writePdf(in("no-such-folder/picture.pdf")));
+  const auto picture = [](VectorFiles files) {
+    auto vector = std::make_unique<VectorPicture>(20, 10, files);
+    vector->line({1, 1, 18, 8, {}});
+    return vector;
+  };
+  EXPECT_FALSE(picture({true, true})->writeSvg(in("no-such-folder/picture.svg")));
+  EXPECT_FALSE(picture({true, true})->writePdf(in("no-such-folder/picture.pdf")));
   if (fs::exists("/dev/full")) {
-    EXPECT_FALSE(vector.writeSvg("/dev/full"));
-    EXPECT_FALSE(vector.writePdf("/dev/full"));
+    EXPECT_FALSE(picture({true, true})->writeSvg("/dev/full"));
+    EXPECT_FALSE(picture({true, true})->writePdf("/dev/full"));
     EXPECT_TRUE(fs::exists("/dev/full"));
   }
+  const auto svgOnly = picture({true, false});
+  EXPECT_FALSE(svgOnly->writePdf(in("picture.pdf")));
+  EXPECT_FALSE(fs::exists(in("picture.pdf")));
+  EXPECT_TRUE(svgOnly->writeSvg(in("picture.svg")));
+  EXPECT_FALSE(svgOnly->writeSvg(in("again.svg")));
 }
 
 }  // namespace

@@ -211,8 +211,10 @@ int main(int argc, char** argv) {
         return fail("not enough memory for the picture at --scale " + std::to_string(options.scale));
       }
     }
-    if (options.svgPath || options.pdfPath)
-      backEnds.vector.emplace(options.screenWidth, options.screenHeight);
+    if (options.svgPath || options.pdfPath) {
+      backEnds.vector.emplace(options.screenWidth, options.screenHeight,
+                              plot::VectorFiles{options.svgPath.has_value(), options.pdfPath.has_value()});
+    }
     const plot::SurfaceSink sink = plot::sinkTo(backEnds);
 
     plot::DisplayOptions displayOptions;
