@@ -10,7 +10,9 @@
 // Both modes draw the same pixels. Optionally the display records the console
 // transcript and the operation log (formats in the project's decisions: one
 // transcript line per newLine, zones as blanks to the next multiple of 14
-// characters, clearWindow as a form feed line; one log line per operation).
+// characters, clearWindow as a form feed line; one log line per operation), and
+// hands every line, text and clear it paints to a surface sink (surface_sink.h),
+// from which plotrender draws the picture larger and as SVG and PDF.
 //
 // State (the pen): colour index 0, solid lines of width 1, text size 10 points,
 // print position (0, 0). Coordinates are pixels as base/conventions.h sets out;
