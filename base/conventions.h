@@ -7,7 +7,10 @@
 //             field reader field_reader.h), saturating conversions (convert.h),
 //             large buffers (large_buffer.h), the console the plotting layer
 //             reports through (console.h), these conventions
-//   display/  the Display: framebuffer, rasterizer, font, PNG, window
+//   display/  the Display: framebuffer, rasterizer, font, PNG, window; the
+//             pictures fed by its surface sink (surface_sink.h): the picture at
+//             a scale (scaled_picture.h) and the vector picture (vector_picture.h,
+//             cairo, plotrender only)
 //   core/     the plotting layer: parameters, trace files, scaling, plot box,
 //             messages, the dialogue step both programs share
 //   kalvane/, duvesk/, tools/   the programs; each links its window explicitly
@@ -42,7 +45,9 @@
 //   6. kalvane/kalvane.cpp   drawOverlayTrace (duvesk/duvesk.cpp drawXyDiagram):
 //                            Display::drawLine from the last point to this one;
 //   7. display/display.h     Display::drawLine: the operation log line when a log
-//                            is open, then the one road of every segment,
+//                            is open, then the one road of every segment
+//                            (drawSegment: the surface sink's line when a sink
+//                            is set, plotrender's --scale, --svg, --pdf),
 //   8. display/raster.h      Polyline::segment: joins the open column span or
 //                            draws it and starts anew; Polyline::flush and
 //                            rasterLine (display/raster.cpp) set the pixels of

@@ -137,7 +137,10 @@ void Display::logSegment(double x1, double y1, double x2, double y2) {
 // ---------------------------------------------------------------------------
 
 Display::Display(DisplayOptions options)
-    : options_(std::move(options)), log_(options_.operationLog), font_(std::make_unique<Font>()) {
+    : options_(std::move(options)),
+      log_(options_.operationLog),
+      sink_(options_.surfaceSink),
+      font_(std::make_unique<Font>()) {
   font_->setSize(10);
   if (options_.headless) {
     framebuffer_ = Framebuffer(options_.screenWidth, options_.screenHeight);
@@ -149,6 +152,7 @@ Display::Display(DisplayOptions options)
 // when it has the size already, so a headless run allocates and fills it once.
 void Display::resetFramebuffer(int32_t width, int32_t height) {
   lines_.forget();  // gathered for the picture that is replaced
+  if (sink_ != nullptr && sink_->clear != nullptr) sink_->clear(sink_->target);  // surface sink
   const int32_t w = std::max<int32_t>(width, 1);
   const int32_t h = std::max<int32_t>(height, 1);
   if (framebuffer_.width() == w && framebuffer_.height() == h) {
@@ -213,9 +217,18 @@ void Display::setTextSize(double points) {
 
 int32_t Display::lineHeight() const { return font_->lineHeight(); }
 
+// Text reaches the framebuffer here alone, and the surface sink with it.
+int32_t Display::paintText(int32_t x, int32_t y, std::string_view text) {
+  if (sink_ != nullptr && sink_->text != nullptr) {  // surface sink
+    sink_->text(sink_->target, {x, y, font_->ascender(), font_->cellWidth(), font_->size(), font_->emPixels(),
+                                lines_.pen().colour, text});
+  }
+  return font_->drawText(surface(), x, y, text, lines_.pen().colour);
+}
+
 void Display::printItem(std::string_view text) {
   logText("print", text);
-  const int32_t advance = font_->drawText(surface(), printX_, printY_, text, lines_.pen().colour);
+  const int32_t advance = paintText(printX_, printY_, text);
   printX_ = saturateToInt(int64_t{printX_} + advance);
   consoleLine_ += text;
   consoleCells_ += Font::cellCount(text);
@@ -260,7 +273,7 @@ std::string Display::readKeyboardLine() {
   if (options_.headless) {
     std::string answer;
     if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];
-    font_->drawText(surface(), printX_, printY_, answer, lines_.pen().colour);
+    paintText(printX_, printY_, answer);
     return answer;
   }
   // No window to type into.
@@ -310,6 +323,7 @@ void Display::clearWindow() {
   if (lineOpen_) endConsoleLine();
   if (options_.transcript != nullptr) options_.transcript->write("\f\n", 2);
   lines_.forget();  // covered by the white anyway
+  if (sink_ != nullptr && sink_->clear != nullptr) sink_->clear(sink_->target);  // surface sink
   if (!blank_) framebuffer_.fill(white);
   blank_ = true;
   printX_ = 0;
@@ -334,8 +348,12 @@ void Display::drawText(double x, double y, std::string_view text) {
     logBuffer_ += '\n';
     log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
   }
-  font_->drawText(surface(), pixelOf(x), pixelOf(y), text, lines_.pen().colour);
+  paintText(pixelOf(x), pixelOf(y), text);
   keepWindowAlive();
+}
+
+void Display::paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (sink_->line != nullptr) sink_->line(sink_->target, {x1, y1, x2, y2, lines_.pen()});  // surface sink
 }
 
 void Display::setLineStyle(LineStyle style) {

@@ -10,7 +10,9 @@
 // Both modes draw the same pixels. Optionally the display records the console
 // transcript and the operation log (formats in the project's decisions: one
 // transcript line per newLine, zones as blanks to the next multiple of 14
-// characters, clearWindow as a form feed line; one log line per operation).
+// characters, clearWindow as a form feed line; one log line per operation), and
+// hands every line, text and clear it paints to a surface sink (surface_sink.h),
+// from which plotrender draws the picture larger and as SVG and PDF.
 //
 // State: the pen (raster.h: colour 0, solid lines of width 1), text size 10
 // points, print position (0, 0). Coordinates are pixels as base/conventions.h sets out;
@@ -32,6 +34,7 @@
 #include "convert.h"
 #include "framebuffer.h"
 #include "raster.h"
+#include "surface_sink.h"
 #include "window.h"
 
 namespace plot {
@@ -51,6 +54,8 @@ struct DisplayOptions {
   std::vector<std::string> keyboardAnswers;  // headless answers, in order
   std::ostream* transcript = nullptr;        // console transcript, when recording
   std::ostream* operationLog = nullptr;      // operation log, when recording
+  // Surface sink: every line, text and clear as it reaches the framebuffer.
+  const SurfaceSink* surfaceSink = nullptr;
 };
 
 // The console part (printText, newLine, stopRun) is what the plotting layer
@@ -119,13 +124,19 @@ class Display final : public Console {
   void logText(std::string_view head, std::string_view text);
   void logNumbers(std::string_view head, const double* values, int count);
   void logSegment(double x1, double y1, double x2, double y2);
-  // The one road of a segment in pixels, after the log.
+  // The one road of a segment in pixels, after the log: the surface sink, when
+  // there is one, gets the segment with its end pixels and pen, then the Polyline
+  // draws it.
   void drawSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     blank_ = false;
+    if (sink_ != nullptr) [[unlikely]]
+      paintLine(x1, y1, x2, y2);
     lines_.segment(framebuffer_, x1, y1, x2, y2);
     keepWindowAlive();
   }
+  void paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);  // surface sink
   void printItem(std::string_view text);
+  int32_t paintText(int32_t x, int32_t y, std::string_view text);  // font and surface sink
   void endConsoleLine();
   void keepWindowAlive();  // inline below
   void pumpWindow();
@@ -143,6 +154,8 @@ class Display final : public Console {
 
   DisplayOptions options_;
   std::ostream* log_ = nullptr;  // the operation log while it is written (none after stop)
+  // Every line, text and clear painted goes to it too, when there is one.
+  const SurfaceSink* sink_ = nullptr;
   // Mutable so that the const framebuffer() can draw the gathered segments.
   mutable Framebuffer framebuffer_;
   std::unique_ptr<Font> font_;  // also holds the text size

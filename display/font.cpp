@@ -98,6 +98,7 @@ namespace {
 constexpr double minPoints = 1;
 constexpr double maxPoints = 400;
 constexpr FT_UInt dotsPerInch = 96;
+constexpr int32_t largestScale = 64;
 // The face's own hinting instructions, anti-aliased coverage.
 constexpr FT_Int32 loadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
@@ -114,6 +115,7 @@ struct SizeTable {
   int32_t ascender = 0;
   int32_t lineHeight = 0;
   int32_t cellWidth = 1;
+  double emPixels = 0;
   std::array<Glyph, 128> ascii;
   std::unordered_map<char32_t, Glyph> others;
 };
@@ -134,12 +136,13 @@ int32_t roundPixels(FT_Pos v) {
 struct Font::Impl {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  FT_UInt dpi = dotsPerInch;
   double points = 10;
   FT_F26Dot6 faceSize = 0;  // the size the face is set to, 26.6 points
   std::map<FT_F26Dot6, SizeTable> sizes;
   SizeTable* current = nullptr;
 
-  Impl() {
+  explicit Impl(int32_t scale) : dpi(dotsPerInch * static_cast<FT_UInt>(std::clamp(scale, 1, largestScale))) {
     if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("cannot start FreeType");
     const auto bytes = static_cast<FT_Long>(plot_embedded_font_end - plot_embedded_font);
     if (FT_New_Memory_Face(library, plot_embedded_font, bytes, 0, &face) != 0) {
@@ -156,7 +159,7 @@ struct Font::Impl {
 
   void setFaceSize(FT_F26Dot6 size) {
     if (faceSize == size) return;
-    FT_Set_Char_Size(face, 0, size, dotsPerInch, dotsPerInch);
+    FT_Set_Char_Size(face, 0, size, dpi, dpi);
     faceSize = size;
   }
 
@@ -170,6 +173,7 @@ struct Font::Impl {
     const FT_Size_Metrics& m = face->size->metrics;
     current->ascender = std::max(ceilPixels(m.ascender), 0);
     current->lineHeight = std::max(ceilPixels(m.height), 1);
+    current->emPixels = static_cast<double>(m.y_scale) / 65536.0 * face->units_per_EM / 64.0;
     if (FT_Load_Char(face, '0', loadFlags) == 0) {
       current->cellWidth = std::max(roundPixels(face->glyph->advance.x), 1);
     }
@@ -205,7 +209,11 @@ struct Font::Impl {
   }
 };
 
-Font::Font() : impl_(std::make_unique<Impl>()) { impl_->select(10); }
+std::span<const unsigned char> embeddedFontBytes() {
+  return {plot_embedded_font, static_cast<std::size_t>(plot_embedded_font_end - plot_embedded_font)};
+}
+
+Font::Font(int32_t scale) : impl_(std::make_unique<Impl>(scale)) { impl_->select(10); }
 Font::~Font() = default;
 
 void Font::setSize(double points) {
@@ -217,6 +225,7 @@ double Font::size() const { return impl_->points; }
 int32_t Font::lineHeight() const { return impl_->current->lineHeight; }
 int32_t Font::ascender() const { return impl_->current->ascender; }
 int32_t Font::cellWidth() const { return impl_->current->cellWidth; }
+double Font::emPixels() const { return impl_->current->emPixels; }
 
 // ---------------------------------------------------------------------------
 // 3. Drawing
@@ -260,7 +269,12 @@ void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseli
 
 int32_t Font::drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view utf8, Rgb colour) {
   const int64_t cell = impl_->current->cellWidth;
-  const int64_t baseline = int64_t{y} + impl_->current->ascender;
+  const int64_t cells = drawTextOnGrid(fb, x, int64_t{y} + impl_->current->ascender, cell, utf8, colour);
+  return saturateToInt(cells * cell);
+}
+
+int64_t Font::drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64_t cell,
+                             std::string_view utf8, Rgb colour) {
   const bool canDraw = !fb.empty();
   int64_t cells = 0;
   for (std::size_t pos = 0; pos < utf8.size(); ++cells) {
@@ -269,9 +283,9 @@ int32_t Font::drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view u
     if (cp == invalidCodePoint) cp = U'?';
     // Control characters take their cell and show nothing.
     if (cp < 0x20 || cp == 0x7F) continue;
-    paintGlyph(fb, impl_->glyph(cp), int64_t{x} + cells * cell, baseline, colour);
+    paintGlyph(fb, impl_->glyph(cp), x + cells * cell, baseline, colour);
   }
-  return saturateToInt(cells * cell);
+  return cells;
 }
 
 }  // namespace plot

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "framebuffer.h"
@@ -24,9 +25,14 @@ inline constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
 // invalidCodePoint with pos 1. pos must be below text.size().
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
 
+// The embedded face's file, for a back end that hands the same face to another library.
+std::span<const unsigned char> embeddedFontBytes();
+
 class Font {
  public:
-  Font();
+  // scale 1 renders at 96 dots per inch; scale k at 96 k, for a picture k times
+  // larger (values below 1 count as 1).
+  explicit Font(int32_t scale = 1);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -42,6 +48,8 @@ class Font {
   int32_t ascender() const;
   // Advance of one character cell (the face is monospaced), whole pixels.
   int32_t cellWidth() const;
+  // The em of the face at the current size, in pixels (10 points: 13.33).
+  double emPixels() const;
 
   // Draws text with the top-left corner of its line box at (x, y); the baseline is
   // ascender pixels below y, and character k starts k cells to the right of x.
@@ -49,6 +57,12 @@ class Font {
   // face lacks shows the face's missing-glyph box. Returns the advance in pixels
   // (cells times cellWidth, saturated to int32).
   int32_t drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view utf8, Rgb colour);
+  // The same on a grid given by the caller: character k's origin at
+  // (x + k * cell, baseline). A picture k times larger draws the text of the smaller
+  // one at k times its positions, so that its layout stays the smaller one's.
+  // Returns the number of cells.
+  int64_t drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64_t cell, std::string_view utf8,
+                         Rgb colour);
 
   // Number of character cells that text occupies (code points; an invalid byte is one cell).
   static int32_t cellCount(std::string_view utf8);

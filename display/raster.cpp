@@ -47,13 +47,15 @@ struct Line {
   int64_t d = 0;       // |minor extent|, at most n
   int64_t sb = 1;      // minor direction, +1 or -1
   int64_t bias = 0;    // 1 when the minor coordinate falls
-  int64_t phase = 0;   // dotted: the steps i with i % 3 == phase are drawn
+  int64_t phase = 0;   // dotted: the steps i with i % period == phase are drawn
+  int64_t period = 3;  // dotted: one step drawn in every period steps
 };
 
-Line makeLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+Line makeLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dotSpacing) {
   const int64_t dx = int64_t{x2} - x1;
   const int64_t dy = int64_t{y2} - y1;
   Line line;
+  line.period = dotSpacing < 1 ? 1 : dotSpacing;
   line.xMajor = std::llabs(dx) >= std::llabs(dy);
   int64_t a = line.xMajor ? x1 : y1;
   int64_t b = line.xMajor ? y1 : x1;
@@ -65,7 +67,7 @@ Line makeLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     b += db;
     da = -da;
     db = -db;
-    line.phase = da % 3;
+    line.phase = da % line.period;
   }
   line.a0 = a;
   line.b0 = b;
@@ -111,8 +113,8 @@ int64_t lastStepWithin(const Line& line, int64_t m) {
   return static_cast<int64_t>(num / den);
 }
 
-// x mod 3 in 0 .. 2 for any sign of x.
-int64_t mod3(int64_t x) { return ((x % 3) + 3) % 3; }
+// x mod m in 0 .. m - 1 for any sign of x (m > 0).
+int64_t modulo(int64_t x, int64_t m) { return ((x % m) + m) % m; }
 
 struct Surface {
   Rgb* pixels;
@@ -158,12 +160,12 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
   const int64_t twoD = 2 * line.d;
 
   if (dotted) {
-    // One on, two off, counted from the first end point.
-    int64_t k = mod3(first - line.phase);
+    // One on, period - 1 off, counted from the first end point.
+    int64_t k = modulo(first - line.phase, line.period);
     for (;;) {
       if (k == 0) *p = colour;
       if (--count == 0) return;
-      k = k == 2 ? 0 : k + 1;
+      k = k + 1 == line.period ? 0 : k + 1;
       m.e += twoD;
       p += majorStep;
       if (m.e >= twoN) {
@@ -282,10 +284,11 @@ struct MinorTracker {
 // The square pen of width w sits at every drawn step i, covering the major coordinates
 // a(i) - lo .. a(i) + hi and the minor ones b(i) - lo .. b(i) + hi. A major-axis
 // column c is covered by the steps i in [c - a0 - hi, c - a0 + lo] (within 0 .. n, and
-// only every third one when dotted); their minor coordinates are monotonic in i and
+// only every period-th one when dotted); their minor coordinates are monotonic in i and
 // move by at most one per step, so the union over the column is one span from the
-// first of these steps to the last. Each column costs its span; the columns are
-// clipped to the surface first.
+// first of these steps to the last (two dots fall in one column only when the period
+// is below w, and then their squares, at most period apart, overlap). Each column
+// costs its span; the columns are clipped to the surface first.
 void widePen(Framebuffer& fb, const Line& line, int64_t width, Rgb colour, bool dotted) {
   const Surface s = surfaceOf(fb, line);
   const int64_t lo = (width - 1) / 2;
@@ -303,8 +306,8 @@ void widePen(Framebuffer& fb, const Line& line, int64_t width, Rgb colour, bool 
     iLo = std::max<int64_t>(0, k - hi);
     iHi = std::min(line.n, k + lo);
     if (dotted) {
-      iLo += mod3(line.phase - iLo);
-      iHi -= mod3(iHi - line.phase);
+      iLo += modulo(line.phase - iLo, line.period);
+      iHi -= modulo(iHi - line.phase, line.period);
     }
   };
 
@@ -361,7 +364,7 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
       return;
     }
   }
-  const Line line = makeLine(x1, y1, x2, y2);
+  const Line line = makeLine(x1, y1, x2, y2, pen.dotSpacing);
   // A width below 1 draws as 1.
   if (pen.width <= 1) {
     thinLine(fb, line, pen.colour, dotted);
@@ -440,7 +443,10 @@ void Polyline::segmentApart(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2,
 }
 
 void Polyline::setPen(Framebuffer& fb, const Pen& pen) {
-  if (pen.colour != pen_.colour || pen.width != pen_.width || pen.style != pen_.style) flush(fb);
+  if (pen.colour != pen_.colour || pen.width != pen_.width || pen.style != pen_.style ||
+      pen.dotSpacing != pen_.dotSpacing) {
+    flush(fb);
+  }
   pen_ = pen;
 }
 

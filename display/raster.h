@@ -4,7 +4,8 @@
 // both end pixels are drawn; the line steps one pixel at a time along its major
 // axis; a pen of width w > 1 is a square of w x w pixels covering
 // x - (w - 1) / 2 .. x + w / 2 (likewise in y); dotted lines draw one pixel, skip
-// two, counted along the major axis from the first end point. Everything is
+// two, counted along the major axis from the first end point (one step in every
+// dotSpacing: a picture drawn k times larger spaces its dots 3k apart). Everything is
 // clipped to the framebuffer before it is rasterized, so a line costs what its
 // visible part costs, whatever its end points.
 //
@@ -31,6 +32,7 @@ struct Pen {
   Rgb colour = 0;
   int32_t width = 1;  // values below 1 draw as 1
   LineStyle style = LineStyle::solid;
+  int32_t dotSpacing = 3;  // dotted: steps from one dot to the next; values below 1 draw as 1
 };
 
 void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pen& pen);

@@ -16,13 +16,14 @@
 //
 // The run goes through a headless display, every keyboard wait answered with
 // an empty line, with the transcript and the operation log being written (of
-// the log only its last bytes are kept, so its formatting still runs).
+// the log only its last bytes are kept, so its formatting still runs), and the
+// picture drawn twice as large from the display's surface sink.
 //
 // Checks: the run ends with status 0 or 1; after a fatal stop the last
 // transcript line is one of the programs' fatal messages or a file line ending
 // in "   NOT FOUND", and the log ends with "stop"; after a normal run the last
 // transcript line ends with the exit prompt and the log with "close"; the
-// framebuffer keeps the screen's size.
+// framebuffer keeps the screen's size, the larger picture twice that.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include "display.h"
 #include "fuzz_support.h"
 #include "messages.h"
+#include "scaled_picture.h"
 #include "text.h"
 #include "trace_file.h"
 
@@ -140,12 +142,15 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
   std::ostringstream transcript;
   TailBuffer logTail;
   std::ostream discard(&logTail);
+  plot::ScaledPicture scaled(screen.width, screen.height, 2);
+  const plot::SurfaceSink sink = plot::sinkTo(scaled);
   plot::DisplayOptions options;
   options.programName = programName;
   options.screenWidth = screen.width;
   options.screenHeight = screen.height;
   options.transcript = &transcript;
   options.operationLog = &discard;
+  options.surfaceSink = &sink;
   plot::Display display(std::move(options));
   const int status = plot::runGuarded(display, [&] { run(display, dir, screen.entry); });
 
@@ -160,6 +165,8 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
   }
   FUZZ_CHECK(display.framebuffer().width() == screen.width &&
              display.framebuffer().height() == screen.height);
+  FUZZ_CHECK(scaled.framebuffer().width() == 2 * screen.width &&
+             scaled.framebuffer().height() == 2 * screen.height);
 
   // The same run without the operation log must draw the same picture: the log
   // records the segments and never changes the road that draws them (unless

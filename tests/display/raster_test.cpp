@@ -25,9 +25,10 @@ Pen pen(int32_t width, LineStyle style = LineStyle::solid, Rgb colour = ink) {
 // The rules of raster.h written out one step at a time, with no clipping but a
 // bounds test per pixel: step i of n lies at the minor offset floor(i * d / n + 1/2)
 // from the first end point; the pen is a square over x - (w - 1) / 2 .. x + w / 2;
-// dotted lines draw the steps i % 3 == 0.
+// dotted lines draw the steps i % dotSpacing == 0.
 void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Pen& p) {
   const int64_t w = p.width < 1 ? 1 : p.width;
+  const int64_t spacing = p.dotSpacing < 1 ? 1 : p.dotSpacing;
   const int64_t dx = x2 - x1;
   const int64_t dy = y2 - y1;
   const bool xMajor = std::llabs(dx) >= std::llabs(dy);
@@ -35,7 +36,7 @@ void referenceLine(Framebuffer& fb, int64_t x1, int64_t y1, int64_t x2, int64_t 
   const int64_t da = xMajor ? dx : dy;
   const int64_t db = xMajor ? dy : dx;
   for (int64_t i = 0; i <= n; ++i) {
-    if (p.style == LineStyle::dotted && i % 3 != 0) continue;
+    if (p.style == LineStyle::dotted && i % spacing != 0) continue;
     const int64_t along = da < 0 ? -i : i;
     int64_t across = 0;
     if (n > 0) {
@@ -192,23 +193,26 @@ TEST(Raster, ClippingAtEveryEdgeMatchesTheUnclippedLine) {
 }
 
 // Every rule at once against the one-step-at-a-time reference, over many small lines
-// with ends inside, outside and on the edges.
+// with ends inside, outside and on the edges; dotted lines also with the dots of a
+// larger picture (spacing 6, 9, 12 with wide pens) and the edge cases 1 and 2.
 TEST(Raster, MatchesTheReferenceOnRandomLines) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int32_t> xs(-25, 45);
   std::uniform_int_distribution<int32_t> ys(-20, 35);
   std::uniform_int_distribution<int32_t> widths(0, 5);
   std::uniform_int_distribution<int32_t> coin(0, 1);
+  std::uniform_int_distribution<int32_t> spacings(0, 12);
   for (int k = 0; k < 4000; ++k) {
     const int32_t x1 = xs(random), y1 = ys(random), x2 = xs(random), y2 = ys(random);
-    const Pen p = pen(widths(random), coin(random) ? LineStyle::dotted : LineStyle::solid);
+    Pen p = pen(widths(random), coin(random) ? LineStyle::dotted : LineStyle::solid);
+    if (k % 2 == 1) p.dotSpacing = spacings(random);
     Framebuffer fast(19, 15);
     Framebuffer slow(19, 15);
     rasterLine(fast, x1, y1, x2, y2, p);
     referenceLine(slow, x1, y1, x2, y2, p);
     ASSERT_EQ(picture(fast, ink), picture(slow, ink))
         << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") width " << p.width
-        << (p.style == LineStyle::dotted ? " dotted" : "");
+        << (p.style == LineStyle::dotted ? " dotted, spacing " + std::to_string(p.dotSpacing) : "");
   }
 }
 

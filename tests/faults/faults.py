@@ -537,6 +537,8 @@ def row_output_names_an_input():
                 ("--png is a link to a trace", scratch.args(png=os.path.join(scratch.out, "link"))),
                 ("--ops is a hard link of quorvel.par", scratch.args(ops=os.path.join(scratch.out, "hard"))),
                 ("--png and --ops name one file", scratch.args(png=scratch.ops)),
+                ("--svg names a trace", scratch.args() + ["--svg", os.path.join(d, trace)]),
+                ("--pdf and --ops name one file", scratch.args() + ["--pdf", scratch.ops]),
             ]
             if missing_listed:
                 cases.append(("--png names a listed file that does not exist", scratch.args(png=missing_listed)))
@@ -563,6 +565,99 @@ def row_output_names_an_input():
             scratch.close()
 
 
+def row_vector_outputs():
+    """--svg and --pdf (with --png at --scale 2) are outputs like the others: a
+    faultless run writes each whole and leaves nothing behind; /dev/full as the
+    SVG, an error or a signal at the last write of the run (the PDF's) give
+    status 2 or the death by the signal with every target as it was; signals at
+    random moments leave each target old or whole."""
+    import random
+
+    scratch = Scratch("kalvane")
+    svg = os.path.join(scratch.out, "p.svg")
+    pdf = os.path.join(scratch.out, "p.pdf")
+    previous = {svg: b"previous svg\n", pdf: b"previous pdf\n"}
+
+    def reset():
+        scratch.reset()
+        for path, data in previous.items():
+            with open(path, "wb") as f:
+                f.write(data)
+
+    def args(svg_path=svg):
+        return scratch.args() + ["--scale", "2", "--svg", svg_path, "--pdf", pdf]
+
+    def whole(path):
+        data = scratch.read(path)
+        if path == svg:
+            return data.startswith(b"<?xml") and data.endswith(b"</svg>\n")
+        return data.startswith(b"%PDF-") and data.endswith(b"%%EOF\n")
+
+    def expect_all_previous(row):
+        scratch.expect_previous(row)
+        for path, data in previous.items():
+            check(scratch.read(path) == data, f"{row}: {os.path.basename(path)} was changed")
+
+    def left_behind(row):
+        check(scratch.snapshot(scratch.inputs) == scratch.input_bytes, f"{row}: an input changed")
+        left = sorted(set(os.listdir(scratch.out)) - {"p.png", "ops.txt", "p.svg", "p.pdf"})
+        check(not left, f"{row}: files left behind in the output directory: {left}")
+
+    try:
+        reset()
+        row = "svg and pdf, no fault"
+        status, _, err = scratch.run(args=args())
+        check(status == 0 and err == "", f"{row}: status {status}, stderr {err!r}")
+        check(valid_png(scratch.read(scratch.png)), f"{row}: the PNG is not valid")
+        check(whole(svg) and whole(pdf), f"{row}: the SVG or the PDF is not whole")
+        left_behind(row)
+
+        reset()
+        row = "--svg /dev/full"
+        result = scratch.run(args=args(svg_path="/dev/full"))
+        check(result[0] == 2 and result[2].endswith(": " + REASON["ENOSPC"] + "\n"),
+              f"{row}: status {result[0]}, stderr {result[2]!r}")
+        expect_all_previous(row)
+        left_behind(row)
+
+        if SHIM:
+            reset()
+            scratch.run(env=shim_env("write", scratch=scratch), args=args())
+            counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
+            last = int(counts[-1][2]) if counts else 0
+            for mode in ("ENOSPC", "SIGTERM"):
+                reset()
+                row = f"{mode} at the last write, #{last}"
+                result = scratch.run(env=shim_env("write", last, mode, scratch), args=args())
+                faults = [line.split(" ", 3) for line in read_log(scratch) if line.startswith("fault ")]
+                target = os.path.basename(faults[0][3]) if faults and len(faults[0]) > 3 else ""
+                check(target.startswith(".p.pdf.") and target.endswith(".tmp"),
+                      f"{row}: the fault hit {target!r}, not the PDF's temporary file")
+                if mode == "SIGTERM":
+                    check(result[0] == -signal.SIGTERM, f"{row}: status {result[0]}")
+                else:
+                    check(result[0] == 2 and result[2].endswith(": " + REASON["ENOSPC"] + "\n"),
+                          f"{row}: status {result[0]}, stderr {result[2]!r}")
+                expect_all_previous(row)
+                left_behind(row)
+
+        rng = random.Random(13)
+        for trial in range(12):
+            reset()
+            sig = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)[trial % 3]
+            proc = subprocess.Popen(args(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.3 if SANITIZED else 0.08))
+            proc.send_signal(sig)
+            status = proc.wait()
+            row = f"svg and pdf, live signal {sig.name} trial {trial + 1}"
+            check(status in (0, -sig), f"{row}: status {status}")
+            for path in (svg, pdf):
+                check(scratch.read(path) == previous[path] or whole(path), f"{row}: {path} is torn")
+            left_behind(row)
+    finally:
+        scratch.close()
+
+
 ROWS = {
     "concurrent-two": row_concurrent_two,
     "concurrent-ten": row_concurrent_ten,
@@ -573,6 +668,7 @@ ROWS = {
     "memory-limits": row_memory_limits,
     "live-signals": row_live_signals,
     "output-names-an-input": row_output_names_an_input,
+    "vector-outputs": row_vector_outputs,
 }
 
 

@@ -207,6 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x99999999999"}, "beyond int32"},
         UsageCase{{"kalvane", "--dir", dir, "--ops", "/nonexistent-dir/ops.txt"}, "unwritable --ops"},
         UsageCase{{"kalvane", "--dir", dir, "--ops", dir}, "--ops is a directory"},
-        UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png"}));
+        UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png"},
+        UsageCase{{"kalvane", "--dir", dir, "--svg", "/nonexistent-dir/p.svg"}, "unwritable --svg"},
+        UsageCase{{"kalvane", "--dir", dir, "--pdf", dir}, "--pdf is a directory"},
+        UsageCase{{"kalvane", "--dir", dir, "--scale", "0"}, "scale 0"},
+        UsageCase{{"kalvane", "--dir", dir, "--scale", "5"}, "scale beyond 4"},
+        UsageCase{{"kalvane", "--dir", dir, "--scale", "2x"}, "scale with a letter"},
+        UsageCase{{"kalvane", "--dir", dir, "--scale", "+2"}, "scale with a sign"},
+        UsageCase{{"kalvane", "--dir", dir, "--scale", ""}, "empty scale"},
+        UsageCase{{"kalvane", "--dir", dir, "--screen", "16384x16384", "--png", "/dev/null", "--scale", "2"},
+                  "a picture too large at its scale, refused before the run"}));
 
 }  // namespace

@@ -1,13 +1,24 @@
 // plotrender: runs kalvane or duvesk, dialogue and plot, over a headless display.
 //
-//   plotrender kalvane|duvesk [--dir DIR] [--screen WxH] [--png FILE] [--ops FILE]
+//   plotrender kalvane|duvesk [--dir DIR] [--screen WxH] [--png FILE] [--scale K]
+//                             [--svg FILE] [--pdf FILE] [--ops FILE]
 //
 // --dir DIR      the working directory holding quorvel.par and the trace files
 //                (default: the current directory)
 // --screen WxH   the screen area and framebuffer size, 1 .. 16384 pixels a side
 //                (default 1024x768)
 // --png FILE     the framebuffer as a PNG when the run ends, also after a fatal stop
+// --scale K      the PNG drawn K times larger (K = 1 .. 4, default 1, the framebuffer
+//                itself): coordinates, line widths and text alike, the layout the
+//                same; at most 2^28 pixels in all
+// --svg FILE     the same picture as an SVG of the screen size in pixels
+// --pdf FILE     the same picture as a one-page PDF at 40 pixels a centimetre, the
+//                text in the embedded font, selectable
 // --ops FILE     the operation log, one line per display operation
+//
+// The PNG at a scale, the SVG and the PDF are drawn as the run goes from the very
+// operations that make the framebuffer (the display's surface sink), and written
+// in the outputs step like the PNG, also after a fatal stop.
 //
 // Every keyboard wait is answered with an empty line; the console transcript
 // goes to standard output. Exit status: 0 after a normal run, 1 after a fatal
@@ -23,7 +34,8 @@
 //      the target (an unwritable destination is reported before anything is
 //      drawn); the operation log streams into its file during the run;
 //   3. the run;
-//   4. writeOutputs: each remaining writer writes its file (the PNG);
+//   4. writeOutputs: each remaining writer writes its file (the PNG, at its scale,
+//      the SVG and the PDF, which cairo finishes into the output's sink);
 //   5. finishOutputs: when every output and standard output took all their bytes,
 //      every file is synced, then each is renamed over its target; after a
 //      failure up to the syncs none is, every temporary file is removed and the
@@ -52,11 +64,15 @@
 #include "kalvane.h"
 #include "png.h"
 #include "process.h"
+#include "scaled_picture.h"
+#include "surface_sink.h"
+#include "vector_picture.h"
 
 namespace {
 
 constexpr std::string_view usage =
-    "usage: plotrender kalvane|duvesk [--dir DIR] [--screen WxH] [--png FILE] [--ops FILE]\n";
+    "usage: plotrender kalvane|duvesk [--dir DIR] [--screen WxH] [--png FILE] [--scale K]\n"
+    "                                 [--svg FILE] [--pdf FILE] [--ops FILE]\n";
 
 // --help: the usage line, then this.
 constexpr std::string_view helpText =
@@ -68,12 +84,18 @@ constexpr std::string_view helpText =
     "  --screen WxH  the screen size the program sees and the size of the picture,\n"
     "                1 to 16384 pixels a side (default 1024x768)\n"
     "  --png FILE    the picture as a PNG when the run ends, even a stopped one\n"
+    "  --scale K     the PNG K times larger, K = 1 to 4 (default 1): line widths,\n"
+    "                dots and text grow with it, the layout stays the same\n"
+    "  --svg FILE    the same picture as an SVG of the screen size in pixels\n"
+    "  --pdf FILE    the same picture as a one-page PDF at 40 pixels a centimetre,\n"
+    "                the text embedded and searchable\n"
     "  --ops FILE    the operation log, one line per display operation\n"
     "  --help        this help\n"
     "  --version     the version\n"
     "\n"
     "Exit status: 0 after a normal run, 1 after a fatal message of the program,\n"
-    "2 for a usage error or an output that cannot be written.\n";
+    "2 for a usage error (also a picture at --scale of more than 2^28 pixels) or\n"
+    "an output that cannot be written.\n";
 
 constexpr int32_t largestScreenSide = 16384;
 
@@ -90,7 +112,31 @@ struct Options {
   int32_t screenWidth = 1024;
   int32_t screenHeight = 768;
   std::optional<std::filesystem::path> pngPath;
+  int32_t scale = 1;
+  std::optional<std::filesystem::path> svgPath;
+  std::optional<std::filesystem::path> pdfPath;
   std::optional<std::filesystem::path> opsPath;
+};
+
+// The pictures a run draws besides the framebuffer, each from every operation the
+// display paints (its surface sink).
+struct BackEnds {
+  std::optional<plot::ScaledPicture> scaled;  // --png at a scale of 2 or more
+  std::optional<plot::VectorPicture> vector;  // --svg, --pdf
+
+  bool any() const { return scaled.has_value() || vector.has_value(); }
+  void line(const plot::PaintedLine& line) {
+    if (scaled) scaled->line(line);
+    if (vector) vector->line(line);
+  }
+  void text(const plot::PaintedText& text) {
+    if (scaled) scaled->text(text);
+    if (vector) vector->text(text);
+  }
+  void clear() {
+    if (scaled) scaled->clear();
+    if (vector) vector->clear();
+  }
 };
 
 int fail(std::string_view text) {
@@ -104,6 +150,13 @@ bool parseSide(std::string_view text, int32_t& side) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, side);
   return ec == std::errc() && ptr == end && side >= 1 && side <= largestScreenSide;
+}
+
+// --scale: one digit, 1 .. largestPictureScale.
+bool parseScale(std::string_view text, int32_t& scale) {
+  if (text.size() != 1 || text[0] < '1' || text[0] - '0' > plot::largestPictureScale) return false;
+  scale = text[0] - '0';
+  return true;
 }
 
 // "800x600" -> 800, 600.
@@ -140,7 +193,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
   }
   for (int i = 2; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option != "--dir" && option != "--screen" && option != "--png" && option != "--ops") {
+    if (option != "--dir" && option != "--screen" && option != "--png" && option != "--scale" &&
+        option != "--svg" && option != "--pdf" && option != "--ops") {
       return "unknown option '" + std::string(option) + "'";
     }
     if (i + 1 >= argc) return std::string(option) + " needs a value";
@@ -154,6 +208,15 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
       }
     } else if (option == "--png") {
       options.pngPath = std::filesystem::path(value);
+    } else if (option == "--scale") {
+      if (!parseScale(value, options.scale)) {
+        return "bad scale '" + std::string(value) + "' (1 to " + std::to_string(plot::largestPictureScale) +
+               ")";
+      }
+    } else if (option == "--svg") {
+      options.svgPath = std::filesystem::path(value);
+    } else if (option == "--pdf") {
+      options.pdfPath = std::filesystem::path(value);
     } else {
       options.opsPath = std::filesystem::path(value);
     }
@@ -164,7 +227,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
 // ---------------------------------------------------------------------------
 // The outputs step
 
-enum class OutputKind { operationLog, picturePng };
+enum class OutputKind { operationLog, picturePng, pictureSvg, picturePdf };
 
 // One output file of the run.
 struct Output {
@@ -174,7 +237,17 @@ struct Output {
 };
 
 std::string_view whatIs(OutputKind kind) {
-  return kind == OutputKind::operationLog ? "the operation log" : "the picture";
+  switch (kind) {
+    case OutputKind::operationLog:
+      return "the operation log";
+    case OutputKind::picturePng:
+      return "the picture";
+    case OutputKind::pictureSvg:
+      return "the SVG picture";
+    case OutputKind::picturePdf:
+      return "the PDF picture";
+  }
+  return "the output";
 }
 
 std::string cannotWrite(const Output& output) {
@@ -188,6 +261,8 @@ std::optional<std::string> planOutputs(const Options& options, const std::filesy
                                        std::vector<Output>& outputs) {
   if (options.opsPath) outputs.push_back({OutputKind::operationLog, *options.opsPath, {}});
   if (options.pngPath) outputs.push_back({OutputKind::picturePng, *options.pngPath, {}});
+  if (options.svgPath) outputs.push_back({OutputKind::pictureSvg, *options.svgPath, {}});
+  if (options.pdfPath) outputs.push_back({OutputKind::picturePdf, *options.pdfPath, {}});
   if (outputs.empty()) return std::nullopt;
 
   const std::vector<std::filesystem::path> inputs =
@@ -231,13 +306,33 @@ std::optional<std::string> openOutputs(std::vector<Output>& outputs) {
   return std::nullopt;
 }
 
-// The outputs written after the run.
-void writeOutputs(std::vector<Output>& outputs, const plot::Display& display) {
+// The outputs written after the run, each as the run left its picture. A failed
+// write of the file shows in output.file (finishOutputs reports it); a message
+// here when cairo could not finish a vector picture for another reason.
+std::optional<std::string> writeOutputs(std::vector<Output>& outputs, const plot::Display& display,
+                                        BackEnds& backEnds) {
   for (Output& output : outputs) {
-    if (output.kind == OutputKind::picturePng) {
-      static_cast<void>(plot::writePng(display.framebuffer(), output.file.sink()));
+    bool written = true;
+    switch (output.kind) {
+      case OutputKind::operationLog:
+        break;
+      case OutputKind::picturePng:
+        static_cast<void>(plot::writePng(
+            backEnds.scaled ? backEnds.scaled->framebuffer() : display.framebuffer(), output.file.sink()));
+        break;
+      case OutputKind::pictureSvg:
+        written = backEnds.vector->writeSvg(output.file.sink());
+        break;
+      case OutputKind::picturePdf:
+        written = backEnds.vector->writePdf(output.file.sink());
+        break;
+    }
+    if (!written && !output.file.failed()) {
+      return "cannot write " + std::string(whatIs(output.kind)) + " '" + output.path.string() +
+             "': cairo could not finish it";
     }
   }
+  return std::nullopt;
 }
 
 // Commits every output when none failed; a message for the first failure. Every
@@ -287,9 +382,33 @@ int run(int argc, char** argv) {
   if (ec) return fail("cannot determine the current directory: " + ec.message());
   if (!std::filesystem::is_directory(dir, ec)) return fail("no directory '" + dir.string() + "'");
 
+  // A picture at a scale is refused before the run when it would be too large.
+  const bool scaledPng = options.pngPath && options.scale > 1;
+  if (scaledPng && !plot::scaledPictureFits(options.screenWidth, options.screenHeight, options.scale)) {
+    return fail("the picture at --scale " + std::to_string(options.scale) + " would be " +
+                std::to_string(int64_t{options.screenWidth} * options.scale) + "x" +
+                std::to_string(int64_t{options.screenHeight} * options.scale) + " pixels, more than " +
+                std::to_string(plot::largestScaledPixels) + " in all: take a smaller --scale or --screen");
+  }
+
   std::vector<Output> outputs;
   if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
   if (const auto problem = openOutputs(outputs)) return fail(*problem);
+
+  // The larger PNG and the vector picture, drawn as the run goes.
+  BackEnds backEnds;
+  if (scaledPng) {
+    try {
+      backEnds.scaled.emplace(options.screenWidth, options.screenHeight, options.scale);
+    } catch (const std::bad_alloc&) {
+      return fail("not enough memory for the picture at --scale " + std::to_string(options.scale));
+    }
+  }
+  if (options.svgPath || options.pdfPath) {
+    backEnds.vector.emplace(options.screenWidth, options.screenHeight,
+                            plot::VectorFiles{options.svgPath.has_value(), options.pdfPath.has_value()});
+  }
+  const plot::SurfaceSink sink = plot::sinkTo(backEnds);
 
   // The transcript and the operation log: buffered streams over standard output
   // and over the log's file.
@@ -311,6 +430,7 @@ int run(int argc, char** argv) {
   displayOptions.screenHeight = options.screenHeight;
   displayOptions.transcript = &transcript;
   displayOptions.operationLog = log.get();
+  displayOptions.surfaceSink = backEnds.any() ? &sink : nullptr;
   plot::Display display(std::move(displayOptions));
 
   const int status = plot::runGuarded(display, [&] {
@@ -321,7 +441,7 @@ int run(int argc, char** argv) {
     }
   });
 
-  writeOutputs(outputs, display);
+  if (const auto problem = writeOutputs(outputs, display, backEnds)) return fail(*problem);
   // runGuarded flushed both streams into their sinks.
   if (const auto problem = finishOutputs(outputs, standardOutput)) return fail(*problem);
   return status;
