@@ -10,6 +10,8 @@
 // folder comes first on the include path).
 #include <libpng16/png.h>
 
+#include <zlib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -32,6 +34,16 @@ bool consistent(const Framebuffer& fb) {
          fb.pixels.size() == static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
 }
 
+// Encoder settings. A plot is mostly white with thin lines in a few colours: the Up
+// filter turns every row that repeats the one above into zeros, and run-length
+// matching (Z_RLE, distance 1 only) finds the long runs of zeros and of white that
+// make up most of the picture. At 1920x1080 and 3840x2160 this encodes about 5
+// times faster than libpng's defaults (level 6, a filter chosen per row) for files
+// 1.0 to 1.4 times as large; the decoded pixels are the same, as with any setting.
+constexpr int compressionLevel = 1;
+constexpr int rowFilter = PNG_FILTER_UP;
+constexpr int compressionStrategy = Z_RLE;
+
 bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
@@ -47,6 +59,9 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* r
   png_init_io(png, file);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, rowFilter);
+  png_set_compression_level(png, compressionLevel);
+  png_set_compression_strategy(png, compressionStrategy);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
