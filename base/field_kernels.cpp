@@ -27,9 +27,8 @@ std::size_t portableFieldKernel(const char* line, std::size_t lineLength, std::s
   if (whole == 0) return 0;
   const Layout& layout = field_layout::layoutOf(line, fieldWidth);
   if (layout.kind == Kind::none) return 0;
-  const int point = layout.kind == Kind::integer || layout.fraction == 0
-                        ? -1
-                        : layout.mantissaEnd - 1 - layout.fraction;
+  const int point =
+      layout.kind == Kind::integer || layout.fraction == 0 ? -1 : layout.mantissaEnd - 1 - layout.fraction;
 
   for (std::size_t j = 0; j < whole; ++j) {
     const char* field = line + j * fieldWidth;
@@ -58,8 +57,8 @@ std::size_t portableFieldKernel(const char* line, std::size_t lineLength, std::s
       continue;
     }
     const auto i = static_cast<std::size_t>(index);
-    const double v =
-        static_cast<double>(mantissa) * field_layout::powerFactors.factor[i] / field_layout::powerFactors.divisor[i];
+    const double v = static_cast<double>(mantissa) * field_layout::powerFactors.factor[i] /
+                     field_layout::powerFactors.divisor[i];
     values[j] = (m.minus & layout.leading) != 0 ? -v : v;
   }
   return whole;
@@ -88,7 +87,7 @@ FieldKernel fieldKernel(FieldKernelKind kind) {
       return __builtin_cpu_supports("avx2") ? avx2FieldKernel : nullptr;
     case FieldKernelKind::avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? avx512FieldKernel
-                                                                                      : nullptr;
+                                                                                     : nullptr;
 #else
     case FieldKernelKind::avx2:
     case FieldKernelKind::avx512:

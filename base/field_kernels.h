@@ -10,8 +10,8 @@
 // It reads the leading fields of line, field j being columns j * fieldWidth + 1 ..
 // (j + 1) * fieldWidth (text.h's readFields counts them the same way), stores
 // values[j] for each one it reads and returns how many it read, from 0 to count;
-// values behind those it read are left as they were. Each value is bit for bit numericValue of the field's text. A kernel stops at
-// the first field that is not of the line's layout (below), at the first field that
+// values behind those it read are left as they were. Each value is bit for bit numericValue of the field's
+// text. A kernel stops at the first field that is not of the line's layout (below), at the first field that
 // the end of the line cuts short, and after count fields; what it did not read the
 // caller reads with readFields. Bytes line[lineLength .. lineLength + kernelReadAhead)
 // must be readable (the kernels never use what they hold); the trace reader leaves

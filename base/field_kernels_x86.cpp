@@ -110,8 +110,8 @@ PLOT_TARGET_AVX2 std::size_t avx2Fields(const char* line, std::size_t whole, con
   const __m256i blank = _mm256_set1_epi8(' ');
   const __m256i minus = _mm256_set1_epi8('-');
   const __m256i plus = _mm256_set1_epi8('+');
-  const __m256i pairWeights = _mm256_set1_epi16(0x010A);      // 10, 1
-  const __m256i fourWeights = _mm256_set1_epi32(0x00010064);  // 100, 1
+  const __m256i pairWeights = _mm256_set1_epi16(0x010A);       // 10, 1
+  const __m256i fourWeights = _mm256_set1_epi32(0x00010064);   // 100, 1
   const __m256i eightWeights = _mm256_set1_epi32(0x00012710);  // 10^4, 1
   const __m256i halves = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
   const __m256i laneNumbers = _mm256_setr_epi64x(0, 1, 2, 3);
@@ -205,8 +205,8 @@ PLOT_TARGET_AVX512 std::size_t avx512Fields(const char* line, std::size_t whole,
   const __m512i blank = _mm512_set1_epi8(' ');
   const __m512i minus = _mm512_set1_epi8('-');
   const __m512i plus = _mm512_set1_epi8('+');
-  const __m512i pairWeights = _mm512_set1_epi16(0x010A);      // 10, 1
-  const __m512i fourWeights = _mm512_set1_epi32(0x00010064);  // 100, 1
+  const __m512i pairWeights = _mm512_set1_epi16(0x010A);       // 10, 1
+  const __m512i fourWeights = _mm512_set1_epi32(0x00010064);   // 100, 1
   const __m512i eightWeights = _mm512_set1_epi32(0x00012710);  // 10^4, 1
   const __m512i halves = _mm512_setr_epi32(0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15);
   const __m512d fractionDivisor =

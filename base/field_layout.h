@@ -21,15 +21,15 @@ enum class Kind : uint8_t { none, integer, fixed, exponent };
 // One layout: where each kind of character must stand in a field of it.
 struct Layout {
   Kind kind = Kind::none;
-  uint8_t width = 0;          // characters a field
-  uint8_t mantissaEnd = 0;    // the mantissa is characters 0 .. mantissaEnd - 1
-  int8_t fraction = 0;        // digits behind the point (0 without one)
+  uint8_t width = 0;              // characters a field
+  uint8_t mantissaEnd = 0;        // the mantissa is characters 0 .. mantissaEnd - 1
+  int8_t fraction = 0;            // digits behind the point (0 without one)
   bool maybeBeyond2To53 = false;  // 16 mantissa digits: the mantissa may reach 2^53
-  uint16_t leading = 0;       // blanks, a sign, digits: before the point, or the whole mantissa
-  uint16_t digits = 0;        // digits only: behind the point, the exponent's two digits
-  uint16_t lastDigit = 0;     // without a point, the mantissa's last character, a digit
-  uint16_t fixed = 0;         // the point and the exponent letter
-  uint16_t exponentSign = 0;  // the exponent's sign
+  uint16_t leading = 0;           // blanks, a sign, digits: before the point, or the whole mantissa
+  uint16_t digits = 0;            // digits only: behind the point, the exponent's two digits
+  uint16_t lastDigit = 0;         // without a point, the mantissa's last character, a digit
+  uint16_t fixed = 0;             // the point and the exponent letter
+  uint16_t exponentSign = 0;      // the exponent's sign
   // A byte of the field, ORed with caseFold and compared with fixedChar, matches
   // where the layout has a point or an exponent letter ('e' or 'E').
   std::array<uint8_t, 16> caseFold{};
@@ -159,9 +159,9 @@ inline int powerOf(const char* field, const Layout& l) {
   return (e[1] == '-' ? -magnitude : magnitude) - l.fraction;
 }
 
-inline constexpr std::array<double, 23> exactPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // By power p + 22 (p = -22 .. 22): the factor and the divisor of one exact
 // operation, the one that is not used being 1 (which changes nothing).

@@ -9,7 +9,6 @@
 // libpng's own header by its versioned path: <png.h> would find ours (the display
 // folder comes first on the include path).
 #include <libpng16/png.h>
-
 #include <zlib.h>
 
 #include <csetjmp>

@@ -215,8 +215,9 @@ TEST_P(FieldKernels, SeededRandomLinesOfEveryLayout) {
     const std::size_t width = 1 + random() % 17;  // 17: too wide for every kernel
     const bool exponent = width >= 6 && random() % 3 == 0;
     const int mantissaEnd = static_cast<int>(width) - (exponent ? 4 : 0);
-    const int point =
-        random() % 3 == 0 || mantissaEnd < 2 ? -1 : static_cast<int>(random() % static_cast<unsigned>(mantissaEnd - 1));
+    const int point = random() % 3 == 0 || mantissaEnd < 2
+                          ? -1
+                          : static_cast<int>(random() % static_cast<unsigned>(mantissaEnd - 1));
     const std::size_t fields = random() % 12;
     std::string line;
     for (std::size_t j = 0; j < fields; ++j) line += randomField(random, width, point, exponent);
