@@ -23,7 +23,7 @@ using field_layout::Layout;
 std::size_t portableFieldKernel(const char* line, std::size_t lineLength, std::size_t fieldWidth,
                                 std::size_t count, double* values) {
   if (fieldWidth == 0 || fieldWidth > kernelWidthLimit) return 0;
-  const std::size_t whole = std::min(count, lineLength / fieldWidth);
+  const std::size_t whole = field_layout::wholeFields(lineLength, fieldWidth, count);
   if (whole == 0) return 0;
   const Layout& layout = field_layout::layoutOf(line, fieldWidth);
   if (layout.kind == Kind::none) return 0;

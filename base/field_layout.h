@@ -37,6 +37,12 @@ struct Layout {
   // Byte k of the mantissa's digit values, right-aligned with the point squeezed
   // out: the value at index shuffle[k] of the field, or 0 where shuffle[k] is 0x80.
   std::array<uint8_t, 16> shuffle{};
+  // The masks above as bytes (0xFF where the bit is set), for checks in vector
+  // registers: leading, digits | lastDigit, fixed, exponentSign.
+  std::array<uint8_t, 16> leadingBytes{};
+  std::array<uint8_t, 16> digitBytes{};
+  std::array<uint8_t, 16> fixedBytes{};
+  std::array<uint8_t, 16> exponentSignBytes{};
 };
 
 constexpr Layout makeLayout(int width, bool exponent, int point) {
@@ -68,6 +74,15 @@ constexpr Layout makeLayout(int width, bool exponent, int point) {
     l.exponentSign = bits(mantissaEnd + 1, mantissaEnd + 2);
     l.digits |= bits(mantissaEnd + 2, mantissaEnd + 4);
   }
+  for (std::size_t k = 0; k < 16; ++k) {
+    const auto byteOf = [k](uint16_t mask) {
+      return static_cast<uint8_t>(((mask >> k) & 1) != 0 ? 0xFF : 0);
+    };
+    l.leadingBytes[k] = byteOf(l.leading);
+    l.digitBytes[k] = byteOf(static_cast<uint16_t>(l.digits | l.lastDigit));
+    l.fixedBytes[k] = byteOf(l.fixed);
+    l.exponentSignBytes[k] = byteOf(l.exponentSign);
+  }
   const int digitCount = mantissaEnd - (point < 0 ? 0 : 1);
   l.maybeBeyond2To53 = digitCount >= 16;
   for (int k = 0; k < 16; ++k) l.shuffle[static_cast<std::size_t>(k)] = 0x80;
@@ -80,6 +95,7 @@ constexpr Layout makeLayout(int width, bool exponent, int point) {
 }
 
 // Every layout by width (0 .. 16), exponent (0, 1) and point (none, 0 .. 15).
+// layoutAt(width, exponent, point) is its entry.
 struct LayoutTable {
   std::array<std::array<std::array<Layout, 17>, 2>, 17> layouts{};
   constexpr LayoutTable() {
@@ -96,6 +112,10 @@ struct LayoutTable {
 
 inline constexpr LayoutTable layoutTable;
 
+inline const Layout& layoutAt(std::size_t width, bool exponent, int point) {
+  return layoutTable.layouts[width][exponent ? 1 : 0][static_cast<std::size_t>(point + 1)];
+}
+
 // The layout of a line from its first field, of width characters at field (1 ..
 // 16, all readable). Kind::none when there is none (another width, a point with no
 // digit behind it).
@@ -106,6 +126,14 @@ inline const Layout& layoutOf(const char* field, std::size_t width) {
   while (point < mantissaEnd && field[point] != '.') ++point;
   const std::size_t pointIndex = point == mantissaEnd ? 0 : point + 1;
   return layoutTable.layouts[width][exponent ? 1 : 0][pointIndex];
+}
+
+// The whole fields of a line, at most count: count itself for the usual line, which
+// holds them all (no division on the way).
+inline std::size_t wholeFields(std::size_t lineLength, std::size_t width, std::size_t count) {
+  std::size_t span = 0;
+  if (!__builtin_mul_overflow(count, width, &span) && span <= lineLength) return count;
+  return lineLength / width < count ? lineLength / width : count;
 }
 
 // The 16-bit mask of a layout in each of the four fields of a 64-bit word.
