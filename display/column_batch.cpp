@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -85,7 +87,72 @@ void fillColumn(Framebuffer& fb, const OpenColumn& column, int32_t penWidth, Rgb
   for (int64_t y = top; y <= bottom; ++y, row += fb.width) std::fill_n(row, right - left + 1, colour);
 }
 
-void stepTo(Framebuffer& fb, OpenColumn& column, PixelPoint prev, PixelPoint next, const LinePen& pen) {
+void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
+  const int32_t count = block.count;
+  block.count = 0;
+  if (count == 0 || fb.width <= 0 || fb.height <= 0 ||
+      fb.pixels.size() != static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height)) {
+    return;
+  }
+  // The columns and rows of the block that lie on the surface.
+  const int64_t kFirst = std::max<int64_t>(0, -int64_t{block.firstX});
+  const int64_t kLast = std::min<int64_t>(count - 1, int64_t{fb.width} - 1 - block.firstX);
+  if (kFirst > kLast) return;
+  int64_t top = block.top[kFirst];
+  int64_t bottom = block.bottom[kFirst];
+  for (int64_t k = kFirst + 1; k <= kLast; ++k) {
+    top = std::min<int64_t>(top, block.top[k]);
+    bottom = std::max<int64_t>(bottom, block.bottom[k]);
+  }
+  top = std::max<int64_t>(top, 0);
+  bottom = std::min<int64_t>(bottom, fb.height - 1);
+  // Without branches (rows of a column begin and end anywhere), and over a full
+  // block of local rows (the columns past the block's or the surface's end take
+  // none), so that the loop over the columns becomes a few packed compares and
+  // blends. The block is written in full, where a column takes no row as it was.
+  const int64_t n = kLast - kFirst + 1;
+  const int64_t columns = std::min<int64_t>(ColumnBlock::size, fb.width - (block.firstX + kFirst));
+  int32_t tops[ColumnBlock::size];
+  int32_t bottoms[ColumnBlock::size];
+  for (int64_t k = 0; k < ColumnBlock::size; ++k) {
+    tops[k] = k < n ? block.top[kFirst + k] : int32Max;
+    bottoms[k] = k < n ? block.bottom[kFirst + k] : int32Min;
+  }
+  Rgb* row = fb.pixels.data() + top * fb.width + block.firstX + kFirst;
+  if (columns == ColumnBlock::size) {
+    for (auto y = static_cast<int32_t>(top); y <= bottom; ++y, row += fb.width) {
+      for (int64_t k = 0; k < ColumnBlock::size; ++k) {
+        const bool inside = (tops[k] <= y) & (y <= bottoms[k]);
+        row[k] = inside ? colour : row[k];
+      }
+    }
+    return;
+  }
+  // At the right edge of the surface.
+  for (auto y = static_cast<int32_t>(top); y <= bottom; ++y, row += fb.width) {
+    for (int64_t k = 0; k < n; ++k) {
+      if (tops[k] <= y && y <= bottoms[k]) row[k] = colour;
+    }
+  }
+}
+
+void finishColumn(Framebuffer& fb, ColumnBlock& block, const OpenColumn& column, const LinePen& pen) {
+  if (pen.width > 1) {
+    fillColumn(fb, column, pen.width, pen.colour);
+    return;
+  }
+  if (block.count == ColumnBlock::size ||
+      (block.count > 0 && int64_t{column.x} != int64_t{block.firstX} + block.count)) {
+    fillBlock(fb, block, pen.colour);
+  }
+  if (block.count == 0) block.firstX = column.x;
+  block.top[block.count] = column.top;
+  block.bottom[block.count] = column.bottom;
+  ++block.count;
+}
+
+void stepTo(Framebuffer& fb, ColumnBlock& block, OpenColumn& column, PixelPoint prev, PixelPoint next,
+            const LinePen& pen) {
   const int64_t across = int64_t{next.x} - prev.x;
   if (across == 0) {
     // A vertical segment: the column takes in its rows.
@@ -109,12 +176,12 @@ void stepTo(Framebuffer& fb, OpenColumn& column, PixelPoint prev, PixelPoint nex
       column.top = std::min(column.top, lastHere);
       column.bottom = std::max(column.bottom, lastHere);
     }
-    fillColumn(fb, column, pen.width, pen.colour);
+    finishColumn(fb, block, column, pen);
     column = {next.x, std::min(nextFrom, next.y), std::max(nextFrom, next.y)};
     return;
   }
   // Across more columns (or back): the rasterizer's own line.
-  fillColumn(fb, column, pen.width, pen.colour);
+  finishColumn(fb, block, column, pen);
   rasterLine(fb, prev.x, prev.y, next.x, next.y, pen);
   column = {next.x, next.y, next.y};
 }

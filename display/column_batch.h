@@ -69,10 +69,30 @@ struct OpenColumn {
 // Fills the pen's rectangle of the column, clipped to the surface.
 void fillColumn(Framebuffer& fb, const OpenColumn& column, int32_t penWidth, Rgb colour);
 
+// Finished columns of a pen of width 1 next to each other, kept to be filled row
+// after row: a column of a noisy trace spans the whole box, and filling sixteen of
+// them a row at a time touches one cache line where one column at a time touches
+// sixteen.
+struct ColumnBlock {
+  static constexpr int32_t size = 16;
+  int32_t firstX = 0;
+  int32_t count = 0;
+  int32_t top[size] = {};
+  int32_t bottom[size] = {};
+};
+
+// Fills the columns of the block and empties it.
+void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour);
+
+// A finished column: into the block (filled first when the column does not extend
+// it), or filled at once for a wider pen.
+void finishColumn(Framebuffer& fb, ColumnBlock& block, const OpenColumn& column, const LinePen& pen);
+
 // The segment from the last point (prev, which lies in column) to next: the column
 // takes what of it lies in its own column; when next lies in another one, the column
-// is filled and the next one begins, holding next.
-void stepTo(Framebuffer& fb, OpenColumn& column, PixelPoint prev, PixelPoint next, const LinePen& pen);
+// is finished and the next one begins, holding next.
+void stepTo(Framebuffer& fb, ColumnBlock& block, OpenColumn& column, PixelPoint prev, PixelPoint next,
+            const LinePen& pen);
 
 // The last sample from i on (at most last) that lies in column, i itself lying in it;
 // guess is a good first probe (the end of a run as long as the one before).
@@ -114,12 +134,13 @@ PixelPoint drawSampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run,
   }
 
   column_batch::OpenColumn column{from.x, from.y, from.y};
+  column_batch::ColumnBlock block;
   PixelPoint prev = from;
   int32_t runLength = 1;
   for (int64_t i = run.first; i <= run.last;) {
     const auto first = static_cast<int32_t>(i);
     const PixelPoint start = pointOf(first);
-    column_batch::stepTo(fb, column, prev, start, pen);
+    column_batch::stepTo(fb, block, column, prev, start, pen);
     const int32_t end = column_batch::lastInColumn(run, start.x, first, int64_t{first} + runLength - 1);
     runLength = end - first + 1;
     prev = start;
@@ -140,7 +161,8 @@ PixelPoint drawSampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run,
     }
     i = int64_t{end} + 1;
   }
-  column_batch::fillColumn(fb, column, pen.width, pen.colour);
+  column_batch::finishColumn(fb, block, column, pen);
+  column_batch::fillBlock(fb, block, pen.colour);
   return prev;
 }
 
