@@ -37,13 +37,26 @@ bool consistent(const Framebuffer& fb) {
 // filter turns every row that repeats the one above into zeros, and run-length
 // matching (Z_RLE, distance 1 only) finds the long runs of zeros and of white that
 // make up most of the picture. At 1920x1080 and 3840x2160 this encodes about 5
-// times faster than libpng's defaults (level 6, a filter chosen per row) for files
-// 1.0 to 1.4 times as large; the decoded pixels are the same, as with any setting.
+// times faster than libpng's defaults (level 6, a filter chosen per row), for files
+// 1.3 to 1.8 times as large at 1920x1080 and 1024x768 (1.0 to 1.4 at 3840x2160); the
+// decoded pixels are the same, as with any setting.
 constexpr int compressionLevel = 1;
 constexpr int rowFilter = PNG_FILTER_UP;
 constexpr int compressionStrategy = Z_RLE;
 
-bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* rows) {
+// The pixels of row y of fb as 8-bit RGB.
+void rgbRow(const Framebuffer& fb, std::size_t y, unsigned char* rgb) {
+  const Rgb* p = fb.pixels.data() + y * static_cast<std::size_t>(fb.width);
+  for (std::size_t x = 0; x < static_cast<std::size_t>(fb.width); ++x, rgb += 3) {
+    rgb[0] = static_cast<unsigned char>((p[x] >> 16) & 0xFF);
+    rgb[1] = static_cast<unsigned char>((p[x] >> 8) & 0xFF);
+    rgb[2] = static_cast<unsigned char>(p[x] & 0xFF);
+  }
+}
+
+// Writes fb row by row, each converted into row (3 bytes a pixel) just before libpng
+// takes it, so the picture is never held twice.
+bool encode(std::FILE* file, const Framebuffer& fb, unsigned char* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -56,13 +69,16 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytep* r
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(fb.width), static_cast<png_uint_32>(fb.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, rowFilter);
   png_set_compression_level(png, compressionLevel);
   png_set_compression_strategy(png, compressionStrategy);
   png_write_info(png, info);
-  png_write_image(png, rows);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(fb.height); ++y) {
+    rgbRow(fb, y, row);
+    png_write_row(png, row);
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -121,21 +137,11 @@ bool decode(std::FILE* file, std::vector<unsigned char>& rgb, std::vector<png_by
 
 bool writePng(const Framebuffer& fb, const std::filesystem::path& path) {
   if (!consistent(fb)) return false;
-  const auto width = static_cast<std::size_t>(fb.width);
-  const auto height = static_cast<std::size_t>(fb.height);
-  std::vector<unsigned char> rgb(width * height * 3);
-  std::vector<png_bytep> rows(height);
-  for (std::size_t i = 0; i < fb.pixels.size(); ++i) {
-    const Rgb p = fb.pixels[i];
-    rgb[3 * i] = static_cast<unsigned char>((p >> 16) & 0xFF);
-    rgb[3 * i + 1] = static_cast<unsigned char>((p >> 8) & 0xFF);
-    rgb[3 * i + 2] = static_cast<unsigned char>(p & 0xFF);
-  }
-  for (std::size_t row = 0; row < height; ++row) rows[row] = rgb.data() + row * width * 3;
+  std::vector<unsigned char> row(static_cast<std::size_t>(fb.width) * 3);
 
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool ok = encode(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
+  bool ok = encode(file, fb, row.data());
   ok = std::fclose(file) == 0 && ok;
   // A half-written file is no picture: leave none behind (but never remove a device
   // or anything else that is not a plain file).
