@@ -36,6 +36,11 @@
 // fields a 256-bit register) and AVX-512 (AVX512F and AVX512BW, four a 512-bit
 // register), each compiled for its own instruction set alone, so that the program
 // runs on any x86-64. bestFieldKernel picks the widest one the processor has.
+//
+// Speed (bench/README.md, fieldKernel/*): on the AMD EPYC of the benchmark machine
+// (AVX2, no AVX-512) the AVX2 kernel reads a (5f13.6) line at 7.3 ns a field and
+// readFields at 4.7 ns, the portable kernel at 51 ns: a caller should put a kernel
+// in front of readFields only where a benchmark on its processor shows a gain.
 #pragma once
 
 #include <cstddef>
