@@ -472,9 +472,12 @@ std::size_t FieldReader::layoutFields(const char* line, std::size_t fieldWidth, 
 // ---------------------------------------------------------------------------
 
 FieldKernel chosenFieldKernel() {
-  // The place where a kernel wider than the reader's own fast paths is chosen by
-  // the processor's features; there is none yet, so the reader's roads read
-  // every field.
+  // A kernel goes in front of the reader's own fast paths only where it reads
+  // faster than they do. Of the kernels there are (field_kernels.h), the AVX2 one
+  // reads a (5f13.6) line at about 9 ns a field with the reader behind it, where
+  // the reader's SSE2 layout path alone takes 4.4 ns (bench/README.md); the
+  // portable one is slower still, and the AVX-512 one has not run on a processor
+  // that has it. So none is chosen: the reader's roads read every field.
   return nullptr;
 }
 

@@ -6,12 +6,13 @@
 //   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
 //                              (duvesk-600k: duvesk's XY curve of the workload)
 //   rasterLine/WORKLOAD/lwN    the same segments straight into the framebuffer
-//   fieldKernel/KERNEL/WORKLOAD  the same lines through one field kernel (the rest of a
-//                              line, if any, through readFields), per field
+//   fieldKernel/KERNEL/WORKLOAD  the same lines through a FieldReader with that kernel
+//                              in front of its own roads, per field
 //   drawSampleRun/WORKLOAD/lwN  kalvane's polyline of the workload drawn from column
 //                              extremes, straight into the framebuffer, per sample
 //   writePng/WxH               kalvane-smooth's twelve traces drawn on a WxH picture,
-//                              written as a PNG file, per picture
+//                              encoded as a PNG into a sink that counts the bytes (no
+//                              file, no sync), per picture
 //   drawText/kalvane-legend    one 40-character legend line at 8.25 pt, through Display
 //   fontDrawText/kalvane-legend  the same straight into the framebuffer
 //
@@ -181,7 +182,7 @@ void fieldKernelCase(benchmark::State& state, std::string workload, plot::FieldK
     state.SkipWithError("this processor lacks the kernel");
     return;
   }
-  // The same lines as readFieldsCase.
+  // The same lines as fieldReaderCase.
   const Sample s = firstTrace(workload);
   const bench::LayoutInfo info = bench::layoutInfo(s.layout);
   const auto perLine = static_cast<std::size_t>(info.valuesPerLine);
@@ -200,15 +201,12 @@ void fieldKernelCase(benchmark::State& state, std::string workload, plot::FieldK
   std::vector<double> values(perLine);
 
   for (auto _ : state) {
+    // The reader with this kernel in front of its own roads, as chosenFieldKernel
+    // would put it there.
+    plot::FieldReader reader(kernel);
     double sum = 0;
     for (const std::size_t start : starts) {
-      const std::size_t length = perLine * width;
-      const std::size_t read = kernel(text.data() + start, length, width, perLine, values.data());
-      if (read < perLine) {
-        // The caller's part: the fields from the first one the kernel left.
-        plot::readFields(std::string_view(text.data() + start + read * width, length - read * width), width,
-                         perLine - read, values.data() + read);
-      }
+      reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
       sum += values[0];
     }
     benchmark::DoNotOptimize(sum);
@@ -382,11 +380,17 @@ plot::Framebuffer smoothPicture(int32_t w, int32_t h) {
 
 void writePngCase(benchmark::State& state, int32_t w, int32_t h) {
   const plot::Framebuffer fb = smoothPicture(w, h);
-  const std::filesystem::path path = scratch().path / ("picture-" + std::to_string(w) + ".png");
+  std::size_t bytes = 0;
+  const plot::ByteSink counter{&bytes, [](void* closure, const void*, std::size_t size) {
+                                 *static_cast<std::size_t*>(closure) += size;
+                                 return true;
+                               }};
   for (auto _ : state) {
-    if (!plot::writePng(fb, path)) state.SkipWithError("the PNG could not be written");
+    bytes = 0;
+    if (plot::writePng(fb, counter) != plot::WriteOutcome::written)
+      state.SkipWithError("the PNG was not written");
   }
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["bytes"] = static_cast<double>(bytes);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
