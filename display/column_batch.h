@@ -91,10 +91,10 @@ int32_t lastInColumn(const SampleRun& run, int32_t column, int32_t i, int64_t gu
 //
 // rowOf(double) gives an int32_t row; it must be monotonic (rising or falling) over
 // the values that are no NaN, give -0 the row of +0, and every NaN one row. scaling.h's toPixel is, for
-// every scaling: kalvane's trace is
-//   drawSampleRun(fb, {pixelOf(x0), row of sample 1}, {values, 2, ntot, x0, dx},
-//                 [&](double v) { return toPixel(v, pixelFactor, halfHeight, centreY,
-//                                                Direction::vertical); }, pen);
+// every scaling. kalvane's trace comes here through Display::drawSampleRun and
+// Polyline::sampleRun (raster.h) as the run {values, 2, ntot, x0, dx} from
+// {pixelOf(x0), row of sample 1}, toPixel(v, pixelFactor, halfHeight, centreY,
+// Direction::vertical) its row map.
 // Any run is taken (dx of any sign or NaN, points off the surface); the columns are
 // gathered for dx > 0 and a solid pen, the rest goes segment by segment.
 template <class RowOf>
