@@ -2,6 +2,8 @@
 //
 //   numericValue/WORKLOAD      one field text of the workload's layout per item
 //   fieldReader/WORKLOAD       the trace reader's FieldReader over data lines, per field
+//   fieldReader/STEP/WORKLOAD  the same with the layout paths two (pairs) or four
+//                              (fours) fields a step
 //   readTraceFile/WORKLOAD     one trace file of the workload, per MB read
 //   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
 //                              (duvesk-600k: duvesk's XY curve of the workload)
@@ -141,7 +143,7 @@ void numericValueCase(benchmark::State& state, std::string workload) {
 
 // ---- fieldReader ---------------------------------------------------------------
 
-void fieldReaderCase(benchmark::State& state, std::string workload) {
+void fieldReaderCase(benchmark::State& state, std::string workload, plot::LayoutStep step) {
   // The data lines of the workload's first trace, as the line reader hands them
   // over: a view of each line with readable bytes behind it.
   const Sample s = firstTrace(workload);
@@ -163,7 +165,7 @@ void fieldReaderCase(benchmark::State& state, std::string workload) {
 
   for (auto _ : state) {
     // One reader per trace file, as readTraceFile has.
-    plot::FieldReader reader;
+    plot::FieldReader reader(plot::chosenFieldKernel(), step);
     double sum = 0;
     for (const std::size_t start : starts) {
       reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
@@ -436,8 +438,15 @@ void registerAll() {
     benchmark::RegisterBenchmark((std::string("numericValue/") + w).c_str(), numericValueCase,
                                  std::string(w));
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
-    benchmark::RegisterBenchmark((std::string("fieldReader/") + w).c_str(), fieldReaderCase, std::string(w))
+    benchmark::RegisterBenchmark((std::string("fieldReader/") + w).c_str(), fieldReaderCase, std::string(w),
+                                 plot::chosenLayoutStep())
         ->Unit(benchmark::kMillisecond);
+  for (const auto& [step, name] :
+       {std::pair{plot::LayoutStep::pairs, "pairs"}, std::pair{plot::LayoutStep::fours, "fours"}})
+    for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
+      benchmark::RegisterBenchmark((std::string("fieldReader/") + name + "/" + w).c_str(), fieldReaderCase,
+                                   std::string(w), step)
+          ->Unit(benchmark::kMillisecond);
   for (const plot::FieldKernelKind kind : plot::allFieldKernels)
     for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
       benchmark::RegisterBenchmark(("fieldKernel/" + std::string(plot::nameOf(kind)) + "/" + w).c_str(),
