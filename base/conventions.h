@@ -33,7 +33,8 @@
 //   2. core/trace_file.cpp   readTraceFile: the header and format line, then each
 //                            data line from core/files.h LineReader::nextLine,
 //   3. base/field_reader.h   FieldReader::readLine: the line's fields into the
-//                            TraceBuffer (kernel, layout fast path, scanNumber);
+//                            TraceBuffer (kernel, layout fast path two or four
+//                            fields a step, scanNumber);
 //                            readTraceFile adds up the window as it goes.
 //   4. core/scaling.cpp      scaleTrace: the window moved to the start, the mean
 //                            removed, peak, full scale and pixel factor;
@@ -66,7 +67,9 @@
 //   tests/base/text_test.cpp (TextScanNumber), fuzz_parameter_list/line.
 // - FieldReader's kernel and layout fast paths = scanNumber of each field, bit for
 //   bit: tests/base/field_reader_test.cpp, fuzz_trace_file (a model of the reader
-//   on the general path).
+//   on the general path). The layout paths four fields a step (integers, AVX2) =
+//   the pair paths, values and stopping field: the reader's tests run with both
+//   steps (FieldReaderEachStep), fuzz_field_reader_steps.
 // - The field kernels (base/field_kernels.h: portable, AVX2, AVX-512; each forced
 //   where the processor has it) = numericValue of each field they read, and they
 //   stop where the layout's fields stop: tests/base/field_kernels_test.cpp,
