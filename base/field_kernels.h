@@ -39,8 +39,8 @@
 //
 // Speed (bench/README.md, fieldKernel/*): on the AMD EPYC of the benchmark machine
 // (AVX2, no AVX-512) a FieldReader with the AVX2 kernel in front reads a (5f13.6)
-// line at 9.4 ns a field, with the portable kernel at 38 ns, and the reader's own
-// SSE2 layout path alone at 4.4 ns: chosenFieldKernel (field_reader.h) puts a
+// line at 7.6 ns a field, with the portable kernel at 37 ns, and the reader's own
+// SSE2 layout path alone at 3.9 ns: chosenFieldKernel (field_reader.h) puts a
 // kernel in front of the reader's fast path only where a benchmark on its
 // processor shows a gain, and here none does.
 #pragma once

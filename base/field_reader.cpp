@@ -247,7 +247,7 @@ struct LineLayout {
     p.fields = &fieldsOfLayout<W, L>;
     p.fieldsByFour = p.fields;
 #if defined(__x86_64__)
-    // Integers only: there four fields a step read faster than pairs (i7: 2.6
+    // Integers only: there four fields a step read faster than pairs (i7: 2.3
     // against 3.1 ns a field, bench/README.md), while a fixed point (f13.6) read
     // as fast either way and an exponent (e15.7) slower by four. Sixteen digits
     // can pass 2^52, below which the conversion by four needs X; they keep pairs.
@@ -606,8 +606,8 @@ std::size_t FieldReader::layoutFields(const char* line, std::size_t fieldWidth, 
 FieldKernel chosenFieldKernel() {
   // A kernel goes in front of the reader's own fast paths only where it reads
   // faster than they do. Of the kernels there are (field_kernels.h), the AVX2 one
-  // reads a (5f13.6) line at about 9 ns a field with the reader behind it, where
-  // the reader's SSE2 layout path alone takes 4.4 ns (bench/README.md); the
+  // reads a (5f13.6) line at about 7.6 ns a field with the reader behind it, where
+  // the reader's SSE2 layout path alone takes 3.9 ns (bench/README.md); the
   // portable one is slower still, and the AVX-512 one has not run on a processor
   // that has it. So none is chosen: the reader's roads read every field.
   return nullptr;
