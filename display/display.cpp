@@ -340,24 +340,25 @@ void Display::drawText(double x, double y, std::string_view text) {
 
 PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
   if (run.last < run.first) return from;
-  if (log_ != nullptr) {
-    // The log lines of the segments, as drawLine writes them.
-    PixelPoint prev = from;
-    for (int64_t i = run.first; i <= run.last; ++i) {
-      const PixelPoint next{sampleColumn(run, static_cast<int32_t>(i)), rowOf(run.values[i])};
-      logSegment(prev.x, prev.y, next.x, next.y);
-      prev = next;
-    }
-  }
   blank_ = false;
-  // Pieces of samplesAPiece take well under a millisecond each; the window's clock
-  // is looked at between them, as drawLine looks at it every pumpCalls segments.
+  // Pieces of samplesAPiece take well under a millisecond each (without a log);
+  // the window's clock is looked at between them, as drawLine looks at it every
+  // pumpCalls segments.
   constexpr int64_t samplesAPiece = int64_t{1} << 16;
   PixelPoint end = from;
   for (int64_t first = run.first; first <= run.last; first += samplesAPiece) {
     const int64_t last = std::min<int64_t>(first + samplesAPiece - 1, run.last);
     const SampleRun piece{run.values, static_cast<int32_t>(first), static_cast<int32_t>(last), run.x0,
                           run.dx};
+    if (log_ != nullptr) {
+      // The log lines of the piece's segments, as drawLine writes them.
+      PixelPoint prev = end;
+      for (int64_t i = first; i <= last; ++i) {
+        const PixelPoint next{sampleColumn(run, static_cast<int32_t>(i)), rowOf(run.values[i])};
+        logSegment(prev.x, prev.y, next.x, next.y);
+        prev = next;
+      }
+    }
     end = lines_.sampleRun(framebuffer_, end, piece, rowOf);
     if (windowOpen_) pumpWindow();
   }

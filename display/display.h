@@ -95,9 +95,9 @@ class Display final : public Console {
   // (sampleColumn(run, i), rowOf(values[i])). Logs, when a log is open, and draws
   // exactly what drawLine of whole pixels for each of those segments in turn logs
   // and draws; the pixels come from the Polyline's batch entry, column extremes
-  // in place of segments. In a window the run is drawn in pieces, each chained on
-  // the point the one before returned, and the window is kept alive between them.
-  // Returns the point of sample run.last (from for an empty run).
+  // in place of segments. The run is logged and drawn in pieces, each chained on
+  // the point the one before returned; in a window the window is kept alive
+  // between them. Returns the point of sample run.last (from for an empty run).
   PixelPoint drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf);
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
