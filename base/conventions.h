@@ -36,19 +36,28 @@
 //   2. core/trace_file.cpp   readTraceFile: the header and format line, then each
 //                            data line from core/files.h LineReader::nextLine,
 //   3. base/field_reader.h   FieldReader::readLine: the line's fields into the
-//                            TraceBuffer (kernel, layout fast path, scanNumber);
+//                            TraceBuffer (kernel, layout fast path two or four
+//                            fields a step, scanNumber);
 //                            readTraceFile adds up the window as it goes.
 //   4. core/scaling.cpp      scaleTrace: the window moved to the start, the mean
 //                            removed, peak, full scale and pixel factor;
 //   5. core/scaling.h        toPixel: the sample's pixel row (duvesk: column and
 //                            row) in the PlotBox (core/plot_box.h);
-//   6. kalvane/kalvane.cpp   drawOverlayTrace (duvesk/duvesk.cpp drawXyDiagram):
-//                            Display::drawLine from the last point to this one;
-//   7. display/display.h     Display::drawLine: the operation log line when a log
-//                            is open, then the one road of every segment
-//                            (drawSegment: the surface sink's line when a sink
-//                            is set, plotrender's --scale, --svg, --pdf),
-//   8. display/raster.h      Polyline::segment: joins the open column span or
+//   6. kalvane/kalvane.cpp   drawOverlayTrace: Display::drawSampleRun, the whole
+//                            trace as one run of samples (duvesk/duvesk.cpp
+//                            drawXyDiagram: Display::drawLine from the last point
+//                            to this one);
+//   7. display/display.h     Display::drawSampleRun: the operation log line and
+//                            the surface sink's line (plotrender's --scale,
+//                            --svg, --pdf) of every segment when a log or a sink
+//                            is set, then Polyline::sampleRun, in pieces chained
+//                            on the point each returns (Display::drawLine: the
+//                            log line, then the one road of every segment,
+//                            drawSegment: the sink's line, then Polyline::segment);
+//   8. display/raster.h      Polyline::sampleRun draws the open span, then
+//                            display/column_batch.h drawSampleRun fills each
+//                            pixel column from its samples' extremes;
+//                            Polyline::segment joins the open column span or
 //                            draws it and starts anew; Polyline::flush and
 //                            rasterLine (display/raster.cpp) set the pixels of
 //                            the Framebuffer (display/framebuffer.h);
@@ -63,14 +72,30 @@
 //   tests/base/text_test.cpp (TextScanNumber), fuzz_parameter_list/line.
 // - FieldReader's kernel and layout fast paths = scanNumber of each field, bit for
 //   bit: tests/base/field_reader_test.cpp, fuzz_trace_file (a model of the reader
-//   on the general path).
+//   on the general path). The layout paths four fields a step (integers, AVX2) =
+//   the pair paths, values and stopping field: the reader's tests run with both
+//   steps (FieldReaderEachStep), fuzz_field_reader_steps.
+// - The field kernels (base/field_kernels.h: portable, AVX2, AVX-512; each forced
+//   where the processor has it) = numericValue of each field they read, and they
+//   stop where the layout's fields stop: tests/base/field_kernels_test.cpp,
+//   fuzz_field_kernel_portable/avx2/avx512. chosenFieldKernel puts none of them
+//   on the road here: none reads faster than the layout fast paths on the
+//   benchmark machine (bench/README.md).
+// - drawSampleRun from column extremes = rasterLine for every segment of the run,
+//   bit for bit (smooth, noisy, steep, clipped, NaN and infinite samples, pens of
+//   width 0 to 40, dotted, runs in pieces): tests/display/column_batch_test.cpp;
+//   Display::drawSampleRun = drawLine of whole pixels for every segment, picture
+//   and operation log, with the runs chained on open spans and single segments:
+//   tests/display/polyline_merge_test.cpp (SampleRunsEqualOneSegmentAtATime,
+//   SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
 // - readTraceFile's window sum = scaleTrace's own sum in sample order:
 //   tests/core/scaling_test.cpp (TakesTheWindowSumItIsGiven),
 //   tests/core/trace_file_test.cpp (WindowSumInSampleOrder).
 // - pixelOf without a call to floor = the saturated floor(v + 0.5):
 //   tests/base/convert_test.cpp (PixelOfIsTheSaturatedFloorOfTheSum).
-// - kalvane's search for a column's last sample = the column of every sample:
-//   tests/programs/kalvane_plot_test.cpp (KalvaneSamplePlacing).
+// - drawSampleRun's search for a column's last sample = the column of every
+//   sample: tests/display/column_batch_test.cpp, and kalvane's placing of every
+//   sample: tests/programs/kalvane_plot_test.cpp (KalvaneSamplePlacing).
 // - Polyline's gathering of a column into one span, its neighbour step and its
 //   short-column flush = rasterLine for every segment:
 //   tests/display/polyline_merge_test.cpp; the picture with and without an

@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "text.h"
 
@@ -138,8 +141,10 @@ struct FieldReader::Layout {
   uint32_t required;       // places that must hold what the layout allows there
   int power;               // of ten that divides X, before the exponent
   const double* divisors;  // pairDivisors.divisors[power]
-  // The fast path of this layout's shape (fieldsOfLayout<W, L>).
+  // The fast path of this layout's shape (fieldsOfLayout<W, L>), and the one four
+  // fields a step (integerFieldsByFour<W>; the same where there is none).
   LayoutFields fields = nullptr;
+  LayoutFields fieldsByFour = nullptr;
 };
 
 namespace {
@@ -149,6 +154,11 @@ using PreparedLayout = FieldReader::Layout;
 template <int W, Kind L>
 std::size_t fieldsOfLayout(const char* field, std::size_t count, double* values,
                            const PreparedLayout& prepared);
+#if defined(__x86_64__)
+template <int W>
+[[gnu::target("avx2")]] std::size_t integerFieldsByFour(const char* field, std::size_t count, double* values,
+                                                        const PreparedLayout& prepared);
+#endif
 
 template <int W, Kind L>
 struct LineLayout {
@@ -235,6 +245,14 @@ struct LineLayout {
     p.power = fraction + (leftAligned ? 16 - mantissaWidth : 0);
     p.divisors = pairDivisors.divisors[static_cast<std::size_t>(p.power)].data();
     p.fields = &fieldsOfLayout<W, L>;
+    p.fieldsByFour = p.fields;
+#if defined(__x86_64__)
+    // Integers only: there four fields a step read faster than pairs (i7: 2.3
+    // against 3.1 ns a field, bench/README.md), while a fixed point (f13.6) read
+    // as fast either way and an exponent (e15.7) slower by four. Sixteen digits
+    // can pass 2^52, below which the conversion by four needs X; they keep pairs.
+    if constexpr (L == Kind::integer && W < 16) p.fieldsByFour = &integerFieldsByFour<W>;
+#endif
     return p;
   }
 
@@ -381,6 +399,119 @@ std::size_t fieldsOfLayout(const char* field, std::size_t count, double* values,
   return count;
 }
 
+#if defined(__x86_64__)
+
+// The fields of an integer layout four at a time (AVX2): two fields in the two
+// 128-bit lanes of one register go through exactly the steps scanField and
+// fieldPair take for a pair, their masks coming out side by side as fieldPair
+// puts them; two such registers make four values, converted at once. From the
+// first group of four with a field not of the layout, and after the last whole
+// group, the fields are read pair by pair by fieldPair, as fieldsOfLayout would
+// have read them from the start (the groups begin at pair boundaries), so the
+// values and the count are fieldsOfLayout's own.
+
+// The layout's per-byte constants in both lanes.
+struct ByFourLayout {
+  __m256i low;
+  __m256i span;
+  __m256i pairWeights;
+  __m256i fourWeights;
+  __m256i eightWeights;
+  __m256i highWeight;
+};
+
+// Sign bits of four doubles: signMasks.masks[n] has lane k negative for bit k of n.
+struct SignMasks {
+  alignas(32) std::array<std::array<uint64_t, 4>, 16> masks{};
+  constexpr SignMasks() {
+    for (std::size_t n = 0; n < 16; ++n) {
+      for (std::size_t k = 0; k < 4; ++k) masks[n][k] = ((n >> k) & 1) != 0 ? uint64_t{1} << 63 : 0;
+    }
+  }
+};
+constexpr SignMasks signMasks;
+
+// Two integer fields, at a (low lane) and b (high lane): their digits gathered
+// into four groups a lane, and the minus signs that lead them. Returns fieldPair's
+// bad bits: 0 when both are of the layout.
+template <int W>
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t scanTwoIntegers(
+    const char* a, const char* b, const LineLayout<W, Kind::integer>& layout, const ByFourLayout& wide,
+    __m256i& fours, uint32_t& signs) {
+  using Line = LineLayout<W, Kind::integer>;
+  const __m256i bytes =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+  const __m256i shifted = _mm256_sub_epi8(bytes, wide.low);
+  const __m256i fits = _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, wide.span), shifted);
+  const auto known = static_cast<uint32_t>(_mm256_movemask_epi8(fits));
+  const auto blanks =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '))));
+  const auto minus =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))));
+  // fieldPair's test of both at once (no exponent sign in an integer).
+  constexpr uint32_t inFields = Line::inField | (Line::inField << 16);
+  const uint32_t lead = blanks + 0x10001;
+  const uint32_t required = layout.required | (layout.required << 16);
+  const uint32_t bad =
+      ((~((known | (minus & lead)) ^ blanks) | (blanks & lead)) & inFields) | (required & ~known);
+  signs = minus & lead & inFields;
+  // scanField's gathering, the mantissa moved to the end of each lane.
+  const __m256i x = _mm256_slli_si256(_mm256_subs_epu8(bytes, wide.low), 16 - W);
+  const __m256i pairs = _mm256_srli_epi16(_mm256_mullo_epi16(x, wide.pairWeights), 8);
+  fours = _mm256_madd_epi16(pairs, wide.fourWeights);
+  return bad;
+}
+
+template <int W>
+[[gnu::target("avx2")]] std::size_t integerFieldsByFour(const char* field, std::size_t count, double* values,
+                                                        const PreparedLayout& prepared) {
+  static_assert(W < 16, "sixteen digits can pass 2^52");
+  const LineLayout<W, Kind::integer> layout(prepared);
+  ByFourLayout wide;
+  wide.low = _mm256_broadcastsi128_si256(layout.low);
+  wide.span = _mm256_broadcastsi128_si256(layout.span);
+  wide.pairWeights = _mm256_broadcastsi128_si256(layout.pairWeights);
+  wide.fourWeights = _mm256_broadcastsi128_si256(layout.fourWeights);
+  wide.eightWeights = _mm256_broadcastsi128_si256(layout.eightWeights);
+  wide.highWeight = _mm256_broadcastsi128_si256(layout.highWeight);
+  const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000);
+
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4, field += 4 * W) {
+    // Fields 0 and 2 in one register, 1 and 3 in the other, so that the packing
+    // of the lanes below puts the four in order.
+    __m256i foursA;
+    __m256i foursB;
+    uint32_t signsA = 0;
+    uint32_t signsB = 0;
+    const uint32_t bad = scanTwoIntegers<W>(field, field + 2 * W, layout, wide, foursA, signsA) |
+                         scanTwoIntegers<W>(field + W, field + 3 * W, layout, wide, foursB, signsB);
+    if (bad != 0) break;
+    // Per lane the [high, low] eight-digit halves of two fields, then X of each in
+    // 64 bits, below 2^52, made a double exactly (as in fieldPair).
+    const __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(foursA, foursB), wide.eightWeights);
+    const __m256i whole =
+        _mm256_add_epi64(_mm256_mul_epu32(eights, wide.highWeight), _mm256_srli_epi64(eights, 32));
+    const __m256d x =
+        _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(whole, twoTo52)), _mm256_castsi256_pd(twoTo52));
+    // The value is X itself with its sign: -X, and -0 for a minus zero, as
+    // fieldPair's X times -1.
+    const uint32_t negative = ((signsA & 0xFFFF) != 0 ? 1U : 0U) | ((signsB & 0xFFFF) != 0 ? 2U : 0U) |
+                              ((signsA >> 16) != 0 ? 4U : 0U) | ((signsB >> 16) != 0 ? 8U : 0U);
+    const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
+    _mm256_storeu_pd(values + j, _mm256_xor_pd(x, sign));
+  }
+  // The rest pair by pair, as fieldsOfLayout reads them.
+  for (; j + 2 <= count; j += 2, field += 2 * W) {
+    if (!fieldPair<W, Kind::integer, true>(field, field + W, layout, values + j)) return j;
+  }
+  if (j < count && !fieldPair<W, Kind::integer, false>(field, field, layout, values + j)) return j;
+  return count;
+}
+
+#endif
+
 // The layout of the field of width characters at p; none when it has two points
 // or one in its mantissa's last place (such fields take the general path).
 NumberLayout layoutOf(const char* p, std::size_t width) {
@@ -455,6 +586,7 @@ std::size_t FieldReader::layoutFields(const char* line, std::size_t fieldWidth, 
 struct FieldReader::Layout {
   NumberLayout key;
   LayoutFields fields = nullptr;
+  LayoutFields fieldsByFour = nullptr;
 };
 
 NumberLayout FieldReader::layout() const { return layout_->key; }
@@ -472,20 +604,33 @@ std::size_t FieldReader::layoutFields(const char* line, std::size_t fieldWidth, 
 // ---------------------------------------------------------------------------
 
 FieldKernel chosenFieldKernel() {
-  // The place where a kernel wider than the reader's own fast paths is chosen by
-  // the processor's features; there is none yet, so the reader's roads read
-  // every field.
+  // A kernel goes in front of the reader's own fast paths only where it reads
+  // faster than they do. Of the kernels there are (field_kernels.h), the AVX2 one
+  // reads a (5f13.6) line at about 7.6 ns a field with the reader behind it, where
+  // the reader's SSE2 layout path alone takes 3.9 ns (bench/README.md); the
+  // portable one is slower still, and the AVX-512 one has not run on a processor
+  // that has it. So none is chosen: the reader's roads read every field.
   return nullptr;
 }
 
-FieldReader::FieldReader(FieldKernel kernel) : kernel_(kernel), layout_(std::make_unique<Layout>()) {}
+LayoutStep chosenLayoutStep() {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (__builtin_cpu_supports("avx2")) return LayoutStep::fours;
+#endif
+  return LayoutStep::pairs;
+}
+
+FieldReader::FieldReader(FieldKernel kernel, LayoutStep step)
+    : kernel_(kernel),
+      byFour_(step == LayoutStep::fours && chosenLayoutStep() == LayoutStep::fours),
+      layout_(std::make_unique<Layout>()) {}
 
 FieldReader::~FieldReader() = default;
 
 void FieldReader::takeLayout(const Layout& layout) {
   *layout_ = layout;
-  fields_ = layout.fields;
-  fastWidth_ = layout.fields != nullptr ? layout.key.width : noFastPath;
+  fields_ = byFour_ && layout.fieldsByFour != nullptr ? layout.fieldsByFour : layout.fields;
+  fastWidth_ = fields_ != nullptr ? layout.key.width : noFastPath;
 }
 
 void FieldReader::readLineApart(std::string_view line, std::size_t fieldWidth, std::size_t count,

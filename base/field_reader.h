@@ -15,8 +15,9 @@
 //      of the line, in any layout it takes;
 //   2. the fast path of the reader's layout (one per layout shape: an integer, a
 //      fixed point at each place, a two-digit exponent; SSE2): the fields of that
-//      layout, two at a time; at a field of another layout the reader takes that
-//      layout and goes on in it;
+//      layout, two at a time (integers four at a time, AVX2, where the processor
+//      has it); at a field of another layout the reader takes that layout and
+//      goes on in it;
 //   3. the general path, scanNumber: any field that neither fast path takes.
 //
 // Every road gives the correctly rounded double of the field's number, the
@@ -48,6 +49,14 @@ using FieldKernel = std::size_t (*)(const char* line, std::size_t lineLength, st
 // run none (the reader's own roads then read every field).
 FieldKernel chosenFieldKernel();
 
+// How many fields a step the layout fast paths read: two (SSE2, every x86-64), or,
+// for an integer layout of up to 15 characters, four (AVX2). Both give the same
+// values and stop at the same field.
+enum class LayoutStep { pairs, fours };
+
+// fours where the processor has AVX2 (x86-64 builds), else pairs.
+LayoutStep chosenLayoutStep();
+
 // What the reader knows of the fields it read last.
 struct NumberLayout {
   enum class Kind { none, integer, fixed, exponent };
@@ -59,7 +68,8 @@ struct NumberLayout {
 
 class FieldReader {
  public:
-  explicit FieldReader(FieldKernel kernel = chosenFieldKernel());
+  // A step the processor cannot take (fours without AVX2) is taken as pairs.
+  explicit FieldReader(FieldKernel kernel = chosenFieldKernel(), LayoutStep step = chosenLayoutStep());
   ~FieldReader();
   FieldReader(const FieldReader&) = delete;
   FieldReader& operator=(const FieldReader&) = delete;
@@ -93,6 +103,7 @@ class FieldReader {
   void takeLayout(const Layout& layout);
 
   FieldKernel kernel_;
+  bool byFour_ = false;                 // the layout fast paths four fields a step
   std::unique_ptr<Layout> layout_;      // the layout seen last, prepared (aligned for the vector registers)
   LayoutFields fields_ = nullptr;       // layout_'s fast path
   std::size_t fastWidth_ = noFastPath;  // layout_'s field width; noFastPath for none

@@ -2,10 +2,19 @@
 //
 //   numericValue/WORKLOAD      one field text of the workload's layout per item
 //   fieldReader/WORKLOAD       the trace reader's FieldReader over data lines, per field
+//   fieldReader/STEP/WORKLOAD  the same with the layout paths two (pairs) or four
+//                              (fours) fields a step
 //   readTraceFile/WORKLOAD     one trace file of the workload, per MB read
 //   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
 //                              (duvesk-600k: duvesk's XY curve of the workload)
 //   rasterLine/WORKLOAD/lwN    the same segments straight into the framebuffer
+//   fieldKernel/KERNEL/WORKLOAD  the same lines through a FieldReader with that kernel
+//                              in front of its own roads, per field
+//   drawSampleRun/WORKLOAD/lwN  kalvane's polyline of the workload drawn from column
+//                              extremes, straight into the framebuffer, per sample
+//   writePng/WxH               kalvane-smooth's twelve traces drawn on a WxH picture,
+//                              encoded as a PNG into a sink that counts the bytes (no
+//                              file, no sync), per picture
 //   drawText/kalvane-legend    one 40-character legend line at 8.25 pt, through Display
 //   fontDrawText/kalvane-legend  the same straight into the framebuffer
 //
@@ -25,11 +34,15 @@
 #include <string_view>
 #include <vector>
 
+#include "column_batch.h"
 #include "convert.h"
 #include "display.h"
+#include "field_kernels.h"
 #include "field_reader.h"
 #include "font.h"
+#include "png.h"
 #include "raster.h"
+#include "scaling.h"
 #include "text.h"
 #include "trace_file.h"
 #include "workloads.h"
@@ -130,7 +143,7 @@ void numericValueCase(benchmark::State& state, std::string workload) {
 
 // ---- fieldReader ---------------------------------------------------------------
 
-void fieldReaderCase(benchmark::State& state, std::string workload) {
+void fieldReaderCase(benchmark::State& state, std::string workload, plot::LayoutStep step) {
   // The data lines of the workload's first trace, as the line reader hands them
   // over: a view of each line with readable bytes behind it.
   const Sample s = firstTrace(workload);
@@ -152,7 +165,47 @@ void fieldReaderCase(benchmark::State& state, std::string workload) {
 
   for (auto _ : state) {
     // One reader per trace file, as readTraceFile has.
-    plot::FieldReader reader;
+    plot::FieldReader reader(plot::chosenFieldKernel(), step);
+    double sum = 0;
+    for (const std::size_t start : starts) {
+      reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
+      sum += values[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.values.size()));
+}
+
+// ---- fieldKernel ---------------------------------------------------------------
+
+void fieldKernelCase(benchmark::State& state, std::string workload, plot::FieldKernelKind kind) {
+  const plot::FieldKernel kernel = plot::fieldKernel(kind);
+  if (kernel == nullptr) {
+    state.SkipWithError("this processor lacks the kernel");
+    return;
+  }
+  // The same lines as fieldReaderCase.
+  const Sample s = firstTrace(workload);
+  const bench::LayoutInfo info = bench::layoutInfo(s.layout);
+  const auto perLine = static_cast<std::size_t>(info.valuesPerLine);
+  const auto width = static_cast<std::size_t>(info.fieldWidth);
+  std::string text;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < s.values.size(); ++i) {
+    if (i % perLine == 0) {
+      if (i > 0) text += '\n';
+      starts.push_back(text.size());
+    }
+    bench::appendField(text, s.layout, s.values[i]);
+  }
+  text += '\n';
+  text.append(plot::fieldReadAhead, ' ');
+  std::vector<double> values(perLine);
+
+  for (auto _ : state) {
+    // The reader with this kernel in front of its own roads, as chosenFieldKernel
+    // would put it there.
+    plot::FieldReader reader(kernel);
     double sum = 0;
     for (const std::size_t start : starts) {
       reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
@@ -273,6 +326,76 @@ void rasterLineCase(benchmark::State& state, std::string workload, int32_t lineW
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(points.size() - 1));
 }
 
+// kalvane's polyline of the workload's first trace drawn from column extremes, with
+// the geometry of polyline() above: sample 1 on x0, sample i >= 2 at x0 + i dx.
+void drawSampleRunCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
+  const Sample s = firstTrace(workload);
+  std::vector<double> values(s.values.size() + 1);
+  std::copy(s.values.begin(), s.values.end(), values.begin() + 1);
+  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
+  const int32_t widthPx = plot::roundHalfEven(width * 40);
+  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
+  const double x0 = 20, x1 = 20 + widthPx, halfHeight = heightPx / 2, centreY = 40 + halfHeight;
+  const double pixelFactor = halfHeight / 1000.0;  // scal -1000
+  const auto ntot = static_cast<int32_t>(s.values.size());
+  const double dx = (x1 - x0) / ntot;
+  const auto rowOf = [=](double v) {
+    return plot::toPixel(v, pixelFactor, halfHeight, centreY, plot::Direction::vertical);
+  };
+  plot::Framebuffer fb = plot::Framebuffer(screenWidth, screenHeight);
+  const plot::Pen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
+  for (auto _ : state) {
+    const plot::PixelPoint from{plot::pixelOf(x0), rowOf(values[1])};
+    benchmark::DoNotOptimize(plot::drawSampleRun(fb, from, {values.data(), 2, ntot, x0, dx}, rowOf, pen));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * (ntot - 1));
+}
+
+// ---- PNG -----------------------------------------------------------------------
+
+// kalvane-smooth's picture at another size: its twelve traces in kalvane's colours
+// across a box of the screen's width, a frame around it.
+plot::Framebuffer smoothPicture(int32_t w, int32_t h) {
+  plot::Framebuffer fb = plot::Framebuffer(w, h);
+  const double x0 = 20, x1 = w - 25, top = 40, bottom = h - 172;
+  const double halfHeight = (bottom - top) / 2, centreY = top + halfHeight;
+  for (const double y : {top, bottom})
+    plot::rasterLine(fb, plot::pixelOf(x0), plot::pixelOf(y), plot::pixelOf(x1), plot::pixelOf(y), {});
+  for (const double x : {x0, x1})
+    plot::rasterLine(fb, plot::pixelOf(x), plot::pixelOf(top), plot::pixelOf(x), plot::pixelOf(bottom), {});
+  constexpr int32_t colours[] = {0, 12, 9, 4, 10, 8, 1, 2, 3, 5, 6, 13};
+  for (int k = 0; k < 12; ++k) {
+    std::vector<double> values = bench::seismogram(1000000, seed, k / 3, k % 3);
+    values.insert(values.begin(), 0.0);
+    const double peak = 950 - 30 * k;
+    const auto rowOf = [=](double v) {
+      return plot::toPixel(v * peak, halfHeight / 1000.0, halfHeight, centreY, plot::Direction::vertical);
+    };
+    const auto ntot = static_cast<int32_t>(values.size() - 1);
+    const double dx = (x1 - x0) / ntot;
+    plot::drawSampleRun(fb, {plot::pixelOf(x0), rowOf(values[1])}, {values.data(), 2, ntot, x0, dx}, rowOf,
+                        {plot::palette[static_cast<std::size_t>(colours[k])], 1, plot::LineStyle::solid});
+  }
+  return fb;
+}
+
+void writePngCase(benchmark::State& state, int32_t w, int32_t h) {
+  const plot::Framebuffer fb = smoothPicture(w, h);
+  std::size_t bytes = 0;
+  const plot::ByteSink counter{&bytes, [](void* closure, const void*, std::size_t size) {
+                                 *static_cast<std::size_t*>(closure) += size;
+                                 return true;
+                               }};
+  for (auto _ : state) {
+    bytes = 0;
+    if (plot::writePng(fb, counter) != plot::WriteOutcome::written)
+      state.SkipWithError("the PNG was not written");
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 // ---- text ----------------------------------------------------------------------
 
 // A legend line as kalvane writes it: the parameter file's whole entry line.
@@ -315,8 +438,20 @@ void registerAll() {
     benchmark::RegisterBenchmark((std::string("numericValue/") + w).c_str(), numericValueCase,
                                  std::string(w));
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
-    benchmark::RegisterBenchmark((std::string("fieldReader/") + w).c_str(), fieldReaderCase, std::string(w))
+    benchmark::RegisterBenchmark((std::string("fieldReader/") + w).c_str(), fieldReaderCase, std::string(w),
+                                 plot::chosenLayoutStep())
         ->Unit(benchmark::kMillisecond);
+  for (const auto& [step, name] :
+       {std::pair{plot::LayoutStep::pairs, "pairs"}, std::pair{plot::LayoutStep::fours, "fours"}})
+    for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
+      benchmark::RegisterBenchmark((std::string("fieldReader/") + name + "/" + w).c_str(), fieldReaderCase,
+                                   std::string(w), step)
+          ->Unit(benchmark::kMillisecond);
+  for (const plot::FieldKernelKind kind : plot::allFieldKernels)
+    for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
+      benchmark::RegisterBenchmark(("fieldKernel/" + std::string(plot::nameOf(kind)) + "/" + w).c_str(),
+                                   fieldKernelCase, std::string(w), kind)
+          ->Unit(benchmark::kMillisecond);
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15", "duvesk-600k"})
     benchmark::RegisterBenchmark((std::string("readTraceFile/") + w).c_str(), readTraceFileCase,
                                  std::string(w))
@@ -329,8 +464,15 @@ void registerAll() {
       benchmark::RegisterBenchmark(("rasterLine/" + suffix).c_str(), rasterLineCase, std::string(w), lw)
           ->Unit(benchmark::kMillisecond);
     }
+  for (const char* w : {"kalvane-smooth", "kalvane-noise"})
+    for (int32_t lw : {1, 3})
+      benchmark::RegisterBenchmark(("drawSampleRun/" + std::string(w) + "/lw" + std::to_string(lw)).c_str(),
+                                   drawSampleRunCase, std::string(w), lw)
+          ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("drawLine/duvesk-600k/lw1", drawLineCase, std::string("duvesk-600k"), 1)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("writePng/1920x1080", writePngCase, 1920, 1080)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("writePng/3840x2160", writePngCase, 3840, 2160)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("drawText/kalvane-legend-40ch-8.25pt", drawTextCase);
   benchmark::RegisterBenchmark("fontDrawText/kalvane-legend-40ch-8.25pt", fontDrawTextCase);
 }

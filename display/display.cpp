@@ -356,6 +356,35 @@ void Display::paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (sink_->line != nullptr) sink_->line(sink_->target, {x1, y1, x2, y2, lines_.pen()});  // surface sink
 }
 
+PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
+  if (run.last < run.first) return from;
+  blank_ = false;
+  // Pieces of samplesAPiece take well under a millisecond each (without a log);
+  // the window's clock is looked at between them, as drawLine looks at it every
+  // pumpCalls segments.
+  constexpr int64_t samplesAPiece = int64_t{1} << 16;
+  PixelPoint end = from;
+  for (int64_t first = run.first; first <= run.last; first += samplesAPiece) {
+    const int64_t last = std::min<int64_t>(first + samplesAPiece - 1, run.last);
+    const SampleRun piece{run.values, static_cast<int32_t>(first), static_cast<int32_t>(last), run.x0,
+                          run.dx};
+    if (log_ != nullptr || sink_ != nullptr) {
+      // The log lines of the piece's segments, as drawLine writes them, and the
+      // same segments for the surface sink.
+      PixelPoint prev = end;
+      for (int64_t i = first; i <= last; ++i) {
+        const PixelPoint next{sampleColumn(run, static_cast<int32_t>(i)), rowOf(run.values[i])};
+        if (log_ != nullptr) logSegment(prev.x, prev.y, next.x, next.y);
+        if (sink_ != nullptr) paintLine(prev.x, prev.y, next.x, next.y);  // surface sink
+        prev = next;
+      }
+    }
+    end = lines_.sampleRun(framebuffer_, end, piece, rowOf);
+    if (windowOpen_) pumpWindow();
+  }
+  return end;
+}
+
 void Display::setLineStyle(LineStyle style) {
   logWord(style == LineStyle::dotted ? "style dotted" : "style solid");
   Pen pen = lines_.pen();

@@ -95,6 +95,15 @@ class Display final : public Console {
   // a call that mixes reals and integers is the drawLine above.
   template <std::same_as<int32_t> Whole>
   void drawLine(Whole x1, Whole y1, Whole x2, Whole y2);
+  // The polyline of a run of samples (raster.h): from `from` to the point of sample
+  // run.first, then from each sample to the next, the point of sample i being
+  // (sampleColumn(run, i), rowOf(values[i])). Logs, when a log is open, and draws
+  // exactly what drawLine of whole pixels for each of those segments in turn logs
+  // and draws; the pixels come from the Polyline's batch entry, column extremes
+  // in place of segments. The run is logged and drawn in pieces, each chained on
+  // the point the one before returned; in a window the window is kept alive
+  // between them. Returns the point of sample run.last (from for an empty run).
+  PixelPoint drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf);
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
   void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16 (-1 is 15, 17 is 1)

@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "column_batch.h"
+
 namespace plot {
 namespace {
 
@@ -440,6 +442,18 @@ void Polyline::segmentApart(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2,
   // next segment can join (a one-step segment of an XY curve, mostly); drawing it
   // again changes nothing.
   if (pen_.style == LineStyle::solid) span = {true, x2, y2, y2};
+}
+
+PixelPoint Polyline::sampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
+  if (run.last < run.first) return from;
+  flush(fb);
+  const PixelPoint end = drawSampleRun(fb, from, run, rowOf, pen_);
+  // As segmentApart leaves a segment drawn by rasterLine: a solid line's last end
+  // pixel is the open span (drawn already; drawing it again changes nothing).
+  lastX_ = end.x;
+  lastY_ = end.y;
+  if (pen_.style == LineStyle::solid) span_ = {true, end.x, end.y, end.y};
+  return end;
 }
 
 void Polyline::setPen(Framebuffer& fb, const Pen& pen) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "convert.h"
 #include "framebuffer.h"
 
 namespace plot {
@@ -53,6 +54,48 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // exactly that of rasterLine called for every segment: the segments of one span
 // share the pen's colour, so the order in which their pixels are set does not
 // matter. Dotted segments are never gathered.
+
+// ---- Runs of samples ---------------------------------------------------------
+//
+// An overlay trace is a polyline through its samples, one a column step apart:
+// sample i lies in column pixelOf(x0 + i * dx) at the row its value maps to.
+
+struct PixelPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The samples of a trace and their columns: sample i, first <= i <= last, lies in
+// column pixelOf(x0 + i * dx) (convert.h); values[first .. last] are read.
+struct SampleRun {
+  const double* values = nullptr;
+  int32_t first = 1;
+  int32_t last = 0;  // last < first: no samples
+  double x0 = 0;
+  double dx = 0;
+};
+
+// The column of sample i of the run.
+inline int32_t sampleColumn(const SampleRun& run, int32_t i) { return pixelOf(run.x0 + i * run.dx); }
+
+// The row of a sample's value: monotonic (rising or falling) over the values that
+// are no NaN, the same row for -0 and +0, one row for every NaN. It refers to the
+// function it is made from (a lambda of the caller), which must outlive it; made
+// for one call. The batch drawing asks it a few times a pixel column, so the call
+// through a pointer costs nothing that shows.
+class RowMap {
+ public:
+  template <class F>
+  explicit RowMap(const F& f)
+      : function_(&f), call_([](const void* function, double value) -> int32_t {
+          return (*static_cast<const F*>(function))(value);
+        }) {}
+  int32_t operator()(double value) const { return call_(function_, value); }
+
+ private:
+  const void* function_;
+  int32_t (*call_)(const void*, double);
+};
 
 // Vertical segments gathered in column x: rows top .. bottom, before the pen's
 // reach is added.
@@ -109,6 +152,15 @@ class Polyline {
     }
     drawSpan(fb);
   }
+
+  // The polyline from `from` to the point of sample run.first, then from each
+  // sample to the next up to run.last, the point of sample i being
+  // (sampleColumn(run, i), rowOf(values[i])): the pixels that segment() for each of
+  // those segments draws, set from the column extremes (column_batch.h,
+  // drawSampleRun) after the open span is drawn. Returns the point of sample
+  // run.last (from when the run is empty), which is then the last end point as a
+  // segment would leave it, so that the segments that follow continue from it.
+  PixelPoint sampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run, const RowMap& rowOf);
 
   // Drops the gathered span undrawn: the picture under it was replaced or cleared.
   void forget() { span_ = {}; }

@@ -212,44 +212,6 @@ void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob
 // ---------------------------------------------------------------------------
 // 4. One trace
 
-namespace {
-
-// The last sample of the run in column x that starts with sample first, of
-// samples up to ntot: the column of a sample is monotonic in the sample number
-// (each step of its computation is), so the samples that share a column are one
-// run. Its end is found from the length of the run before (the runs of a trace
-// differ by a sample at most): that end and the sample after it are probed, then
-// wider steps, then the interval left is halved. A few column computations a
-// column instead of one a sample.
-template <class ColumnOf>
-int32_t lastInColumn(const ColumnOf& columnOf, int32_t x, int32_t first, int32_t runBefore, int32_t ntot) {
-  int64_t last = first;                // in column x
-  int64_t beyond = int64_t{ntot} + 1;  // past it, or past the samples
-  int64_t probe = int64_t{first} + std::max(runBefore, 1) - 1;
-  for (int64_t step = 1; probe < beyond; step *= 2) {
-    if (probe > last) {
-      if (columnOf(static_cast<int32_t>(probe)) != x) {
-        beyond = probe;
-        break;
-      }
-      last = probe;
-    }
-    probe = last + step;
-  }
-  if (beyond - last > 2) {
-    // The run may be one shorter than the one before.
-    const int64_t before = beyond - 1;
-    (columnOf(static_cast<int32_t>(before)) == x ? last : beyond) = before;
-  }
-  while (beyond - last > 1) {
-    const int64_t middle = last + (beyond - last) / 2;
-    (columnOf(static_cast<int32_t>(middle)) == x ? last : beyond) = middle;
-  }
-  return static_cast<int32_t>(last);
-}
-
-}  // namespace
-
 TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir, PlotJob& job,
                               const PlotBox& box, int32_t k, OverlayTraces& traces) {
   const PlotEntry& entry = job.entries[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))];
@@ -274,30 +236,20 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   display.printText(entry.line);
   display.newLine();
 
-  // The polyline, one segment as soon as its end point is known. Sample 1 sits
-  // on x0 itself, sample i >= 2 at x0 + i dx, so the first segment spans two
-  // steps and the last sample lands on x1.
+  // The polyline through the samples. Sample 1 sits on x0 itself, sample i >= 2
+  // at x0 + i dx, so the first segment spans two steps and the last sample lands
+  // on x1. The Display draws the run as one drawLine a segment would (and logs
+  // those segments), from the samples' extremes in each pixel column.
   const double* values = trace.samples;
   const double halfHeight = box.halfHeight;
   const double centreY = box.centreY;
   const double pixelFactor = scaling.pixelFactor;
   const double x0 = box.x0;
-  const int32_t ntot = scaling.ntot;
-  const auto columnOf = [x0, dx](int32_t i) { return pixelOf(x0 + i * dx); };
-  int32_t previousX = pixelOf(x0);
-  int32_t previousY = toPixel(values[1], pixelFactor, halfHeight, centreY, Direction::vertical);
-  int32_t run = 1;
-  for (int32_t i = 2; i <= ntot;) {
-    const int32_t x = columnOf(i);
-    const int32_t last = lastInColumn(columnOf, x, i, run, ntot);
-    run = last - i + 1;
-    for (; i <= last; ++i) {
-      const int32_t y = toPixel(values[i], pixelFactor, halfHeight, centreY, Direction::vertical);
-      display.drawLine(previousX, previousY, x, y);
-      previousX = x;
-      previousY = y;
-    }
-  }
+  const auto rowOf = [=](double value) {
+    return toPixel(value, pixelFactor, halfHeight, centreY, Direction::vertical);
+  };
+  display.drawSampleRun({pixelOf(x0), rowOf(values[1])}, SampleRun{values, 2, scaling.ntot, x0, dx},
+                        RowMap(rowOf));
 
   display.setColour(0);
   return TraceOutcome::drawn;

@@ -1,6 +1,6 @@
 // Tests of the field reader: every road (the kernel, the fast path of each
-// layout, the general path) against numericValue of each field, bit for bit, and
-// the layout the reader keeps as its state.
+// layout two and four fields a step, the general path) against numericValue of
+// each field, bit for bit, and the layout the reader keeps as its state.
 #include "field_reader.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -46,7 +47,24 @@ void expectFieldsAsNumericValue(FieldReader& reader, const std::string& line, st
   }
 }
 
-TEST(FieldReader, Table) {
+// Each test of a reader's own roads runs with the layout paths two fields a step
+// and four (where the processor has AVX2: else the reader takes pairs again).
+class FieldReaderEachStep : public ::testing::TestWithParam<LayoutStep> {
+ protected:
+  FieldReaderEachStep() {
+    if (GetParam() == LayoutStep::fours && chosenLayoutStep() != LayoutStep::fours) {
+      std::printf("this processor has no AVX2: the four-field step runs as pairs\n");
+    }
+  }
+  LayoutStep step() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, FieldReaderEachStep, ::testing::Values(LayoutStep::pairs, LayoutStep::fours),
+                         [](const ::testing::TestParamInfo<LayoutStep>& info) {
+                           return std::string(info.param == LayoutStep::pairs ? "pairs" : "fours");
+                         });
+
+TEST_P(FieldReaderEachStep, Table) {
   struct Case {
     std::string_view line;
     std::size_t width;
@@ -112,11 +130,11 @@ TEST(FieldReader, Table) {
   };
   // Each line by a fresh reader, and all of them by one reader, whose layout
   // carries over from line to line.
-  FieldReader shared;
+  FieldReader shared(chosenFieldKernel(), step());
   for (const Case& c : cases) {
     std::string padded = std::string(c.line) + std::string(fieldReadAhead, '9');
     std::vector<double> values(c.count, 99.0);
-    FieldReader fresh;
+    FieldReader fresh(chosenFieldKernel(), step());
     fresh.readLine(std::string_view(padded.data(), c.line.size()), c.width, c.count, values.data());
     for (std::size_t j = 0; j < c.count; ++j) {
       EXPECT_TRUE(sameDouble(values[j], c.values[j])) << c.note << ": field " << j << " is " << values[j];
@@ -130,16 +148,16 @@ TEST(FieldReader, Table) {
 // with any one character of a field replaced by one that matters to the grammar,
 // must read as numericValue reads each field. Lines of many layouts follow each
 // other, as different files would.
-TEST(FieldReader, LinesOfOneLayoutAndTheirNeighbours) {
+TEST_P(FieldReaderEachStep, LinesOfOneLayoutAndTheirNeighbours) {
   std::mt19937_64 random(41);
-  FieldReader reader;
+  FieldReader reader(chosenFieldKernel(), step());
   constexpr std::string_view replacements = " -+.09eE,x";
   for (std::size_t width = 1; width <= 16; ++width) {
     for (const bool exponent : {false, true}) {
       if (exponent && width < 6) continue;
       const std::size_t mantissaWidth = exponent ? width - 4 : width;
       for (int point = -1; point < static_cast<int>(mantissaWidth); ++point) {
-        for (const std::size_t count : {std::size_t{4}, std::size_t{5}}) {
+        for (const std::size_t count : {std::size_t{4}, std::size_t{5}, std::size_t{9}}) {
           std::string line;
           for (std::size_t f = 0; f < count; ++f) {
             // Digits from a random place on, a minus in front of them now and then.
@@ -159,7 +177,7 @@ TEST(FieldReader, LinesOfOneLayoutAndTheirNeighbours) {
             line += field;
           }
           expectFieldsAsNumericValue(reader, line, width, count);
-          for (const std::size_t f : {std::size_t{0}, count - 1}) {
+          for (const std::size_t f : {std::size_t{0}, std::size_t{2}, count - 1}) {
             for (std::size_t k = 0; k < width; ++k) {
               for (const char c : replacements) {
                 std::string changed = line;
@@ -177,9 +195,9 @@ TEST(FieldReader, LinesOfOneLayoutAndTheirNeighbours) {
 // Random lines over the characters that matter to the grammar, and fixed-point
 // fields as Fortran writes them, in widths around the 16 characters of the fast
 // path: every field must read as numericValue reads it.
-TEST(FieldReader, MatchesNumericValueOnRandomLines) {
+TEST_P(FieldReaderEachStep, MatchesNumericValueOnRandomLines) {
   std::mt19937_64 random(29);
-  FieldReader reader;
+  FieldReader reader(chosenFieldKernel(), step());
   constexpr std::string_view alphabet = "   0123456789012345678901234567890123456789+-..eEx\t";
   std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
   std::uniform_int_distribution<std::size_t> width(1, 20);
@@ -209,7 +227,7 @@ TEST(FieldReader, MatchesNumericValueOnRandomLines) {
 
 // The layout the reader keeps: none at first, then that of the fields it read
 // last by a fast path; a line of fields of no layout leaves it as it was.
-TEST(FieldReader, KeepsTheLayoutOfTheLastFieldsAsItsState) {
+TEST_P(FieldReaderEachStep, KeepsTheLayoutOfTheLastFieldsAsItsState) {
   using Kind = NumberLayout::Kind;
   struct Case {
     std::string_view line;
@@ -226,7 +244,7 @@ TEST(FieldReader, KeepsTheLayoutOfTheLastFieldsAsItsState) {
       {"                  1.25", 22, 1, {15, Kind::exponent, 3}, "wider than 16: the general path"},
       {"     1.500000      -123456", 13, 2, {13, Kind::integer, -1}, "the layout changes within a line"},
   };
-  FieldReader reader;
+  FieldReader reader(chosenFieldKernel(), step());
   EXPECT_EQ(reader.layout(), NumberLayout{}) << "a new reader";
   for (const Case& c : cases) {
     const std::string padded = std::string(c.line) + std::string(fieldReadAhead, ' ');

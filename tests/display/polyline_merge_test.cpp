@@ -3,7 +3,9 @@
 // -- through Display::drawLine and by rasterLine for every segment on a second
 // framebuffer -- together with everything else that touches the picture (pen
 // changes, text, clearing, looking at the framebuffer in the middle of a column),
-// and compare the two pictures bit for bit at every look.
+// and compare the two pictures bit for bit at every look. Runs of samples go
+// through Display::drawSampleRun (the column extremes) on one side and one
+// rasterLine a segment on the other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,22 @@ class TwoWays {
     }
     rasterLine(reference_, pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2), pen_);
     ++segments_;
+  }
+  // A run of samples, chained on from: the Display's batch entry against one
+  // rasterLine for each of its segments. Returns the point the Display returned.
+  template <class RowOf>
+  PixelPoint run(PixelPoint from, const SampleRun& samples, const RowOf& rowOf) {
+    const PixelPoint end = display_.drawSampleRun(from, samples, RowMap(rowOf));
+    PixelPoint prev = from;
+    for (int64_t i = samples.first; i <= samples.last; ++i) {
+      const PixelPoint next{sampleColumn(samples, static_cast<int32_t>(i)), rowOf(samples.values[i])};
+      rasterLine(reference_, prev.x, prev.y, next.x, next.y, pen_);
+      prev = next;
+      ++segments_;
+    }
+    EXPECT_EQ(end.x, prev.x);
+    EXPECT_EQ(end.y, prev.y);
+    return end;
   }
   void colour(int32_t index) {
     display_.setColour(index);
@@ -304,6 +323,172 @@ TEST(PolylineMerge, TextOverAGatheredColumnStaysOnTop) {
   both.line(6, 60, 6, 45);
   both.text(0, 44, "#");
   both.expectSame("text over a gathered column");
+}
+
+// A trace as the overlay plotter draws it: samples 1 .. n, sample i in column
+// pixelOf(x0 + i dx), its value scaled, clipped to the half height, a NaN on the
+// centre line.
+struct Trace {
+  std::vector<double> values;  // index 0 unused
+  double x0 = 0;
+  double dx = 0;
+  double pixelFactor = 1;
+  double halfHeight = 0;
+  double centreY = 0;
+  int32_t rowOf(double value) const {
+    double v = value * pixelFactor;
+    if (std::isnan(v)) v = 0;
+    const double edge = std::fabs(halfHeight);
+    v = v > edge ? edge : v;
+    v = v < -edge ? -edge : v;
+    return pixelOf(centreY - v);
+  }
+  int32_t count() const { return static_cast<int32_t>(values.size()) - 1; }
+};
+
+// smooth: a random walk with hundreds of samples a column; noisy: every sample
+// anywhere over the box and beyond; steep: columns between samples; clipped:
+// columns and rows off every edge; special: NaNs, infinities and signed zeros.
+enum class TraceKind { smooth, noisy, steep, clipped, special };
+constexpr TraceKind allTraceKinds[] = {TraceKind::smooth, TraceKind::noisy, TraceKind::steep,
+                                       TraceKind::clipped, TraceKind::special};
+
+Trace makeTrace(TraceKind kind, std::mt19937_64& random) {
+  auto uniform = [&random](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(random);
+  };
+  Trace t;
+  const int count = std::uniform_int_distribution<int>(1, 3000)(random);
+  t.values.assign(static_cast<std::size_t>(count) + 1, 0);
+  t.halfHeight = uniform(5, 28);
+  t.centreY = uniform(5, surfaceHeight - 5);
+  t.x0 = uniform(0, 20);
+  t.dx = uniform(0.002, 0.3) * (surfaceWidth - t.x0) / 100;
+  double v = uniform(-t.halfHeight, t.halfHeight);
+  for (int i = 1; i <= count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    switch (kind) {
+      case TraceKind::smooth:
+        v += uniform(-1.5, 1.5);
+        t.values[at] = v;
+        break;
+      case TraceKind::noisy:
+      case TraceKind::steep:
+        t.values[at] = uniform(-1.3, 1.3) * t.halfHeight;
+        break;
+      case TraceKind::clipped:
+      case TraceKind::special:
+        v += uniform(-4, 4);
+        t.values[at] = v;
+        break;
+    }
+  }
+  if (kind == TraceKind::steep) t.dx = uniform(0.4, 7);
+  if (kind == TraceKind::clipped) {
+    t.x0 = uniform(-60, 10);
+    t.dx = uniform(0.01, 0.2);
+    t.centreY = uniform(-10, surfaceHeight + 10);
+    t.halfHeight = uniform(20, 90);
+  }
+  if (kind == TraceKind::special) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double special[] = {nan, -nan, inf, -inf, 0.0, -0.0};
+    for (int k = 0; k < count / 20 + 1; ++k) {
+      t.values[static_cast<std::size_t>(std::uniform_int_distribution<int>(1, count)(random))] =
+          special[random() % std::size(special)];
+    }
+  }
+  return t;
+}
+
+// Runs of every kind with every pen, through the Display in one piece or several
+// chained on the returned point, mixed with single segments that go on from the
+// run's last point (down its column, across, away), pen changes and looks at the
+// picture in between.
+TEST(PolylineMerge, SampleRunsEqualOneSegmentAtATime) {
+  std::mt19937_64 random(20261222);
+  TwoWays both;
+  const int32_t widths[] = {1, 1, 1, 2, 3, 4, 5, 6, 0, 40};
+  for (int round = 0; round < 600; ++round) {
+    const TraceKind kind = allTraceKinds[round % std::size(allTraceKinds)];
+    const Trace t = makeTrace(kind, random);
+    const bool dotted = random() % 6 == 0;
+    both.width(widths[random() % std::size(widths)]);
+    both.style(dotted ? LineStyle::dotted : LineStyle::solid);
+    both.colour(std::uniform_int_distribution<int32_t>(0, 14)(random));
+    const auto rowOf = [&t](double value) { return t.rowOf(value); };
+    const int32_t n = t.count();
+
+    // Sometimes a segment first, so that the run starts on an open span.
+    PixelPoint from{pixelOf(t.x0), rowOf(t.values[1])};
+    if (random() % 4 == 0) {
+      const PixelPoint before{from.x, from.y + std::uniform_int_distribution<int32_t>(-9, 9)(random)};
+      both.line(before.x, before.y, from.x, from.y);
+    }
+    int32_t first = 2;
+    const int pieces = 1 + static_cast<int>(random() % 3);
+    for (int piece = 1; piece <= pieces; ++piece) {
+      const int32_t last = piece == pieces ? n : std::uniform_int_distribution<int32_t>(first - 1, n)(random);
+      from = both.run(from, SampleRun{t.values.data(), first, last, t.x0, t.dx}, rowOf);
+      first = std::max(first, last + 1);
+      if (random() % 8 == 0) both.colour(std::uniform_int_distribution<int32_t>(0, 14)(random));
+      if (random() % 8 == 0) both.expectSame(std::string("between pieces, round ") + std::to_string(round));
+    }
+    // Segments on from the run's last point.
+    for (int k = 0; k < 4; ++k) {
+      const PixelPoint next{from.x + std::uniform_int_distribution<int32_t>(-1, 1)(random) * (k % 2),
+                            from.y + std::uniform_int_distribution<int32_t>(-12, 12)(random)};
+      both.line(from.x, from.y, next.x, next.y);
+      from = next;
+    }
+    both.expectSame("round " + std::to_string(round) + ", " + std::to_string(n) + " samples" +
+                    (dotted ? ", dotted" : ""));
+    if (HasFailure()) return;
+    if (round % 40 == 39) both.clear();
+  }
+}
+
+// A run with and without the operation log: the same picture, and the log lists
+// every segment exactly as drawLine of whole pixels for each segment lists it.
+TEST(PolylineMerge, SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
+  std::mt19937_64 random(77);
+  for (const TraceKind kind : allTraceKinds) {
+    const Trace t = makeTrace(kind, random);
+    const auto rowOf = [&t](double value) { return t.rowOf(value); };
+    std::ostringstream batchLog;
+    std::ostringstream segmentLog;
+    const auto options = [](std::ostringstream* log) {
+      DisplayOptions o;
+      o.screenWidth = surfaceWidth;
+      o.screenHeight = surfaceHeight;
+      o.operationLog = log;
+      return o;
+    };
+    Display logged(options(&batchLog));
+    Display unlogged(options(nullptr));
+    Display segments(options(&segmentLog));
+    for (Display* d : {&logged, &unlogged, &segments}) {
+      d->openWindow();
+      d->setLineWidth(2);
+      d->setColour(3);
+    }
+    const PixelPoint from{pixelOf(t.x0), rowOf(t.values[1])};
+    const SampleRun samples{t.values.data(), 2, t.count(), t.x0, t.dx};
+    logged.drawSampleRun(from, samples, RowMap(rowOf));
+    unlogged.drawSampleRun(from, samples, RowMap(rowOf));
+    PixelPoint prev = from;
+    for (int32_t i = samples.first; i <= samples.last; ++i) {
+      const PixelPoint next{sampleColumn(samples, i), rowOf(t.values[static_cast<std::size_t>(i)])};
+      segments.drawLine(prev.x, prev.y, next.x, next.y);
+      prev = next;
+    }
+    logged.finishRecording();
+    segments.finishRecording();
+    EXPECT_EQ(batchLog.str(), segmentLog.str());
+    EXPECT_TRUE(logged.framebuffer().pixels() == unlogged.framebuffer().pixels());
+    EXPECT_TRUE(logged.framebuffer().pixels() == segments.framebuffer().pixels());
+  }
 }
 
 }  // namespace
