@@ -6,7 +6,9 @@
 //   base/     plain helpers: text and number reading and writing (text.h, the
 //             field reader field_reader.h), saturating conversions (convert.h),
 //             large buffers (large_buffer.h), the console the plotting layer
-//             reports through (console.h), these conventions
+//             reports through (console.h), output files written whole or not at
+//             all (byte_sink.h, atomic_output.h), the process's standard
+//             descriptors (process.h), these conventions
 //   display/  the Display: framebuffer, rasterizer, font, PNG, window; the
 //             pictures fed by its surface sink (surface_sink.h): the picture at
 //             a scale (scaled_picture.h) and the vector picture (vector_picture.h,
@@ -14,6 +16,7 @@
 //   core/     the plotting layer: parameters, trace files, scaling, plot box,
 //             messages, the dialogue step both programs share
 //   kalvane/, duvesk/, tools/   the programs; each links its window explicitly
+//             (tools/quorvel-import links none: it has no Display)
 //
 // - Samples count from 1. Index 0 of every trace buffer exists but is never used.
 // - Text positions (leftOf, midOf, findIn, ...) count from 1.
