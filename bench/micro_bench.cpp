@@ -143,77 +143,68 @@ void numericValueCase(benchmark::State& state, std::string workload) {
 
 // ---- fieldReader ---------------------------------------------------------------
 
-void fieldReaderCase(benchmark::State& state, std::string workload, plot::LayoutStep step) {
-  // The data lines of the workload's first trace, as the line reader hands them
-  // over: a view of each line with readable bytes behind it.
+// The data lines of a workload's first trace, as the line reader hands them
+// over: one text with readable bytes behind every line.
+struct DataLines {
+  std::string text;
+  std::vector<std::size_t> starts;  // where each line begins in text
+  std::size_t perLine = 0;          // fields a line
+  std::size_t width = 0;            // characters a field
+  std::size_t samples = 0;
+};
+
+DataLines dataLinesOf(const std::string& workload) {
   const Sample s = firstTrace(workload);
   const bench::LayoutInfo info = bench::layoutInfo(s.layout);
-  const auto perLine = static_cast<std::size_t>(info.valuesPerLine);
-  const auto width = static_cast<std::size_t>(info.fieldWidth);
-  std::string text;
-  std::vector<std::size_t> starts;
+  DataLines lines;
+  lines.perLine = static_cast<std::size_t>(info.valuesPerLine);
+  lines.width = static_cast<std::size_t>(info.fieldWidth);
+  lines.samples = s.values.size();
   for (std::size_t i = 0; i < s.values.size(); ++i) {
-    if (i % perLine == 0) {
-      if (i > 0) text += '\n';
-      starts.push_back(text.size());
+    if (i % lines.perLine == 0) {
+      if (i > 0) lines.text += '\n';
+      lines.starts.push_back(lines.text.size());
     }
-    bench::appendField(text, s.layout, s.values[i]);
+    bench::appendField(lines.text, s.layout, s.values[i]);
   }
-  text += '\n';
-  text.append(plot::fieldReadAhead, ' ');
-  std::vector<double> values(perLine);
+  lines.text += '\n';
+  lines.text.append(plot::fieldReadAhead, ' ');
+  return lines;
+}
 
+// Every line read by one reader a round (one reader per trace file, as
+// readTraceFile has), with the given kernel and step; the items are the samples.
+void readLinesCase(benchmark::State& state, const DataLines& lines, plot::FieldKernel kernel,
+                   plot::LayoutStep step) {
+  std::vector<double> values(lines.perLine);
   for (auto _ : state) {
-    // One reader per trace file, as readTraceFile has.
-    plot::FieldReader reader(plot::chosenFieldKernel(), step);
+    plot::FieldReader reader(kernel, step);
     double sum = 0;
-    for (const std::size_t start : starts) {
-      reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
+    for (const std::size_t start : lines.starts) {
+      reader.readLine(std::string_view(lines.text.data() + start, lines.perLine * lines.width), lines.width,
+                      lines.perLine, values.data());
       sum += values[0];
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.values.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.samples));
+}
+
+void fieldReaderCase(benchmark::State& state, std::string workload, plot::LayoutStep step) {
+  readLinesCase(state, dataLinesOf(workload), plot::chosenFieldKernel(), step);
 }
 
 // ---- fieldKernel ---------------------------------------------------------------
 
+// The reader with this kernel in front of its own roads, as chosenFieldKernel
+// would put it there.
 void fieldKernelCase(benchmark::State& state, std::string workload, plot::FieldKernelKind kind) {
   const plot::FieldKernel kernel = plot::fieldKernel(kind);
   if (kernel == nullptr) {
     state.SkipWithError("this processor lacks the kernel");
     return;
   }
-  // The same lines as fieldReaderCase.
-  const Sample s = firstTrace(workload);
-  const bench::LayoutInfo info = bench::layoutInfo(s.layout);
-  const auto perLine = static_cast<std::size_t>(info.valuesPerLine);
-  const auto width = static_cast<std::size_t>(info.fieldWidth);
-  std::string text;
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < s.values.size(); ++i) {
-    if (i % perLine == 0) {
-      if (i > 0) text += '\n';
-      starts.push_back(text.size());
-    }
-    bench::appendField(text, s.layout, s.values[i]);
-  }
-  text += '\n';
-  text.append(plot::fieldReadAhead, ' ');
-  std::vector<double> values(perLine);
-
-  for (auto _ : state) {
-    // The reader with this kernel in front of its own roads, as chosenFieldKernel
-    // would put it there.
-    plot::FieldReader reader(kernel);
-    double sum = 0;
-    for (const std::size_t start : starts) {
-      reader.readLine(std::string_view(text.data() + start, perLine * width), width, perLine, values.data());
-      sum += values[0];
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.values.size()));
+  readLinesCase(state, dataLinesOf(workload), kernel, plot::chosenLayoutStep());
 }
 
 // ---- readTraceFile -------------------------------------------------------------
