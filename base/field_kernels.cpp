@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 #include "field_layout.h"
@@ -103,11 +102,6 @@ FieldKernelKind chooseKernel() {
   FieldKernelKind best = FieldKernelKind::portable;
   for (const FieldKernelKind kind : allFieldKernels) {
     if (fieldKernel(kind) != nullptr) best = kind;
-  }
-  if (const char* wanted = std::getenv("PLOT_FIELD_KERNEL"); wanted != nullptr) {
-    for (const FieldKernelKind kind : allFieldKernels) {
-      if (nameOf(kind) == wanted && fieldKernel(kind) != nullptr) return kind;
-    }
   }
   return best;
 }

@@ -74,10 +74,8 @@ std::string_view nameOf(FieldKernelKind kind);
 // never nullptr. Tests and benchmarks call a kernel of their choice this way.
 FieldKernel fieldKernel(FieldKernelKind kind);
 
-// The widest kernel this processor runs: AVX-512, else AVX2, else portable. The
-// environment variable PLOT_FIELD_KERNEL (portable, avx2, avx512) chooses a
-// narrower one instead, for comparisons of whole runs; a kernel the processor
-// lacks, or any other value, is ignored. Looked up once.
+// The widest kernel this processor runs: AVX-512, else AVX2, else portable.
+// Looked up once.
 FieldKernelKind bestFieldKernelKind();
 FieldKernel bestFieldKernel();
 

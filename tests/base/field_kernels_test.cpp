@@ -230,16 +230,13 @@ TEST_P(FieldKernels, SeededRandomLinesOfEveryLayout) {
   }
 }
 
-// The trace reader's choice: the widest kernel there is, or the one named by
-// PLOT_FIELD_KERNEL.
+// The widest kernel there is.
 TEST(FieldKernelChoice, TheWidestKernelThisProcessorHas) {
   FieldKernelKind widest = FieldKernelKind::portable;
   for (const FieldKernelKind kind : allFieldKernels)
     if (fieldKernel(kind) != nullptr) widest = kind;
   ASSERT_NE(fieldKernel(FieldKernelKind::portable), nullptr);
-  if (std::getenv("PLOT_FIELD_KERNEL") == nullptr) {
-    EXPECT_EQ(bestFieldKernelKind(), widest);
-  }
+  EXPECT_EQ(bestFieldKernelKind(), widest);
   EXPECT_EQ(bestFieldKernel(), fieldKernel(bestFieldKernelKind()));
   std::printf("field kernels here:");
   for (const FieldKernelKind kind : allFieldKernels) {
