@@ -41,7 +41,8 @@
 //   3. base/field_reader.h   FieldReader::readLine: the line's fields into the
 //                            TraceBuffer (kernel, layout fast path two or four
 //                            fields a step, scanNumber);
-//                            readTraceFile adds up the window as it goes.
+//                            readTraceFile adds up the window and takes its
+//                            peak as it goes.
 //   4. core/scaling.cpp      scaleTrace: the window moved to the start, the mean
 //                            removed, peak, full scale and pixel factor;
 //   5. core/scaling.h        toPixel: the sample's pixel row (duvesk: column and
@@ -91,9 +92,11 @@
 //   and operation log, with the runs chained on open spans and single segments:
 //   tests/display/polyline_merge_test.cpp (SampleRunsEqualOneSegmentAtATime,
 //   SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
-// - readTraceFile's window sum = scaleTrace's own sum in sample order:
-//   tests/core/scaling_test.cpp (TakesTheWindowSumItIsGiven),
-//   tests/core/trace_file_test.cpp (WindowSumInSampleOrder).
+// - readTraceFile's window sum = scaleTrace's own sum in sample order, and its
+//   window peak = scaleTrace's own peak outside mode 1 (NaN, -0, infinities):
+//   tests/core/scaling_test.cpp (TakesTheWindowSumItIsGiven,
+//   TakesTheWindowPeakItIsGiven), tests/core/trace_file_test.cpp
+//   (WindowSumInSampleOrder, WindowPeakAsScaleTraceMeasuresIt), fuzz_trace_file.
 // - pixelOf without a call to floor = the saturated floor(v + 0.5):
 //   tests/base/convert_test.cpp (PixelOfIsTheSaturatedFloorOfTheSum).
 // - drawSampleRun's search for a column's last sample = the column of every

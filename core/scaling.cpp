@@ -20,17 +20,14 @@ constexpr double smallestPeak = 1e-30;  // keeps log10 defined and the full scal
 template <class ValueAt>
 double largestMagnitude(int64_t count, ValueAt valueAt) {
   double peaks[4] = {0, 0, 0, 0};
-  const auto measure = [&peaks](int k, double value) {
-    const double magnitude = std::fabs(value);
-    peaks[k] = magnitude > peaks[k] ? magnitude : peaks[k];
-  };
+  const auto measure = [&peaks](int k, double value) { peaks[k] = largerMagnitude(peaks[k], value); };
   int64_t i = 0;
   for (; i + 4 <= count; i += 4) {
     for (int k = 0; k < 4; ++k) measure(k, valueAt(i + k));
   }
   for (; i < count; ++i) measure(0, valueAt(i));
   double peak = 0;
-  for (const double p : peaks) peak = p > peak ? p : peak;
+  for (const double p : peaks) peak = largerMagnitude(peak, p);
   return peak;
 }
 
@@ -42,7 +39,7 @@ double removeMeanAndMeasure(double* values, int64_t count, double mean) {
 }  // namespace
 
 TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize,
-                        std::optional<double> windowSum) {
+                        std::optional<double> windowSum, std::optional<double> windowPeak) {
   assert(n1 >= 1 && n1 < n2 && n2 <= trace.maxSamples);
   // Guards: the window is kept inside the column whatever the caller passes.
   const int64_t first = std::max<int64_t>(n1, 1);
@@ -55,15 +52,16 @@ TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, d
   const bool removeMean = i1 == 1;
 
   // Move the window to positions 1 .. ntot (the source never lies before the
-  // target, so the move needs no second buffer) and add it up in sample order (the
-  // rounding of the sum is part of the result), unless the caller brings the sum.
-  // Then the peak: in mode 1 in the pass that removes the mean.
+  // target, so the move needs no second buffer). Then the peak, unless the caller
+  // brings it; in mode 1 the window's sum in sample order (the rounding of the sum
+  // is part of the result), unless the caller brings it, and the peak in the pass
+  // that removes the mean.
   if (first != 1) std::copy(v + first, v + first + count, v + 1);
-  const double sum = windowSum ? *windowSum : addToWindowSum(0, v, 1, count);
   double peak = 0;
   if (!removeMean) {
-    peak = largestMagnitude(count, [v](int64_t i) { return v[i + 1]; });
+    peak = windowPeak ? *windowPeak : largestMagnitude(count, [v](int64_t i) { return v[i + 1]; });
   } else if (count > 0) {
+    const double sum = windowSum ? *windowSum : addToWindowSum(0, v, 1, count);
     s.mean = sum / static_cast<double>(count);
     peak = removeMeanAndMeasure(v + 1, count, s.mean);
   }

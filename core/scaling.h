@@ -30,17 +30,32 @@ struct TraceScaling {
 // ntot 5, mean 50, peak 20, fullScale 40, pixelFactor 5, labelDigits 2.
 // windowSum, where the caller has it: samples n1 .. n2 added up in sample order
 // from 0 (as readTraceFile leaves it in TraceHeader::windowSum); they are then
-// not added up again.
+// not added up again. windowPeak, likewise: the largest |sample| of n1 .. n2, NaN
+// skipped, 0 for none (TraceHeader::windowPeak); outside mode 1 it is the peak,
+// and the window is then not measured again (in mode 1 the peak is taken after
+// the mean is removed, so it is measured there whatever is given).
 TraceScaling scaleTrace(TraceColumn trace, int32_t n1, int32_t n2, int32_t i1, double scal, double halfSize,
-                        std::optional<double> windowSum = std::nullopt);
+                        std::optional<double> windowSum = std::nullopt,
+                        std::optional<double> windowPeak = std::nullopt);
 
-// The window sum, kept in one place: sum plus samples[first] .. samples[last],
-// added one at a time in sample order (the rounding of the sum is part of the
-// mean). readTraceFile adds each data line's part of the window as it reads it;
-// scaleTrace adds the window itself when it is not given the sum.
+// The window sum: sum plus samples[first] .. samples[last], added one at a time
+// in sample order (the rounding of the sum is part of the mean). scaleTrace adds
+// the window so when it is not given the sum; readTraceFile adds each data line's
+// part of the window in the same order as it reads it, in the loop that also
+// takes the line's peak (core/trace_file.cpp measureWindowPart).
 inline double addToWindowSum(double sum, const double* samples, int64_t first, int64_t last) {
   for (int64_t i = first; i <= last; ++i) sum += samples[i];
   return sum;
+}
+
+// The running peak, kept in one place: the larger of peak and |value|, peak itself
+// when value is NaN (so a peak that starts at 0 is never NaN, and -0 counts as
+// +0). The largest of a set does not depend on the order in which it is taken:
+// readTraceFile takes each data line's part of the window with it, scaleTrace its
+// peak passes.
+inline double largerMagnitude(double peak, double value) {
+  const double magnitude = std::fabs(value);
+  return magnitude > peak ? magnitude : peak;
 }
 
 enum class Direction { vertical, horizontal };

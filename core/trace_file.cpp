@@ -85,6 +85,31 @@ double wideFieldValue(LineReader& file, std::size_t fieldWidth, std::string& num
   return numericValue(number);
 }
 
+// The window's sum in sample order and its peak, as far as it has been read.
+struct WindowMeasure {
+  double sum = 0;
+  double peak = 0;
+};
+
+// Adds samples[first] .. samples[last] (one data line's part of the window) to
+// m's sum, one at a time in sample order, and takes them into m's peak. The
+// line's peak is taken apart from 0 and joined to m's once (the largest of a set
+// does not depend on the order in which it is taken): so the loop's running sum
+// and peak are values of the loop alone, which the compiler keeps in registers.
+// A running value that also lives across the calls of the line and field readers
+// (they keep no double in a register) it keeps in memory inside the loop too, a
+// load and a store for each sample.
+inline void measureWindowPart(WindowMeasure& m, const double* samples, int64_t first, int64_t last) {
+  double sum = m.sum;
+  double peak = 0;
+  for (int64_t k = first; k <= last; ++k) {
+    sum += samples[k];
+    peak = largerMagnitude(peak, samples[k]);
+  }
+  m.sum = sum;
+  m.peak = largerMagnitude(m.peak, peak);
+}
+
 }  // namespace
 
 TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, std::string_view name,
@@ -127,7 +152,9 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
   // A field width of 0 or less leaves every field empty: all samples are 0.
   const int64_t limit = sampleLimit;
   const int64_t windowStart = n1;
-  double sum = 0;  // of the window, in sample order (the positions cleared below add nothing)
+  // Of the window: the positions cleared below add nothing to the sum and do not
+  // raise the peak.
+  WindowMeasure window;
   int64_t i = 1;
   if (header.fieldWidth > 0) {
     const int64_t perLine = header.valuesPerLine;
@@ -144,7 +171,7 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
         fields.readLine(file.nextLine(), fieldWidth, count, samples + i);
         // While the line's samples are at hand; the sum's latency hides behind the
         // reading of the next line.
-        sum = addToWindowSum(sum, samples, std::max(i, windowStart), i + static_cast<int64_t>(count) - 1);
+        measureWindowPart(window, samples, std::max(i, windowStart), i + static_cast<int64_t>(count) - 1);
       }
     } else {
       std::string number;
@@ -152,14 +179,15 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
         if (!file.beginPieces()) break;
         const int64_t count = std::min(perLine, limit - i + 1);
         for (int64_t j = 0; j < count; ++j) samples[i + j] = wideFieldValue(file, fieldWidth, number);
-        sum = addToWindowSum(sum, samples, std::max(i, windowStart), i + count - 1);
+        measureWindowPart(window, samples, std::max(i, windowStart), i + count - 1);
         file.finishPieces();
       }
     }
   }
   if (i <= limit) std::fill(samples + i, samples + limit + 1, 0.0);
   if (file.failed()) cannotRead(console, name);
-  header.windowSum = sum;
+  header.windowSum = window.sum;
+  header.windowPeak = window.peak;
   return header;
 }
 

@@ -30,6 +30,9 @@ struct TraceHeader {
   // Samples n1 .. n2 (n2 as lowered) added up in sample order as they were read,
   // from 0: what scaleTrace would add up for the same window.
   double windowSum = 0;
+  // The largest |sample| of n1 .. n2, NaN skipped, 0 for none, taken as they were
+  // read: what scaleTrace measures as the peak outside mode 1.
+  double windowPeak = 0;
 };
 
 // One trace of a TraceBuffer: samples[1] .. samples[maxSamples]; samples[0] unused.

@@ -215,7 +215,8 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
     if (!fileExists(pathIn(dir, entry.name))) break;
     const TraceColumn column = columnOf(buffer, k);
     const TraceHeader header = readTraceFile(display, dir, entry.name, column, p.n1, p.n2, sampleLimit);
-    scaling[k] = scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k], header.windowSum);
+    scaling[k] =
+        scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k], header.windowSum, header.windowPeak);
     scaledTraces = k;
   }
 

@@ -10,7 +10,7 @@
 // Every read is compared with a model of the reader written straight from its
 // rules (a list of lines, the text helpers on whole lines, no cut lengths): the
 // same header, the same n2 and sample limit, the same samples 1 .. n2, the same
-// fatal message. Inputs stay far below the data-line cut of 1 MiB (-max_len),
+// window sum and peak, the same fatal message. Inputs stay far below the data-line cut of 1 MiB (-max_len),
 // so the cut never changes a value here.
 #include <algorithm>
 #include <cmath>
@@ -191,6 +191,24 @@ __attribute__((no_sanitize("coverage"))) int32_t firstDifference(const plot::Tra
   return 0;
 }
 
+// The window n1 .. n2 of the model's samples: their sum in sample order from 0,
+// and their largest magnitude from 0, NaN skipped (no field reads as NaN, but the
+// rule is the scaling's). Left out of the coverage instrumentation, as above.
+struct ModelWindow {
+  double sum = 0;
+  double peak = 0;
+};
+__attribute__((no_sanitize("coverage"))) ModelWindow modelWindow(const ModelRead& model, int32_t n1,
+                                                                 int32_t n2) {
+  ModelWindow w;
+  for (int32_t i = n1; i <= n2; ++i) {
+    const double v = model.sample(i);
+    w.sum += v;
+    if (!std::isnan(v) && std::fabs(v) > w.peak) w.peak = std::fabs(v);
+  }
+  return w;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -250,6 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                      model.sample(differs));
       }
       FUZZ_CHECK(differs == 0);
+      const ModelWindow window = modelWindow(model, n1, n2);
+      FUZZ_CHECK(fuzz::sameDouble(header.windowSum, window.sum));
+      FUZZ_CHECK(fuzz::sameDouble(header.windowPeak, window.peak));
     }
   });
   FUZZ_CHECK(status == 0 || status == 1);

@@ -220,7 +220,8 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   PlotParameters& p = job.parameters;
   const TraceColumn trace = columnOf(traces.buffer, 1);
   const TraceHeader header = readTraceFile(display, dir, entry.name, trace, p.n1, p.n2, traces.sampleLimit);
-  const TraceScaling scaling = scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight, header.windowSum);
+  const TraceScaling scaling =
+      scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight, header.windowSum, header.windowPeak);
   const double dx = static_cast<double>(int64_t{box.x1} - box.x0) / scaling.ntot;
   traces.axis = SampleAxis{scaling.ntot, dx, header.interval};
 

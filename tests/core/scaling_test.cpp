@@ -87,6 +87,65 @@ TEST(ScaleTrace, TakesTheWindowSumItIsGiven) {
   EXPECT_EQ(scaleTrace(other.trace(), 1, 5, 1, -40, 200, 100.0).mean, 20);
 }
 
+// A peak brought by the caller (the reader's: the largest |sample| of the window,
+// NaN skipped, from 0) gives what scaleTrace's own peak pass does outside mode 1,
+// NaN, -0 and infinities included; in mode 1 the peak is measured after the mean
+// is removed, whatever is given. A different peak outside mode 1 is the one used.
+TEST(ScaleTrace, TakesTheWindowPeakItIsGiven) {
+  struct Row {
+    std::vector<double> values;
+    int32_t n1, n2;
+    const char* note;
+  };
+  const Row rows[] = {
+      {{nan, 3, -7, 2}, 1, 4, "NaN first"},
+      {{3, nan, -7, 2}, 1, 4, "NaN in the middle"},
+      {{3, -7, 2, nan}, 1, 4, "NaN last"},
+      {{nan, nan, nan}, 1, 3, "NaN only"},
+      {{100, 1, -2, 3, -200}, 2, 4, "larger samples outside the window"},
+      {{1, nan, -9, 4, 1e6}, 2, 4, "a NaN in the window, larger samples after it"},
+      {{1, -9, 4}, 1, 3, "the largest is negative"},
+      {{0, -0.0, 0, -0.0}, 1, 4, "zeros only, -0 among them"},
+      {{-0.0, -0.0}, 1, 2, "-0 only"},
+      {{-0.0, 5e-31, -0.0}, 1, 3, "a peak below the floor, beside -0"},
+      {{3, inf, nan, -2}, 1, 4, "+infinity, then NaN"},
+      {{nan, -inf, 4}, 1, 3, "-infinity after NaN"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, -10, nan, 11}, 1, 12, "longer than one step of the peak pass"},
+  };
+  for (const Row& row : rows) {
+    double sum = 0;
+    double peak = 0;
+    for (int32_t i = row.n1; i <= row.n2; ++i) {
+      const double v = row.values[static_cast<std::size_t>(i - 1)];
+      sum += v;
+      if (!std::isnan(v) && std::fabs(v) > peak) peak = std::fabs(v);
+    }
+    for (const int32_t i1 : {0, 1, 2}) {
+      Column own(row.values);
+      Column given(row.values);
+      const TraceScaling a = scaleTrace(own.trace(), row.n1, row.n2, i1, 0.5, 200);
+      const TraceScaling b = scaleTrace(given.trace(), row.n1, row.n2, i1, 0.5, 200, sum, peak);
+      const std::string note = std::string(row.note) + ", i1 " + std::to_string(i1);
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.fullScale), std::bit_cast<uint64_t>(b.fullScale)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.pixelFactor), std::bit_cast<uint64_t>(b.pixelFactor)) << note;
+      EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
+      ASSERT_EQ(own.store.size(), given.store.size());
+      for (std::size_t k = 0; k < own.store.size(); ++k) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k]))
+            << note << " at " << k;
+      }
+    }
+  }
+  for (const int32_t i1 : {0, 2}) {
+    Column column({10, 20, 30, 40, 50});
+    EXPECT_EQ(scaleTrace(column.trace(), 1, 5, i1, 1, 200, 150.0, 80.0).peak, 80) << "i1 " << i1;
+  }
+  Column column({10, 20, 30, 40, 50});
+  EXPECT_EQ(scaleTrace(column.trace(), 1, 5, 1, 1, 200, 150.0, 80.0).peak, 20) << "mode 1 measures its own";
+}
+
 TEST(ScaleTrace, FullScalePixelFactorAndDigits) {
   struct Row {
     std::vector<double> values;

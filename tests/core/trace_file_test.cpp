@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert.h"
 #include "display.h"
+#include "scaling.h"
 
 namespace plot {
 namespace {
@@ -372,6 +376,63 @@ TEST(ReadTraceFile, WindowSumInSampleOrder) {
     for (int32_t i = row.n1; i <= row.n2; ++i) expected += std::stod(values[static_cast<std::size_t>(i - 1)]);
     EXPECT_EQ(header.windowSum, expected) << row.note;
     EXPECT_EQ(header.windowSum, reading.sumOf(row.n1, row.n2)) << row.note;
+  }
+}
+
+// The reader takes the window's largest magnitude as it reads; outside mode 1
+// scaleTrace then takes it in place of its own pass, bit for bit the same
+// scaling. Larger samples outside the window, a negative largest, -0, zeros only,
+// infinities (a number too large reads as one; no field reads as NaN), samples the
+// file does not hold, CR LF, and the field-by-field reading of wide lines.
+TEST(ReadTraceFile, WindowPeakAsScaleTraceMeasuresIt) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    std::string formatField;
+    std::string data;
+    int32_t count, n1, n2;
+    double peak;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"(4f8.1)", dataLine(8, {"900", "2", "-3", "1"}) + dataLine(8, {"4", "-6", "5", "-950"}), 8, 2, 7, 6,
+       "larger samples before and after the window (n1 > 1, n2 < count)"},
+      {"(4f8.1)", dataLine(8, {"1", "-9.5", "9.25", "-0"}), 4, 1, 4, 9.5, "the largest is negative"},
+      {"(4f8.1)", dataLine(8, {"-0", "0", "-0", "-0"}) + dataLine(8, {"0"}), 5, 1, 5, 0,
+       "zeros only, -0 among them"},
+      {"(4f8.1)", dataLine(8, {"-0", "-0", "-0"}), 3, 2, 3, 0, "-0 only"},
+      {"(4f8.1)", dataLine(8, {"3", "1e400", "-2", "7"}), 4, 1, 4, inf, "+infinity"},
+      {"(4f8.1)", dataLine(8, {"3", "4", "-2", "-1e400"}), 4, 2, 4, inf, "-infinity last"},
+      {"(4f8.1)", dataLine(8, {"-1e400", "4"}), 2, 1, 2, inf, "-infinity first"},
+      {"(4f8.1)", dataLine(8, {"-5", "-4"}) + dataLine(8, {"-3"}), 8, 1, 8, 5,
+       "short lines and an early end: the missing samples read 0 and do not raise the peak"},
+      {"(2f6.1)", "  -2.5   1.0\r\n   3.0  -4.0\r\n", 4, 1, 3, 3, "CR LF; n2 inside a line"},
+      {"(2f700000.1)", dataLine(700000, {"8", "-20"}) + dataLine(700000, {"-30", "1"}), 4, 2, 3, 30,
+       "wide lines, read field by field"},
+  };
+  for (const Row& row : rows) {
+    TraceReading reading;
+    reading.write("trace.dat", "title\n" + formatLine(std::to_string(row.count), row.formatField) + row.data);
+    int32_t n2 = row.n2;
+    const TraceHeader header = reading.read("trace.dat", row.n1, n2);
+    ASSERT_EQ(n2, row.n2) << row.note;
+    EXPECT_EQ(std::bit_cast<uint64_t>(header.windowPeak), std::bit_cast<uint64_t>(row.peak)) << row.note;
+    const std::vector<double> read = reading.samples(0, 1000);
+    for (const int32_t i1 : {0, 1, 2}) {
+      std::vector<double> own = read;
+      std::vector<double> given = read;
+      const TraceScaling a = scaleTrace({own.data(), 1000}, row.n1, n2, i1, 0.5, 200);
+      const TraceScaling b =
+          scaleTrace({given.data(), 1000}, row.n1, n2, i1, 0.5, 200, header.windowSum, header.windowPeak);
+      const std::string note = std::string(row.note) + ", i1 " + std::to_string(i1);
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.fullScale), std::bit_cast<uint64_t>(b.fullScale)) << note;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.pixelFactor), std::bit_cast<uint64_t>(b.pixelFactor)) << note;
+      EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
+      for (std::size_t k = 0; k < own.size(); ++k) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(own[k]), std::bit_cast<uint64_t>(given[k])) << note << " at " << k;
+      }
+    }
   }
 }
 
