@@ -114,6 +114,9 @@
 //   tests/display/display_test.cpp (NumbersInTheShortestRoundTripForm).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
+// - writePng's 8-bit grey file of an all-grey picture = the RGB file's pixels
+//   when decoded, and one coloured pixel anywhere keeps the RGB file:
+//   tests/display/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,8 @@
 //   writePng/WxH               kalvane-smooth's twelve traces drawn on a WxH picture,
 //                              encoded as a PNG into a sink that counts the bytes (no
 //                              file, no sync), per picture
+//   writePng/duvesk-600k       the same with duvesk's all-grey picture of the workload
+//                              at 1920x1080 (black curve and text: a grey PNG)
 //   drawText/kalvane-legend    one 40-character legend line at 8.25 pt, through Display
 //   fontDrawText/kalvane-legend  the same straight into the framebuffer
 //
@@ -371,8 +373,29 @@ plot::Framebuffer smoothPicture(int32_t w, int32_t h) {
   return fb;
 }
 
-void writePngCase(benchmark::State& state, int32_t w, int32_t h) {
-  const plot::Framebuffer fb = smoothPicture(w, h);
+// duvesk-600k's picture on the 1920x1080 screen, all grey: its XY curve in black,
+// the box around it and the antialiased text of its labels and its last prompt.
+plot::Framebuffer xyPicture() {
+  const std::vector<Point> points = xyCurve();
+  plot::Display display(headlessOptions());
+  display.openWindow();
+  display.clearWindow();
+  display.setColour(0);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    display.drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+  display.drawLine(20, 40, 1426, 40);
+  display.drawLine(1426, 40, 1426, 940);
+  display.drawLine(1426, 940, 20, 940);
+  display.drawLine(20, 940, 20, 40);
+  display.setTextSize(8.25);
+  display.drawText(28, 52, "^    north.asc   N component     Ymax=900     F.S.=+-900");
+  display.drawText(28, 926, ">    east.asc   E component     Xmax=741     F.S.=+-741");
+  display.drawText(50, 980, "Particle motion of an elliptical wave train, 600000 samples (seed 1)");
+  return display.framebuffer();
+}
+
+// The picture encoded as a PNG into a ByteSink that counts the bytes.
+void writePngCase(benchmark::State& state, const plot::Framebuffer& fb) {
   std::size_t bytes = 0;
   const plot::ByteSink counter{&bytes, [](void* closure, const void*, std::size_t size) {
                                  *static_cast<std::size_t*>(closure) += size;
@@ -462,8 +485,15 @@ void registerAll() {
           ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("drawLine/duvesk-600k/lw1", drawLineCase, std::string("duvesk-600k"), 1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("writePng/1920x1080", writePngCase, 1920, 1080)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("writePng/3840x2160", writePngCase, 3840, 2160)->Unit(benchmark::kMillisecond);
+  for (const int32_t scale : {1, 2}) {
+    const int32_t w = screenWidth * scale, h = screenHeight * scale;
+    benchmark::RegisterBenchmark(("writePng/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
+                                 [=](benchmark::State& state) { writePngCase(state, smoothPicture(w, h)); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("writePng/duvesk-600k", [](benchmark::State& state) {
+    writePngCase(state, xyPicture());
+  })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("drawText/kalvane-legend-40ch-8.25pt", drawTextCase);
   benchmark::RegisterBenchmark("fontDrawText/kalvane-legend-40ch-8.25pt", fontDrawTextCase);
 }

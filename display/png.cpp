@@ -39,9 +39,38 @@ void flushNothing(png_structp) {}
 // times faster than libpng's defaults (level 6, a filter chosen per row), for files
 // 1.3 to 1.8 times as large at 1920x1080 and 1024x768 (1.0 to 1.4 at 3840x2160); the
 // decoded pixels are the same, as with any setting.
+//
+// A picture whose every pixel is grey (red = green = blue: black lines and text on
+// white) is written as 8-bit grey, one byte a pixel instead of three, with the same
+// settings: duvesk's picture at 1920x1080 (242 greys; micro-benchmark
+// writePng/duvesk-600k) encodes in 12 ms instead of 25 ms, into 169 kB instead of
+// 295 kB, and decodes to the same pixels. A picture
+// with any colour in it stays RGB; the search for its first coloured pixel reads the
+// picture at most once (0.2 to 0.3 ms at 1920x1080).
 constexpr int compressionLevel = 1;
 constexpr int rowFilter = PNG_FILTER_UP;
 constexpr int compressionStrategy = Z_RLE;
+
+// Whether every pixel of fb has red = green = blue. The pixels are taken a block at
+// a time, the differences of a block gathered with | so that the compiler can take
+// several pixels a step; the first block with a coloured pixel ends the search.
+bool allGrey(const Framebuffer& fb) {
+  const Rgb* p = fb.data();
+  const std::size_t count = fb.pixels().size();
+  // Bits 0 to 7 of v ^ (v >> 8) are blue ^ green, bits 8 to 15 green ^ red.
+  const auto colourOf = [](Rgb v) { return (v ^ (v >> 8)) & 0xFFFF; };
+  constexpr std::size_t block = 64;
+  std::size_t i = 0;
+  for (; i + block <= count; i += block) {
+    Rgb colour = 0;
+    for (std::size_t k = 0; k < block; ++k) colour |= colourOf(p[i + k]);
+    if (colour != 0) return false;
+  }
+  for (; i < count; ++i) {
+    if (colourOf(p[i]) != 0) return false;
+  }
+  return true;
+}
 
 // The pixels of row y of fb as 8-bit RGB.
 void rgbRow(const Framebuffer& fb, std::size_t y, unsigned char* rgb) {
@@ -54,9 +83,17 @@ void rgbRow(const Framebuffer& fb, std::size_t y, unsigned char* rgb) {
   }
 }
 
-// Writes fb row by row, each converted into row (3 bytes a pixel) just before libpng
-// takes it, so the picture is never held twice.
-bool encode(const ByteSink& sink, const Framebuffer& fb, unsigned char* row) {
+// The pixels of row y of an all-grey fb as 8-bit grey: the blue byte, which is the
+// red and the green one as well.
+void greyRow(const Framebuffer& fb, std::size_t y, unsigned char* grey) {
+  const auto width = static_cast<std::size_t>(fb.width());
+  const Rgb* p = fb.data() + y * width;
+  for (std::size_t x = 0; x < width; ++x) grey[x] = static_cast<unsigned char>(p[x] & 0xFF);
+}
+
+// Writes fb row by row, each converted into row (1 byte a pixel when grey, else 3)
+// just before libpng takes it, so the picture is never held twice.
+bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned char* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -70,13 +107,18 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, unsigned char* row) {
   }
   png_set_write_fn(png, const_cast<ByteSink*>(&sink), writeToSink, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(fb.width()), static_cast<png_uint_32>(fb.height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, rowFilter);
   png_set_compression_level(png, compressionLevel);
   png_set_compression_strategy(png, compressionStrategy);
   png_write_info(png, info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(fb.height()); ++y) {
-    rgbRow(fb, y, row);
+    if (grey) {
+      greyRow(fb, y, row);
+    } else {
+      rgbRow(fb, y, row);
+    }
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
@@ -88,7 +130,8 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, unsigned char* row) {
 
 WriteOutcome writePng(const Framebuffer& fb, ByteSink sink) {
   if (fb.empty()) return WriteOutcome::emptyPicture;
-  std::vector<unsigned char> row(static_cast<std::size_t>(fb.width()) * 3);
+  const bool grey = allGrey(fb);
+  std::vector<unsigned char> row(static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3));
 
   // The sink tells its own failure apart: it keeps it.
   bool sinkFailed = false;
@@ -103,10 +146,10 @@ WriteOutcome writePng(const Framebuffer& fb, ByteSink sink) {
     }
   } watch{sink, &sinkFailed};
   const ByteSink watched{&watch, &Watch::write};
-  if (encode(watched, fb, row.data())) {
+  if (encode(watched, fb, grey, row.data())) {
     return WriteOutcome::written;
   }
-  // With a consistent 8-bit RGB picture the encoder itself fails only for want of memory.
+  // With a consistent 8-bit picture the encoder itself fails only for want of memory.
   if (!sinkFailed) throw std::bad_alloc();
   return WriteOutcome::sinkFailed;
 }

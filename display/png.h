@@ -1,4 +1,4 @@
-// PNG files of a Framebuffer (libpng), 8-bit RGB.
+// PNG files of a Framebuffer (libpng): 8-bit grey when every pixel is grey, else 8-bit RGB.
 #pragma once
 
 #include <filesystem>
@@ -10,8 +10,9 @@ namespace plot {
 
 enum class WriteOutcome { written, emptyPicture, sinkFailed };
 
-// Writes fb as an 8-bit RGB PNG into sink (the sink keeps the reason of its own
-// failure). Throws std::bad_alloc when the encoder runs out of memory.
+// Writes fb as a PNG into sink (the sink keeps the reason of its own failure): 8-bit
+// grey when every pixel has red = green = blue, else 8-bit RGB; either decodes to
+// the pixels of fb. Throws std::bad_alloc when the encoder runs out of memory.
 WriteOutcome writePng(const Framebuffer& fb, ByteSink sink);
 
 // The same into a file, written whole or not at all (base/atomic_output.h): false

@@ -1,5 +1,6 @@
-// Tests of the PNG files: a round trip of an asymmetric picture, the other pixel
-// formats on reading, and corrupt or missing files.
+// Tests of the PNG files: a round trip of an asymmetric picture, grey pictures
+// written as grey and any colour as RGB, the other pixel formats on reading, and
+// corrupt or missing files.
 #include "png.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "read_png.h"
@@ -64,6 +66,51 @@ TEST(Png, WritesAndReadsBackTheSamePicture) {
   EXPECT_EQ(back.width(), 6);
   EXPECT_EQ(back.height(), 5);
   EXPECT_EQ(back.pixels(), f.pixels());
+}
+
+// The colour type in the file's header: after the signature (8 bytes), the IHDR
+// chunk's length and type (8), width and height (8) and bit depth (1).
+int colourTypeOf(const fs::path& path) {
+  const std::vector<char> bytes = bytesOf(path);
+  return bytes.size() > 25 ? static_cast<unsigned char>(bytes[25]) : -1;
+}
+
+// w x h pixels of many greys.
+Framebuffer greys(int32_t w, int32_t h) {
+  Framebuffer fb(w, h);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) fb.set(x, y, static_cast<Rgb>((37 * x + 11 * y + 5) & 0xFF) * 0x010101);
+  }
+  return fb;
+}
+
+// An all-grey picture is written as grey (colour type 0), one colour anywhere makes
+// it RGB (2), and both decode to the very pixels. 67 x 3 has whole blocks of the
+// grey search and a tail; the smaller ones only a tail.
+TEST(Png, WritesGreyPicturesAsGreyAndAnyColourAsRgb) {
+  const fs::path path = scratch("grey_or_rgb.png");
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{67, 3}}) {
+    const Framebuffer grey = greys(w, h);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    ASSERT_TRUE(writePng(grey, path));
+    EXPECT_EQ(colourTypeOf(path), PNG_COLOR_TYPE_GRAY) << size;
+    Framebuffer back;
+    ASSERT_TRUE(readPng(path, back));
+    EXPECT_EQ(back.pixels(), grey.pixels()) << size;
+
+    const std::size_t count = grey.pixels().size();
+    for (const std::size_t at : {std::size_t{0}, count / 2, count - 1}) {
+      for (const Rgb channel : {0x010000u, 0x000100u, 0x000001u}) {  // red, green or blue off by one
+        Framebuffer coloured = grey;
+        coloured.data()[at] ^= channel;
+        const std::string where = size + ", pixel " + std::to_string(at) + " ^ " + std::to_string(channel);
+        ASSERT_TRUE(writePng(coloured, path));
+        EXPECT_EQ(colourTypeOf(path), PNG_COLOR_TYPE_RGB) << where;
+        ASSERT_TRUE(readPng(path, back));
+        EXPECT_EQ(back.pixels(), coloured.pixels()) << where;
+      }
+    }
+  }
 }
 
 // Pictures in other formats, written with libpng itself.

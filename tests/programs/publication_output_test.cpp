@@ -174,13 +174,15 @@ TEST_F(PublicationOutput, SizesInPixelsAndOnPaper) {
 
 // --scale 2 and 3, each block averaged: nearly all ink of the 1x picture has ink
 // within a pixel there and the other way round, most of it in the very same place.
-// --scale 2 is twice as large, --scale 3 three times.
+// --scale 2 is twice as large, --scale 3 three times. duvesk's pictures, black on
+// white, are written as grey PNGs at every scale; kalvane's colours as RGB.
 TEST_F(PublicationOutput, ScaledPngAveragedDownCoversThePicture) {
   struct Run {
     const char* program;
     const char* dir;
+    int colourType;  // in the PNG header
   };
-  for (const Run& run : {Run{"kalvane", EXAMPLES_DIR "/overlay"}, Run{"duvesk", EXAMPLES_DIR "/xy"}}) {
+  for (const Run& run : {Run{"kalvane", EXAMPLES_DIR "/overlay", 2}, Run{"duvesk", EXAMPLES_DIR "/xy", 0}}) {
     SCOPED_TRACE(run.program);
     const fs::path plain = in("plain.png");
     const fs::path twice = in("twice.png");
@@ -198,6 +200,10 @@ TEST_F(PublicationOutput, ScaledPngAveragedDownCoversThePicture) {
     ASSERT_TRUE(plot::readPng(plain, picture));
     ASSERT_TRUE(plot::readPng(twice, large));
     ASSERT_TRUE(plot::readPng(thrice, third));
+    for (const fs::path& file : {plain, twice, thrice}) {
+      // After the signature, IHDR's length, type, width, height and bit depth.
+      EXPECT_EQ(static_cast<unsigned char>(readFile(file).at(25)), run.colourType) << file;
+    }
     EXPECT_EQ(large.width(), 1800);
     EXPECT_EQ(large.height(), 1400);
     EXPECT_EQ(third.width(), 2700);
