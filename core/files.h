@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plot {
 
 // True when a regular file of that name exists (after following links); a
@@ -56,8 +60,8 @@ class LineReader {
     // The usual case, inline: the whole line lies in the buffer.
     if (begin_ < end_) {
       const char* const start = buffer_.data() + begin_;
-      if (const void* found = std::memchr(start, '\n', end_ - begin_)) {
-        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      if (const char* found = lineEndIn(start, end_ - begin_)) {
+        std::size_t length = static_cast<std::size_t>(found - start);
         begin_ += length + 1;
         if (length > 0 && start[length - 1] == '\r') --length;
         return {start, length < maxLineLength_ ? length : maxLineLength_};
@@ -84,6 +88,31 @@ class LineReader {
   void finishPieces();
 
  private:
+  // The first '\n' of the count bytes at p, null for none: what memchr finds. A
+  // data line is mostly short (a trace file's line of five fields is 66 bytes), so
+  // its first bytes are looked at sixteen at a time here, inline, and only the
+  // rest of a longer one by memchr; the bytes of a step past the count are
+  // readable (the buffer's padding) and their matches left out.
+  static const char* lineEndIn(const char* p, std::size_t count) {
+#if defined(__SSE2__)
+    static_assert(linePadding >= 16);
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    std::size_t at = 0;
+    for (; at < count && at < inlineScan; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd)));
+      if (found != 0) {
+        const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(found));
+        return end < count ? p + end : nullptr;
+      }
+    }
+    if (at >= count) return nullptr;
+    return static_cast<const char*>(std::memchr(p + at, '\n', count - at));
+#else
+    return static_cast<const char*>(std::memchr(p, '\n', count));
+#endif
+  }
+  static constexpr std::size_t inlineScan = 128;
   bool fill();
   bool readMore();
   std::string_view nextLineSlow();

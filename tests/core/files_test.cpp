@@ -153,6 +153,45 @@ TEST(LineReader, LinesAcrossReadBuffers) {
   EXPECT_EQ(readAll(path, 100), cut);
 }
 
+// Short lines of every length, whose line end the reader finds in its first bytes
+// sixteen at a time, and the longer ones past that first stretch: each length from
+// 0 to 300 once with LF and once with CR LF, then a last line without a line end,
+// and a newline in the last byte of a file.
+TEST(LineReader, LinesOfEveryLengthAroundTheFirstBytes) {
+  std::string bytes;
+  Lines expected;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    for (const char* end : {"\n", "\r\n"}) {
+      std::string line(length, static_cast<char>('a' + length % 26));
+      if (length > 2) line[length / 2] = '\r';  // a CR inside a line is a character
+      expected.push_back(line);
+      bytes += line + end;
+    }
+  }
+  const fs::path dir = freshDir();
+  EXPECT_EQ(readAll(writeFile(dir, "every.txt", bytes), LineReader::defaultMaxLineLength), expected);
+
+  for (const std::size_t last : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                                 std::size_t{127}, std::size_t{128}, std::size_t{129}}) {
+    Lines withLast = {"x", std::string(last, 'z')};
+    EXPECT_EQ(readAll(writeFile(dir, "last.txt", "x\n" + withLast.back()), LineReader::defaultMaxLineLength),
+              withLast)
+        << last;
+  }
+
+  // A last line without a line end in a second, short fill, with the line ends of
+  // the first fill still in the buffer behind it: they are no line ends of the file.
+  std::string many;
+  Lines manyLines;
+  while (many.size() < (std::size_t{300} << 10)) {
+    many += "abc\n";
+    manyLines.emplace_back("abc");
+  }
+  many += "tail";
+  manyLines.emplace_back("tail");
+  EXPECT_EQ(readAll(writeFile(dir, "stale.txt", many), LineReader::defaultMaxLineLength), manyLines);
+}
+
 TEST(LineReader, OpenFailuresAndReadErrors) {
   const fs::path dir = freshDir();
   LineReader reader;
