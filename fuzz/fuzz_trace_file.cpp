@@ -10,8 +10,8 @@
 // Every read is compared with a model of the reader written straight from its
 // rules (a list of lines, the text helpers on whole lines, no cut lengths): the
 // same header, the same n2 and sample limit, the same samples 1 .. n2, the same
-// window sum and peak, the same fatal message. Inputs stay far below the data-line cut of 1 MiB (-max_len),
-// so the cut never changes a value here.
+// window sum and peak, the same fatal message. Inputs stay far below the
+// data-line cut of 1 MiB (-max_len), so the cut never changes a value here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
