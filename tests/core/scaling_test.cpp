@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "same_scaling.h"
 
 namespace plot {
 namespace {
@@ -69,10 +70,7 @@ TEST(ScaleTrace, TakesTheWindowSumItIsGiven) {
       const TraceScaling b = scaleTrace(given.trace(), n1, n2, i1, -40, 200, sum);
       const std::string note =
           "i1 " + std::to_string(i1) + ", window " + std::to_string(n1) + ".." + std::to_string(n2);
-      EXPECT_EQ(a.ntot, b.ntot) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
-      EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
+      expectSameScaling(a, b, note);
       ASSERT_EQ(own.store.size(), given.store.size());
       for (std::size_t k = 0; k < own.store.size(); ++k) {
         EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k]))
@@ -126,11 +124,7 @@ TEST(ScaleTrace, TakesTheWindowPeakItIsGiven) {
       const TraceScaling a = scaleTrace(own.trace(), row.n1, row.n2, i1, 0.5, 200);
       const TraceScaling b = scaleTrace(given.trace(), row.n1, row.n2, i1, 0.5, 200, sum, peak);
       const std::string note = std::string(row.note) + ", i1 " + std::to_string(i1);
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.fullScale), std::bit_cast<uint64_t>(b.fullScale)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.pixelFactor), std::bit_cast<uint64_t>(b.pixelFactor)) << note;
-      EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
+      expectSameScaling(a, b, note);
       ASSERT_EQ(own.store.size(), given.store.size());
       for (std::size_t k = 0; k < own.store.size(); ++k) {
         EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k]))

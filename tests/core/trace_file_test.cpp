@@ -13,6 +13,7 @@
 
 #include "convert.h"
 #include "display.h"
+#include "same_scaling.h"
 #include "scaling.h"
 
 namespace plot {
@@ -424,11 +425,7 @@ TEST(ReadTraceFile, WindowPeakAsScaleTraceMeasuresIt) {
       const TraceScaling b =
           scaleTrace({given.data(), 1000}, row.n1, n2, i1, 0.5, 200, header.windowSum, header.windowPeak);
       const std::string note = std::string(row.note) + ", i1 " + std::to_string(i1);
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.peak), std::bit_cast<uint64_t>(b.peak)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.mean), std::bit_cast<uint64_t>(b.mean)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.fullScale), std::bit_cast<uint64_t>(b.fullScale)) << note;
-      EXPECT_EQ(std::bit_cast<uint64_t>(a.pixelFactor), std::bit_cast<uint64_t>(b.pixelFactor)) << note;
-      EXPECT_EQ(a.labelDigits, b.labelDigits) << note;
+      expectSameScaling(a, b, note);
       for (std::size_t k = 0; k < own.size(); ++k) {
         ASSERT_EQ(std::bit_cast<uint64_t>(own[k]), std::bit_cast<uint64_t>(given[k])) << note << " at " << k;
       }
