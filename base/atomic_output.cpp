@@ -4,7 +4,7 @@
 //   1. The list of temporary files and the signal handler that removes them
 //   2. Paths: following links, comparing files
 //   3. AtomicOutput: open, write, commit, discard
-#include "atomic_output.h"
+#include "base/atomic_output.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -21,7 +21,7 @@
 #include <system_error>
 #include <utility>
 
-#include "process.h"
+#include "base/process.h"
 
 namespace plot {
 

@@ -41,7 +41,7 @@
 #include <filesystem>
 #include <string>
 
-#include "byte_sink.h"
+#include "base/byte_sink.h"
 
 namespace plot {
 

@@ -1,5 +1,5 @@
 // Output bytes to descriptors and sinks (byte_sink.h).
-#include "byte_sink.h"
+#include "base/byte_sink.h"
 
 #include <poll.h>
 #include <unistd.h>

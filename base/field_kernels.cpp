@@ -1,12 +1,12 @@
 // Field kernels (field_kernels.h): the portable kernel and the choice of kernel.
 // The x86-64 kernels are in field_kernels_x86.cpp.
-#include "field_kernels.h"
+#include "base/field_kernels.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "field_layout.h"
+#include "base/field_layout.h"
 
 namespace plot {
 

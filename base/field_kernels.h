@@ -48,8 +48,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "field_reader.h"
-#include "text.h"
+#include "base/field_reader.h"
+#include "base/text.h"
 
 namespace plot {
 

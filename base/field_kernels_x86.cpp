@@ -30,8 +30,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "field_kernels.h"
-#include "field_layout.h"
+#include "base/field_kernels.h"
+#include "base/field_layout.h"
 
 #define PLOT_TARGET_AVX2 __attribute__((target("avx2")))
 #define PLOT_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "field_kernels.h"
+#include "base/field_kernels.h"
 
 namespace plot::field_layout {
 

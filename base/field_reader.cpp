@@ -7,7 +7,7 @@
 //
 // The fast paths and scanNumber share the powers of ten (text.h); the fast paths
 // gather digits one way, by the multiply-adds of prepare() below.
-#include "field_reader.h"
+#include "base/field_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@
 #include <immintrin.h>
 #endif
 
-#include "text.h"
+#include "base/text.h"
 
 namespace plot {
 

@@ -1,5 +1,5 @@
 // The process around a program (process.h).
-#include "process.h"
+#include "base/process.h"
 
 #include <fcntl.h>
 #include <unistd.h>

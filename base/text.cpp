@@ -9,7 +9,7 @@
 //
 // Everything here is locale independent: digits are compared as '0'..'9' and the
 // conversions in both directions go through <charconv>.
-#include "text.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +20,7 @@
 #include <limits>
 #include <system_error>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "workloads.h"
+#include "bench/workloads.h"
 
 namespace {
 

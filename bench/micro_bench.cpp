@@ -36,18 +36,18 @@
 #include <string_view>
 #include <vector>
 
-#include "column_batch.h"
-#include "convert.h"
-#include "display.h"
-#include "field_kernels.h"
-#include "field_reader.h"
-#include "font.h"
-#include "png.h"
-#include "raster.h"
-#include "scaling.h"
-#include "text.h"
-#include "trace_file.h"
-#include "workloads.h"
+#include "base/convert.h"
+#include "base/field_kernels.h"
+#include "base/field_reader.h"
+#include "base/text.h"
+#include "bench/workloads.h"
+#include "core/scaling.h"
+#include "core/trace_file.h"
+#include "display/column_batch.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "display/png.h"
+#include "display/raster.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The benchmark workloads. Sections, in the order a trace is made:
 //   random numbers -> signals -> field texts -> trace files -> workloads
-#include "workloads.h"
+#include "bench/workloads.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,12 +1,12 @@
 // The dialogue step both programs share (dialogue.h).
-#include "dialogue.h"
+#include "core/dialogue.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "display.h"
-#include "files.h"
-#include "messages.h"
+#include "core/files.h"
+#include "core/messages.h"
+#include "display/display.h"
 
 namespace plot {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "parameters.h"
+#include "core/parameters.h"
 
 namespace plot {
 

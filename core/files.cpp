@@ -4,7 +4,7 @@
 // copy, no allocation): one that crosses the end of the buffer first moves to its
 // front, and the file fills the rest. Only a line longer than half the buffer is
 // assembled in line_, whose capacity is kept from line to line.
-#include "files.h"
+#include "core/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "process.h"
+#include "base/process.h"
 
 namespace plot {
 

@@ -1,5 +1,5 @@
 // The one failure path of both programs.
-#include "messages.h"
+#include "core/messages.h"
 
 namespace plot {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "console.h"
+#include "base/console.h"
 
 namespace plot {
 

@@ -3,15 +3,15 @@
 //
 // Sections: numbers (kalvane, duvesk) -> window defaults -> file list and
 // caption -> screen rules.
-#include "parameters.h"
+#include "core/parameters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "convert.h"
-#include "files.h"
-#include "text.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "core/files.h"
 
 namespace plot {
 

@@ -1,12 +1,12 @@
 // The pixel geometry of the plot box, its frame and its zero lines.
-#include "plot_box.h"
+#include "core/plot_box.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "conventions.h"
-#include "convert.h"
-#include "display.h"
+#include "base/conventions.h"
+#include "base/convert.h"
+#include "display/display.h"
 
 namespace plot {
 

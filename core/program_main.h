@@ -11,9 +11,9 @@
 #include <system_error>
 #include <utility>
 
-#include "display.h"
-#include "messages.h"
-#include "process.h"
+#include "base/process.h"
+#include "core/messages.h"
+#include "display/display.h"
 
 namespace plot {
 

@@ -1,11 +1,11 @@
 // The trace window and its amplitude scaling.
-#include "scaling.h"
+#include "core/scaling.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "convert.h"
-#include "trace_file.h"
+#include "base/convert.h"
+#include "core/trace_file.h"
 
 namespace plot {
 

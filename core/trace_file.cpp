@@ -2,18 +2,18 @@
 // reader.
 //
 // Sections: buffer -> field layout -> reader (header, window test, data lines).
-#include "trace_file.h"
+#include "core/trace_file.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "convert.h"
-#include "field_reader.h"
-#include "files.h"
-#include "large_buffer.h"
-#include "messages.h"
-#include "scaling.h"
-#include "text.h"
+#include "base/convert.h"
+#include "base/field_reader.h"
+#include "base/large_buffer.h"
+#include "base/text.h"
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/scaling.h"
 
 namespace plot {
 

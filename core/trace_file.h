@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "large_buffer.h"
+#include "base/console.h"
+#include "base/large_buffer.h"
 
 namespace plot {
 

@@ -4,12 +4,12 @@
 //   1. the value range of a column's samples
 //   2. a column's rectangle, and the step from one column to the next
 //   3. the end of a column's samples
-#include "column_batch.h"
+#include "display/column_batch.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "convert.h"
+#include "base/convert.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "convert.h"
-#include "framebuffer.h"
-#include "raster.h"
+#include "base/convert.h"
+#include "display/framebuffer.h"
+#include "display/raster.h"
 
 namespace plot {
 

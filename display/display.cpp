@@ -7,7 +7,7 @@
 //   3. Console: print items, zones, line ends, keyboard lines
 //   4. Drawing: clear, text, lines, the pen
 //   5. End of the run: info values, stopRun, finishRecording
-#include "display.h"
+#include "display/display.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,9 +18,9 @@
 #include <iostream>
 #include <ostream>
 
-#include "convert.h"
-#include "font.h"
-#include "text.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "display/font.h"
 
 namespace plot {
 namespace {

@@ -30,12 +30,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "convert.h"
-#include "framebuffer.h"
-#include "raster.h"
-#include "surface_sink.h"
-#include "window.h"
+#include "base/console.h"
+#include "base/convert.h"
+#include "display/framebuffer.h"
+#include "display/raster.h"
+#include "display/surface_sink.h"
+#include "display/window.h"
 
 namespace plot {
 

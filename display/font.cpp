@@ -8,7 +8,7 @@
 // Glyphs are hinted by the face's own instructions and rendered once per size as 8-bit
 // coverage; a size keeps a table for ASCII and a map for the rest, so drawing a label
 // costs a few table look-ups and the blending of its pixels.
-#include "font.h"
+#include "display/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "convert.h"
+#include "base/convert.h"
 
 extern "C" const unsigned char plot_embedded_font[];
 extern "C" const unsigned char plot_embedded_font_end[];

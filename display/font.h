@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "framebuffer.h"
+#include "display/framebuffer.h"
 
 namespace plot {
 

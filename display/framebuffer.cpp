@@ -1,5 +1,5 @@
 // The in-memory picture (framebuffer.h).
-#include "framebuffer.h"
+#include "display/framebuffer.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // That function (encode) therefore holds no C++ object with a destructor
 // of its own: the pixel buffers live in its caller, and nothing it
 // changes after setjmp is read after a jump except the libpng structures themselves.
-#include "png.h"
+#include "display/png.h"
 
 // libpng's own header by its versioned path: <png.h> would find ours (the display
 // folder comes first on the include path).
@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "atomic_output.h"
+#include "base/atomic_output.h"
 
 namespace plot {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "byte_sink.h"
-#include "framebuffer.h"
+#include "base/byte_sink.h"
+#include "display/framebuffer.h"
 
 namespace plot {
 

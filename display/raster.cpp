@@ -25,12 +25,12 @@
 // arithmetic: end points may lie anywhere in the int32 range) and starts the remainder
 // there, so a clipped line draws exactly the pixels of the unclipped one and costs only
 // its visible part.
-#include "raster.h"
+#include "display/raster.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "column_batch.h"
+#include "display/column_batch.h"
 
 namespace plot {
 namespace {

@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert.h"
-#include "framebuffer.h"
+#include "base/convert.h"
+#include "display/framebuffer.h"
 
 namespace plot {
 

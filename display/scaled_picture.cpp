@@ -4,12 +4,12 @@
 //   1. Lines: the end pixels and the pen at k times, and the cut of lines that reach
 //      beyond the int32 range there
 //   2. Text, clears and the picture
-#include "scaled_picture.h"
+#include "display/scaled_picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot {
 namespace {

@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "font.h"
-#include "framebuffer.h"
-#include "raster.h"
-#include "surface_sink.h"
+#include "display/font.h"
+#include "display/framebuffer.h"
+#include "display/raster.h"
+#include "display/surface_sink.h"
 
 namespace plot {
 

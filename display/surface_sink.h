@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framebuffer.h"
-#include "raster.h"
+#include "display/framebuffer.h"
+#include "display/raster.h"
 
 namespace plot {
 

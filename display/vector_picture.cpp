@@ -6,7 +6,7 @@
 //   3. Lines: the batch of one pen, upright runs gathered, dotted lines
 //   4. Text and clears
 //   5. Files: each finished into its file
-#include "vector_picture.h"
+#include "display/vector_picture.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -24,7 +24,7 @@
 #include <system_error>
 #include <vector>
 
-#include "font.h"
+#include "display/font.h"
 
 namespace plot {
 namespace {

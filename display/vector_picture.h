@@ -28,8 +28,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "byte_sink.h"
-#include "surface_sink.h"
+#include "base/byte_sink.h"
+#include "display/surface_sink.h"
 
 namespace plot {
 

@@ -11,7 +11,7 @@
 // window shows comes from the framebuffer; whenever the window system says the
 // window was exposed, moved or resized, the framebuffer is presented again, so
 // the picture survives being covered.
-#include "window.h"
+#include "display/window.h"
 
 #include <SDL.h>
 

@@ -5,7 +5,7 @@
 // making a Window fails the way window.cpp fails when no display can be reached.
 #include <stdexcept>
 
-#include "window.h"
+#include "display/window.h"
 
 namespace plot {
 

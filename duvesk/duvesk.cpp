@@ -4,7 +4,7 @@
 //   1. Dialogue: start-up, quorvel.par, echo, screen fit, file checks, first wait
 //   2. Plot stage: buffer, clear, picture, exit prompt, second wait, close
 //   3. Picture: box, traces, labels, frame and cross, curve, caption
-#include "duvesk.h"
+#include "duvesk/duvesk.h"
 
 #include <array>
 #include <cstdint>
@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue.h"
-#include "display.h"
-#include "files.h"
-#include "messages.h"
-#include "plot_box.h"
-#include "scaling.h"
-#include "text.h"
+#include "base/text.h"
+#include "core/dialogue.h"
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/plot_box.h"
+#include "core/scaling.h"
+#include "display/display.h"
 
 namespace plot {
 

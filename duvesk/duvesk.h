@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "parameters.h"
-#include "trace_file.h"
+#include "core/parameters.h"
+#include "core/trace_file.h"
 
 namespace plot {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "field_kernels.h"
-#include "text.h"
+#include "base/field_kernels.h"
+#include "base/text.h"
 
 namespace fuzz {
 

@@ -1,8 +1,8 @@
 // A whole headless run of duvesk over a working directory carved from the
 // input (fuzz_run.h gives the format, the two ways of running and the checks).
-#include "display.h"
-#include "duvesk.h"
-#include "fuzz_run.h"
+#include "display/display.h"
+#include "duvesk/duvesk.h"
+#include "fuzz/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   return fuzz::runWholeProgram(

@@ -1,6 +1,6 @@
 // The avx2 field kernel over arbitrary lines (field_kernel_fuzz.h has the input
 // format and the checks).
-#include "field_kernel_fuzz.h"
+#include "fuzz/field_kernel_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::noteMissingKernel(plot::FieldKernelKind::avx2);

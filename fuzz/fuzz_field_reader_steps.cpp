@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert.h"
-#include "field_reader.h"
-#include "text.h"
+#include "base/convert.h"
+#include "base/field_reader.h"
+#include "base/text.h"
 
 namespace {
 

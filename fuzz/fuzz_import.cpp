@@ -18,14 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "assemble.h"
-#include "display.h"
-#include "fuzz_support.h"
-#include "import.h"
-#include "input.h"
-#include "output.h"
-#include "parameters.h"
-#include "trace_file.h"
+#include "core/parameters.h"
+#include "core/trace_file.h"
+#include "display/display.h"
+#include "fuzz/fuzz_support.h"
+#include "tools/quorvel-import/assemble.h"
+#include "tools/quorvel-import/import.h"
+#include "tools/quorvel-import/input.h"
+#include "tools/quorvel-import/output.h"
 
 namespace {
 

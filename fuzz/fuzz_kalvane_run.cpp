@@ -1,7 +1,7 @@
 // A whole headless run of kalvane over a working directory carved from the
 // input (fuzz_run.h gives the format, the two ways of running and the checks).
-#include "fuzz_run.h"
-#include "kalvane.h"
+#include "fuzz/fuzz_run.h"
+#include "kalvane/kalvane.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   return fuzz::runWholeProgram(data, size, "kalvane",

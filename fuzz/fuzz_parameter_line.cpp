@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "parameters.h"
-#include "plot_box.h"
-#include "text.h"
-#include "text_model.h"
-#include "trace_file.h"
+#include "base/text.h"
+#include "core/parameters.h"
+#include "core/plot_box.h"
+#include "core/trace_file.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/text_model.h"
 
 namespace {
 

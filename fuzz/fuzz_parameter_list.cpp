@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
-#include "fuzz_support.h"
-#include "parameters.h"
-#include "plot_box.h"
-#include "text_model.h"
-#include "trace_file.h"
+#include "core/files.h"
+#include "core/parameters.h"
+#include "core/plot_box.h"
+#include "core/trace_file.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/text_model.h"
 
 namespace {
 

@@ -35,12 +35,12 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
-#include "fuzz_support.h"
-#include "messages.h"
-#include "scaled_picture.h"
-#include "text.h"
-#include "trace_file.h"
+#include "base/text.h"
+#include "core/messages.h"
+#include "core/trace_file.h"
+#include "display/display.h"
+#include "display/scaled_picture.h"
+#include "fuzz/fuzz_support.h"
 
 namespace fuzz {
 

@@ -23,8 +23,8 @@
 #include <system_error>
 #include <vector>
 
-#include "parameters.h"
-#include "plot_box.h"
+#include "core/parameters.h"
+#include "core/plot_box.h"
 
 namespace fuzz {
 

@@ -21,13 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "convert.h"
-#include "display.h"
-#include "fuzz_support.h"
-#include "messages.h"
-#include "text.h"
-#include "text_model.h"
-#include "trace_file.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "core/messages.h"
+#include "core/trace_file.h"
+#include "display/display.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/text_model.h"
 
 namespace {
 

@@ -6,20 +6,20 @@
 //   3. Plot stage   runOverlayPlot, drawOverlayPlot
 //   4. One trace    drawOverlayTrace: read, scale, label, legend, polyline
 //   5. Sample axis  chooseTickStep, drawSampleAxis, caption
-#include "kalvane.h"
+#include "kalvane/kalvane.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "conventions.h"
-#include "convert.h"
-#include "dialogue.h"
-#include "display.h"
-#include "files.h"
-#include "messages.h"
-#include "scaling.h"
-#include "text.h"
+#include "base/conventions.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "core/dialogue.h"
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/scaling.h"
+#include "display/display.h"
 
 namespace plot {
 

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "parameters.h"
-#include "plot_box.h"
-#include "trace_file.h"
+#include "core/parameters.h"
+#include "core/plot_box.h"
+#include "core/trace_file.h"
 
 namespace plot {
 

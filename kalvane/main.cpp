@@ -1,7 +1,7 @@
 // kalvane in a window: the run of kalvane.cpp over the real display, in the
 // current directory; takes no arguments. Exit status 0 after a normal run (or
 // Escape), 1 after a fatal stop or when no window can be opened.
-#include "kalvane.h"
-#include "program_main.h"
+#include "core/program_main.h"
+#include "kalvane/kalvane.h"
 
 int main() { return plot::runInWindow("kalvane", plot::runKalvane); }

@@ -1,7 +1,7 @@
 // AtomicOutput: a target is replaced whole on commit and never touched before;
 // the temporary file goes on failure, discard and a fatal signal. writeAll and
 // SinkBuffer: every byte arrives, in order, through a descriptor that would block.
-#include "atomic_output.h"
+#include "base/atomic_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "byte_sink.h"
+#include "base/byte_sink.h"
 
 namespace {
 

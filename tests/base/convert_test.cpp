@@ -1,5 +1,5 @@
 // Tests of the saturating real-to-integer conversions.
-#include "convert.h"
+#include "base/convert.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // random lines of every layout with blanks, signs, exponents, garbage and short
 // lines. The fields a kernel must read come from a checker written straight from
 // the rules in field_kernels.h.
-#include "field_kernels.h"
+#include "base/field_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text.h"
+#include "base/text.h"
 
 namespace plot {
 namespace {

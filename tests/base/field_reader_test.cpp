@@ -1,7 +1,7 @@
 // Tests of the field reader: every road (the kernel, the fast path of each
 // layout two and four fields a step, the general path) against numericValue of
 // each field, bit for bit, and the layout the reader keeps as its state.
-#include "field_reader.h"
+#include "base/field_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert.h"
-#include "text.h"
+#include "base/convert.h"
+#include "base/text.h"
 
 namespace plot {
 namespace {

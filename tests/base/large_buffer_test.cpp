@@ -1,6 +1,6 @@
 // Large buffers: zeros at first, every byte usable, freed as they were made, and
 // (where they are mapped) on a 2 MiB boundary so that they take whole huge pages.
-#include "large_buffer.h"
+#include "base/large_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the text helpers: number reading (grammar, exactness, extremes),
 // 1-based substrings, number texts and rounding, and locale independence.
-#include "text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot {
 namespace {

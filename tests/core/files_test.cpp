@@ -1,5 +1,5 @@
 // The existence test and the forward line reader.
-#include "files.h"
+#include "core/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The parameter file: both readers of the numbers, the window defaults, the file
 // list, the caption and the screen rules.
-#include "parameters.h"
+#include "core/parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "files.h"
-#include "trace_file.h"
+#include "base/convert.h"
+#include "core/files.h"
+#include "core/trace_file.h"
 
 namespace plot {
 namespace {

@@ -1,5 +1,5 @@
 // The pixel geometry of the plot box, its frame and its zero lines.
-#include "plot_box.h"
+#include "core/plot_box.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "convert.h"
-#include "display.h"
+#include "base/convert.h"
+#include "display/display.h"
 
 namespace plot {
 namespace {

@@ -1,5 +1,5 @@
 // The trace window and its amplitude scaling.
-#include "scaling.h"
+#include "core/scaling.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "convert.h"
-#include "same_scaling.h"
+#include "base/convert.h"
+#include "tests/support/same_scaling.h"
 
 namespace plot {
 namespace {

@@ -1,5 +1,5 @@
 // Trace data files: the field layout, the reader and its fatal stops.
-#include "trace_file.h"
+#include "core/trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "display.h"
-#include "same_scaling.h"
-#include "scaling.h"
+#include "base/convert.h"
+#include "core/scaling.h"
+#include "display/display.h"
+#include "tests/support/same_scaling.h"
 
 namespace plot {
 namespace {

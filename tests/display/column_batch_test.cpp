@@ -3,7 +3,7 @@
 // with columns between samples, traces clipped at every edge, NaN and infinite
 // samples, odd mappings), with every pen (widths 1 to 6, none, a very wide one,
 // dotted), over a background in colours no pen uses, and runs drawn in pieces.
-#include "column_batch.h"
+#include "display/column_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "raster.h"
+#include "base/convert.h"
+#include "display/raster.h"
 
 namespace plot {
 namespace {

@@ -1,7 +1,7 @@
 // Tests of the Display in headless mode: the console (print position, zones, line
 // ends, keyboard answers), the recordings (transcript and operation log), the pen,
 // and the end of a run.
-#include "display.h"
+#include "display/display.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "font.h"
-#include "test_pictures.h"
+#include "display/font.h"
+#include "tests/display/test_pictures.h"
 
 namespace plot {
 namespace {

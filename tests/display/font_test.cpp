@@ -1,6 +1,6 @@
 // Tests of the text renderer: metrics at 96 dpi, placement by the top-left corner,
 // transparent blending, UTF-8 decoding with '?' for invalid bytes, clipping.
-#include "font.h"
+#include "display/font.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_pictures.h"
+#include "tests/display/test_pictures.h"
 
 namespace plot {
 namespace {

@@ -1,7 +1,7 @@
 // Tests of the PNG files: a round trip of an asymmetric picture, grey pictures
 // written as grey and any colour as RGB, the other pixel formats on reading, and
 // corrupt or missing files.
-#include "png.h"
+#include "display/png.h"
 
 #include <gtest/gtest.h>
 #include <libpng16/png.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "read_png.h"
+#include "tests/support/read_png.h"
 
 namespace plot {
 namespace {

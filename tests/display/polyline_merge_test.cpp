@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "display.h"
-#include "font.h"
-#include "raster.h"
+#include "base/convert.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "display/raster.h"
 
 namespace plot {
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the line rasterizer: end pixels, the minor offset rule, pens, the dotted
 // pattern, and clipping that draws exactly the pixels of the unclipped line.
-#include "raster.h"
+#include "display/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "test_pictures.h"
+#include "display/display.h"
+#include "tests/display/test_pictures.h"
 
 namespace plot {
 namespace {

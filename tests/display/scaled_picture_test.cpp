@@ -2,7 +2,7 @@
 // lines and dots are exactly the enlarged framebuffer, slanted lines and text stay
 // within a pixel of it with the same layout, and end points and pens anywhere in
 // the int32 range draw what can be seen.
-#include "scaled_picture.h"
+#include "display/scaled_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "display.h"
-#include "picture_compare.h"
-#include "test_pictures.h"
+#include "display/display.h"
+#include "tests/display/test_pictures.h"
+#include "tests/support/picture_compare.h"
 
 namespace plot {
 namespace {

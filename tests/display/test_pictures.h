@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framebuffer.h"
+#include "display/framebuffer.h"
 
 namespace plot {
 

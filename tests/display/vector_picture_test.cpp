@@ -3,7 +3,7 @@
 // exactly the framebuffer's pixels, slanted lines, far end points and pens wider
 // than the picture stay within a pixel of them, text stays text, a clear drops
 // what was drawn before it, and a file that cannot be written is reported.
-#include "vector_picture.h"
+#include "display/vector_picture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include <random>
 #include <string>
 
-#include "display.h"
-#include "picture_compare.h"
+#include "display/display.h"
+#include "tests/support/picture_compare.h"
 
 namespace plot {
 namespace {

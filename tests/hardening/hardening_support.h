@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "display.h"
-#include "duvesk.h"
-#include "framebuffer.h"
-#include "kalvane.h"
+#include "display/display.h"
+#include "display/framebuffer.h"
+#include "duvesk/duvesk.h"
+#include "kalvane/kalvane.h"
 
 namespace hardening {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "hardening_support.h"
-#include "messages.h"
+#include "core/files.h"
+#include "core/messages.h"
+#include "tests/hardening/hardening_support.h"
 
 namespace hardening {
 namespace {

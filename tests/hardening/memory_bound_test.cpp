@@ -15,11 +15,11 @@
 #include <sstream>
 #include <string>
 
-#include "display.h"
-#include "files.h"
-#include "hardening_support.h"
-#include "parameters.h"
-#include "trace_file.h"
+#include "core/files.h"
+#include "core/parameters.h"
+#include "core/trace_file.h"
+#include "display/display.h"
+#include "tests/hardening/hardening_support.h"
 
 namespace hardening {
 namespace {

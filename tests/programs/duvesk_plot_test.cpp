@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "duvesk_test_support.h"
+#include "tests/programs/duvesk_test_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "duvesk.h"
-#include "run_support.h"
+#include "duvesk/duvesk.h"
+#include "tests/programs/run_support.h"
 
 namespace duvesk_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kalvane_test_support.h"
+#include "tests/programs/kalvane_test_support.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "files.h"
-#include "kalvane.h"
-#include "kalvane_test_support.h"
-#include "plot_box.h"
+#include "core/files.h"
+#include "core/plot_box.h"
+#include "display/display.h"
+#include "kalvane/kalvane.h"
+#include "tests/programs/kalvane_test_support.h"
 
 namespace {
 

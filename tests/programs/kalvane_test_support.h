@@ -2,8 +2,8 @@
 // (run_support.h) with kalvane's program name.
 #pragma once
 
-#include "kalvane.h"
-#include "run_support.h"
+#include "kalvane/kalvane.h"
+#include "tests/programs/run_support.h"
 
 namespace kalvane_test {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "framebuffer.h"
-#include "kalvane_test_support.h"
-#include "png.h"
-#include "read_png.h"
+#include "display/framebuffer.h"
+#include "display/png.h"
+#include "tests/programs/kalvane_test_support.h"
+#include "tests/support/read_png.h"
 
 namespace {
 

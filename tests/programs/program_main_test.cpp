@@ -2,7 +2,7 @@
 // exit status and the line on standard error for each way a run can end. The
 // tests link the headless Window, whose making fails as a window fails without
 // a display.
-#include "program_main.h"
+#include "core/program_main.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "framebuffer.h"
-#include "kalvane_test_support.h"
-#include "picture_compare.h"
-#include "png.h"
-#include "read_png.h"
+#include "display/framebuffer.h"
+#include "display/png.h"
+#include "tests/programs/kalvane_test_support.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/read_png.h"
 
 namespace {
 

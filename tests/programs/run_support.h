@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace program_test {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "duvesk.h"
-#include "framebuffer.h"
-#include "kalvane.h"
-#include "run_support.h"
+#include "display/framebuffer.h"
+#include "duvesk/duvesk.h"
+#include "kalvane/kalvane.h"
+#include "tests/programs/run_support.h"
 
 namespace {
 

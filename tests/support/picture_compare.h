@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "framebuffer.h"
-#include "read_png.h"
+#include "display/framebuffer.h"
+#include "tests/support/read_png.h"
 
 namespace plot {
 

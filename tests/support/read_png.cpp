@@ -4,7 +4,7 @@
 // it. That function (decode) therefore holds no C++ object with a destructor of its
 // own: the pixel buffers live in its caller, and nothing it changes after setjmp is
 // read after a jump except the libpng structures themselves.
-#include "read_png.h"
+#include "tests/support/read_png.h"
 
 #include <libpng16/png.h>
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "framebuffer.h"
+#include "display/framebuffer.h"
 
 namespace plot {
 

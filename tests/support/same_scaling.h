@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scaling.h"
+#include "core/scaling.h"
 
 namespace plot {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
-#include "png.h"
-#include "process.h"
+#include "base/process.h"
+#include "display/display.h"
+#include "display/png.h"
 
 namespace {
 

@@ -57,16 +57,16 @@
 #include <utility>
 #include <vector>
 
-#include "atomic_output.h"
-#include "byte_sink.h"
-#include "display.h"
-#include "duvesk.h"
-#include "kalvane.h"
-#include "png.h"
-#include "process.h"
-#include "scaled_picture.h"
-#include "surface_sink.h"
-#include "vector_picture.h"
+#include "base/atomic_output.h"
+#include "base/byte_sink.h"
+#include "base/process.h"
+#include "display/display.h"
+#include "display/png.h"
+#include "display/scaled_picture.h"
+#include "display/surface_sink.h"
+#include "display/vector_picture.h"
+#include "duvesk/duvesk.h"
+#include "kalvane/kalvane.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 //
 // Sections: helpers -> selection -> sample rates -> layout of a channel
 // -> the common window -> gaps and samples in the window -> assembleTraces.
-#include "assemble.h"
+#include "tools/quorvel-import/assemble.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot::import {
 

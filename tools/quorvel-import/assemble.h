@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "channels.h"
+#include "tools/quorvel-import/channels.h"
 
 namespace plot::import {
 

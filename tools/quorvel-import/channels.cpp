@@ -1,5 +1,5 @@
 // Channel codes and --select patterns.
-#include "channels.h"
+#include "tools/quorvel-import/channels.h"
 
 namespace plot::import {
 

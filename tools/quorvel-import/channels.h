@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utc_time.h"
+#include "tools/quorvel-import/utc_time.h"
 
 namespace plot::import {
 

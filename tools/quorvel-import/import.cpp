@@ -1,15 +1,15 @@
 // The command line and the run.
-#include "import.h"
+#include "tools/quorvel-import/import.h"
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <system_error>
 
-#include "assemble.h"
-#include "input.h"
-#include "output.h"
-#include "staged_files.h"
+#include "tools/quorvel-import/assemble.h"
+#include "tools/quorvel-import/input.h"
+#include "tools/quorvel-import/output.h"
+#include "tools/quorvel-import/staged_files.h"
 
 namespace plot::import {
 

@@ -1,7 +1,7 @@
 // The input readers.
 //
 // Sections: bytes and floats -> SAC binary -> miniSEED -> detection and files.
-#include "input.h"
+#include "tools/quorvel-import/input.h"
 
 #include <fcntl.h>
 #include <libmseed.h>
@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot::import {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "import.h"
-#include "process.h"
+#include "base/process.h"
+#include "tools/quorvel-import/import.h"
 
 // Exit status 0 after writing, 1 after a refusal, 2 for a usage error; want of
 // memory is a refusal (status 1, nothing written).

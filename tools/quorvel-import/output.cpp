@@ -1,5 +1,5 @@
 // Trace files and quorvel.par.
-#include "output.h"
+#include "tools/quorvel-import/output.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot::import {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "assemble.h"
+#include "tools/quorvel-import/assemble.h"
 
 namespace plot::import {
 

@@ -1,9 +1,9 @@
 // Temporary files renamed into place, through the shared atomic outputs.
-#include "staged_files.h"
+#include "tools/quorvel-import/staged_files.h"
 
 #include <utility>
 
-#include "process.h"
+#include "base/process.h"
 
 namespace plot::import {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "atomic_output.h"
+#include "base/atomic_output.h"
 
 namespace plot::import {
 

@@ -1,9 +1,9 @@
 // UTC times: civil dates to day numbers and back, parsing and writing ISO 8601.
-#include "utc_time.h"
+#include "tools/quorvel-import/utc_time.h"
 
 #include <cstdio>
 
-#include "convert.h"
+#include "base/convert.h"
 
 namespace plot::import {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "import.h"
-#include "input.h"
-#include "trace_file.h"
+#include "core/trace_file.h"
+#include "display/display.h"
+#include "tools/quorvel-import/import.h"
+#include "tools/quorvel-import/input.h"
 
 namespace import_test {
 

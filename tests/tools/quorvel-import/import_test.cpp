@@ -2,7 +2,7 @@
 // trace reader as the recorded samples; quorvel.par; the window, the gaps, the
 // refusals (each with its message, nothing written) and the command line; then
 // plotrender on the written directories.
-#include "import.h"
+#include "tools/quorvel-import/import.h"
 
 #include <gtest/gtest.h>
 #include <libmseed.h>
@@ -14,10 +14,10 @@
 #include <limits>
 #include <map>
 
-#include "channels.h"
-#include "import_support.h"
-#include "output.h"
-#include "staged_files.h"
+#include "tests/tools/quorvel-import/import_support.h"
+#include "tools/quorvel-import/channels.h"
+#include "tools/quorvel-import/output.h"
+#include "tools/quorvel-import/staged_files.h"
 
 namespace plot::import {
 namespace {

@@ -1,11 +1,11 @@
 // The readers: miniSEED through libmseed and SAC binary in both byte orders,
 // from files of independent writers, and their refusals.
-#include "input.h"
+#include "tools/quorvel-import/input.h"
 
 #include <gtest/gtest.h>
 #include <libmseed.h>
 
-#include "import_support.h"
+#include "tests/tools/quorvel-import/import_support.h"
 
 namespace plot::import {
 namespace {
