@@ -37,7 +37,7 @@
 //                            file lines; core/dialogue.cpp readAndCheckEntries
 //                            looks each file up.
 //   2. core/trace_file.cpp   readTraceFile: the header and format line, then each
-//                            data line from core/files.h LineReader::nextLine,
+//                            data line from base/line_reader.h LineReader::nextLine,
 //   3. base/field_reader.h   FieldReader::readLine: the line's fields into the
 //                            TraceBuffer (kernel, layout fast path two or four
 //                            fields a step, scanNumber);

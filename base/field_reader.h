@@ -34,7 +34,7 @@ namespace plot {
 
 // How many bytes behind the end of a line the reader and its kernels may look at
 // (they never use what they hold). The line reader leaves this much room behind
-// every line (core/files.h).
+// every line (base/line_reader.h).
 inline constexpr std::size_t fieldReadAhead = 32;
 
 // A kernel: parses the leading fields of a line of lineLength characters at line

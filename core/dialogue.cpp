@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/line_reader.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "display/display.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/line_reader.h"
 #include "core/parameters.h"
 
 namespace plot {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/convert.h"
+#include "base/line_reader.h"
 #include "base/text.h"
-#include "core/files.h"
 
 namespace plot {
 

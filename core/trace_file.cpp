@@ -10,6 +10,7 @@
 #include "base/convert.h"
 #include "base/field_reader.h"
 #include "base/large_buffer.h"
+#include "base/line_reader.h"
 #include "base/text.h"
 #include "core/files.h"
 #include "core/messages.h"

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
 #include "core/files.h"

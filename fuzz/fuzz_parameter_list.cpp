@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/files.h"
+#include "base/line_reader.h"
 #include "core/parameters.h"
 #include "core/plot_box.h"
 #include "core/trace_file.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-// The line reader's read buffer (core/files.cpp); a padding line of this length
+// The line reader's read buffer (base/line_reader.cpp); a padding line of this length
 // minus a few bytes puts the buffer's end inside the fuzzed bytes.
 constexpr std::size_t readBufferSize = std::size_t{256} << 10;
 

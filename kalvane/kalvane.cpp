@@ -14,6 +14,7 @@
 
 #include "base/conventions.h"
 #include "base/convert.h"
+#include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
 #include "core/files.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/convert.h"
+#include "base/line_reader.h"
 #include "core/files.h"
 #include "core/trace_file.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/files.h"
+#include "base/line_reader.h"
 #include "core/messages.h"
 #include "tests/hardening/hardening_support.h"
 

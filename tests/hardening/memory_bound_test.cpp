@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/files.h"
+#include "base/line_reader.h"
 #include "core/parameters.h"
 #include "core/trace_file.h"
 #include "display/display.h"
