@@ -18,10 +18,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/process.h"
+#include "base/text.h"
 
 namespace plot {
 
@@ -117,16 +120,22 @@ std::string randomSuffix() {
   return suffix;
 }
 
-// The temporary name beside target: ".NAME.XXXXXX.tmp", the name cut so that the
-// whole stays within the system's limit for one name.
-std::string temporaryName(const std::string& target) {
-  constexpr std::size_t keep = NAME_MAX - 16;
-  std::string name(1, '.');
-  name.append(target, 0, keep);
-  name += '.';
-  name += randomSuffix();
-  name += ".tmp";
-  return name;
+// The temporary name beside target: ".NAME.XXXXXX.tmp", or with an owner
+// "NAME.OWNER-PID-XXXXXX.tmp"; the name cut so that the whole stays within the
+// system's limit for one name.
+std::string temporaryName(const std::string& target, const std::string& owner) {
+  if (owner.empty()) {
+    constexpr std::size_t keep = NAME_MAX - 16;
+    std::string name(1, '.');
+    name.append(target, 0, keep);
+    name += '.';
+    name += randomSuffix();
+    name += ".tmp";
+    return name;
+  }
+  std::string tail = "." + owner + "-" + std::to_string(::getpid()) + "-" + randomSuffix() + ".tmp";
+  const std::size_t keep = tail.size() < NAME_MAX ? NAME_MAX - tail.size() : 0;
+  return target.substr(0, keep) + tail;
 }
 
 }  // namespace
@@ -150,6 +159,98 @@ std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   std::filesystem::path resolved = std::filesystem::weakly_canonical(current, error);
   if (error) resolved = current.lexically_normal();
   return resolved;
+}
+
+namespace {
+
+// In quotes for a message, control characters escaped (\n, \t, \xHH); built by
+// appending (g++ 12 warns falsely about "'" + string).
+std::string quoted(const std::filesystem::path& path) {
+  std::string text = "'";
+  text += escapedText(path.native());
+  text += '\'';
+  return text;
+}
+
+}  // namespace
+
+std::optional<LinkProblem> linkProblem(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path start = std::filesystem::absolute(path, error);
+  if (error) return std::nullopt;  // no current directory: open() reports it
+  // Each component in turn, a link's text put in front of the rest, as the kernel
+  // walks a path; 40 links at most, as the kernel's own limit.
+  std::vector<std::string> pending;
+  for (const auto& part : start.relative_path()) pending.insert(pending.begin(), part.string());
+  std::filesystem::path reached = start.root_path();
+  int hops = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      reached = reached.parent_path();
+      continue;
+    }
+    const std::filesystem::path next = reached / part;
+    struct stat link {};
+    if (::lstat(next.c_str(), &link) != 0) break;  // not there (yet): nothing more to follow
+    if (!S_ISLNK(link.st_mode)) {
+      reached = next;
+      continue;
+    }
+    if (++hops > 40) {
+      return LinkProblem{ELOOP, quoted(path) + " is a loop of symbolic links"};
+    }
+    struct stat dir {};
+    const bool sticky =
+        ::stat(reached.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    if (sticky && link.st_uid != dir.st_uid && link.st_uid != ::geteuid()) {
+      return LinkProblem{EACCES, quoted(path) + " leads through the symbolic link " + quoted(next) +
+                                     " of another user in the sticky, world-writable directory " +
+                                     quoted(reached) + ", which is not followed"};
+    }
+    std::filesystem::path text = std::filesystem::read_symlink(next, error);
+    if (error) break;
+    if (text.is_absolute()) reached = text.root_path();
+    std::vector<std::string> more;
+    for (const auto& item : text.relative_path()) more.push_back(item.string());
+    for (auto item = more.rbegin(); item != more.rend(); ++item) pending.push_back(*item);
+  }
+  // The kernel's own answer for what lies at the end.
+  struct stat end {};
+  if (::stat(path.c_str(), &end) != 0) {
+    if (errno == ELOOP) return LinkProblem{ELOOP, quoted(path) + " is a loop of symbolic links"};
+    struct stat self {};
+    if (errno == ENOENT && ::lstat(path.c_str(), &self) == 0 && S_ISLNK(self.st_mode)) {
+      return LinkProblem{ENOENT, quoted(path) + " is a symbolic link to " +
+                                     quoted(std::filesystem::read_symlink(path, error)) +
+                                     ", which does not exist"};
+    }
+  }
+  return std::nullopt;
+}
+
+bool isOwnedTemporary(const std::string& name, const std::string& owner, long& pid) {
+  // NAME.OWNER-PID-XXXXXX.tmp
+  const std::string mark = "." + owner + "-";
+  const std::size_t at = name.rfind(mark);
+  if (owner.empty() || at == std::string::npos || at == 0) return false;
+  const std::string_view rest = std::string_view(name).substr(at + mark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9) return false;
+  const std::string_view digits = rest.substr(0, dash), tail = rest.substr(dash + 1);
+  if (tail.size() != 10 || tail.substr(6) != ".tmp") return false;
+  for (const char c : tail.substr(0, 6)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  long value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  pid = value;
+  return true;
 }
 
 bool sameFileOrPath(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -188,12 +289,18 @@ void AtomicOutput::fail(int error) {
   if (error_ == 0) error_ = error != 0 ? error : EIO;
 }
 
-bool AtomicOutput::open(const std::filesystem::path& target) {
+bool AtomicOutput::open(const std::filesystem::path& target) { return open(target, std::string()); }
+
+bool AtomicOutput::open(const std::filesystem::path& target, const std::string& owner) {
   discard();
   error_ = 0;
   synced_ = false;
   if (target.empty() || target.native().find('\0') != std::string::npos) {
     fail(ENOENT);
+    return false;
+  }
+  if (const auto problem = linkProblem(target)) {
+    fail(problem->error);
     return false;
   }
   // The kernel follows the links here, so that names such as /dev/stdout, whose
@@ -238,7 +345,7 @@ bool AtomicOutput::open(const std::filesystem::path& target) {
   }
   targetName_ = name;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName_ = temporaryName(name);
+    tempName_ = temporaryName(name, owner);
     // In the list before it exists: a signal right after the creation finds it.
     activateEntry(slot_, dirFd_, tempName_);
     fd_ = retryInterrupted([&] {

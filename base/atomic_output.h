@@ -2,7 +2,10 @@
 //
 // An AtomicOutput writes its target through a temporary file in the target's own
 // directory (so on the same file system), ".NAME.XXXXXX.tmp", created with
-// O_EXCL so that no other file is ever reused. The target itself is not opened,
+// O_EXCL so that no other file is ever reused. A tool that names itself as the
+// owner gets visible names that say whose they are, "NAME.OWNER-PID-XXXXXX.tmp"
+// (isOwnedTemporary tells them apart, so that a later run can remove those of
+// a process that was killed). The target itself is not opened,
 // truncated or written while the output is being written: commit() syncs the
 // temporary file to the disk, renames it over the target and syncs the
 // directory, so that anyone who opens the target finds either the file that was
@@ -20,7 +23,11 @@
 //
 // The target as named:
 // - a symbolic link: the file it points to is replaced (as a plain open for
-//   writing would have written it), the link stays;
+//   writing would have written it), the link stays; but links are followed as
+//   the kernel's protected_symlinks rule has it, whatever the machine's setting
+//   (linkProblem): a link in a sticky, world-writable directory only when its
+//   owner is the directory's owner or the running user. Such a link, a loop of
+//   links or a link that leads nowhere is refused (EACCES, ELOOP, ENOENT);
 // - an existing regular file: its permission bits carry over to the new file,
 //   and so do its owner and group where the process may set them (as root);
 // - an existing file that is no regular file (/dev/null, a named pipe): it cannot
@@ -39,6 +46,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/byte_sink.h"
@@ -60,6 +68,9 @@ class AtomicOutput {
   // left behind) when the target's directory cannot be opened or written, the
   // target is a directory, or maxOpenOutputs are open already (EMFILE).
   bool open(const std::filesystem::path& target);
+  // The same with the temporary file named for owner (a plain word such as
+  // "quorvel-import"); an empty owner gives the hidden name.
+  bool open(const std::filesystem::path& target, const std::string& owner);
 
   // Appends size bytes; false once anything failed.
   bool write(const void* data, std::size_t size);
@@ -97,6 +108,22 @@ class AtomicOutput {
   std::string targetName_;
   int error_ = 0;
 };
+
+// What stops an output path's links from being followed: a link in a sticky,
+// world-writable directory whose owner is neither the directory's owner nor
+// the running user (a link planted in /tmp by another user), a loop of links, or
+// a link that leads to nothing. The message names the path, the link and the
+// reason, and error is the errno open() fails with (EACCES, ELOOP, ENOENT);
+// nothing when the path may be written.
+struct LinkProblem {
+  int error = 0;
+  std::string message;  // "'/tmp/st/a.png' is a symbolic link of another user in the sticky directory ..."
+};
+std::optional<LinkProblem> linkProblem(const std::filesystem::path& path);
+
+// True when name is a temporary file of owner's kind ("NAME.OWNER-PID-XXXXXX.tmp"),
+// with pid set to the process that made it.
+bool isOwnedTemporary(const std::string& name, const std::string& owner, long& pid);
 
 // The file a path names once every symbolic link on the way, the last one
 // included, is followed (as far as they lead: a dangling link gives the path it

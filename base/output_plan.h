@@ -7,7 +7,10 @@
 // else the same resolved path (atomic_output.h: resolvedPath), so that an output
 // that does not exist yet still clashes with "d/./x" or a dangling link to it.
 // Devices and pipes (/dev/null) are written in place and may take several
-// outputs.
+// outputs. An output whose links would not be followed (atomic_output.h:
+// linkProblem: another user's link in a sticky, world-writable directory, a
+// loop, a link to nothing) is refused too. Paths in the messages are shown with
+// their control characters escaped (base/text.h: escapedText).
 #pragma once
 
 #include <filesystem>
@@ -27,6 +30,7 @@ struct PlannedOutput {
 //   the picture 'a.png' would overwrite the input 'd/quorvel.par'
 //   the picture and the operation log name the same file 'a.png'
 //   the picture 'a.png' is the file that standard output goes to
+//   the picture '/tmp/st/a.png' leads through the symbolic link ... which is not followed
 std::optional<std::string> checkOutputPlan(const std::vector<PlannedOutput>& outputs,
                                            const std::vector<std::filesystem::path>& inputs);
 

@@ -5,7 +5,7 @@ namespace plot {
 
 bool StagedFiles::open(const std::filesystem::path& target) {
   files_.push_back({target, AtomicOutput()});
-  return files_.back().file.open(target);
+  return files_.back().file.open(target, owner_);
 }
 
 std::optional<StagedFiles::Failure> StagedFiles::firstFailure() const {
@@ -21,7 +21,7 @@ std::optional<StagedFiles::Failure> StagedFiles::fail(std::size_t index, Step st
   return failure;
 }
 
-std::optional<StagedFiles::Failure> StagedFiles::commit() {
+std::optional<StagedFiles::Failure> StagedFiles::sync() {
   if (auto failure = firstFailure()) {
     discard();
     return failure;
@@ -29,8 +29,21 @@ std::optional<StagedFiles::Failure> StagedFiles::commit() {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!files_[i].file.sync()) return fail(i, Step::sync);
   }
+  return std::nullopt;
+}
+
+std::optional<StagedFiles::Failure> StagedFiles::place(std::size_t index) {
+  if (!files_[index].file.commit()) return Failure{index, Step::rename, files_[index].file.error()};
+  return std::nullopt;
+}
+
+std::optional<StagedFiles::Failure> StagedFiles::commit() {
+  if (auto failure = sync()) return failure;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (!files_[i].file.commit()) return fail(i, Step::rename);
+    if (auto failure = place(i)) {
+      discard();
+      return failure;
+    }
   }
   return std::nullopt;
 }

@@ -18,6 +18,8 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "base/atomic_output.h"
 
@@ -25,6 +27,9 @@ namespace plot {
 
 class StagedFiles {
  public:
+  // owner names the temporary files (AtomicOutput::open); empty: hidden names.
+  explicit StagedFiles(std::string owner = {}) : owner_(std::move(owner)) {}
+
   // Where a commit stopped: the file's index in opening order, the step and
   // the errno (the file's own error()).
   enum class Step { write, sync, rename };
@@ -52,6 +57,14 @@ class StagedFiles {
   // is removed.
   std::optional<Failure> commit();
 
+  // The steps of commit() for a writer that puts the files in place in its own
+  // order: sync() checks and syncs every file (after a failure every one is
+  // removed); place(index) renames one synced file over its target and syncs
+  // the directory (after a failed rename its temporary file is removed; a failed
+  // directory sync leaves it in place, as Step::rename with the errno).
+  std::optional<Failure> sync();
+  std::optional<Failure> place(std::size_t index);
+
   // Removes every temporary file not yet renamed into place.
   void discard();
 
@@ -61,6 +74,7 @@ class StagedFiles {
     AtomicOutput file;
   };
   std::optional<Failure> fail(std::size_t index, Step step);
+  std::string owner_;
   std::deque<Staged> files_;
 };
 

@@ -79,4 +79,11 @@ std::string formatFixed(double x, int width, int decimals);
 // values with no fractional digits at that precision come back unchanged.
 double roundTo(double x, int digits);
 
+// Text from outside (a path, a code read from a file) made safe for one line of a
+// message or a written file: each control character (below 32, and 127) is
+// shown as \n, \r, \t or \xHH, so that it can neither end the line nor drive
+// the terminal; everything else, UTF-8 included, stays as it is.
+// escapedText("d/x\n\x1b[2J") is "d/x\\n\\x1b[2J".
+std::string escapedText(std::string_view text);
+
 }  // namespace plot

@@ -30,6 +30,7 @@ class Folder {
     fs::remove_all(path_, ignored);
   }
   fs::path operator/(const char* name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
     for (const auto& item : fs::directory_iterator(path_)) found.push_back(item.path().filename().string());
@@ -118,9 +119,14 @@ TEST(OutputPlan, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
        "the picture '" + (folder / "link").string() + "' would overwrite the input '" + in.string() + "'"},
       {{{"the picture", folder / "hard"}},
        "the picture '" + (folder / "hard").string() + "' would overwrite the input '" + in.string() + "'"},
-      {{{"the log", folder / "dangling"}},
-       "the log '" + (folder / "dangling").string() + "' would overwrite the input '" +
+      {{{"the log", folder / "." / "later"}},
+       "the log '" + (folder / "." / "later").string() + "' would overwrite the input '" +
            (folder / "later").string() + "'"},
+      {{{"the log", folder / "dangling"}},
+       "the log '" + (folder / "dangling").string() + "' is a symbolic link to '" +
+           (folder / "later").string() + "', which does not exist"},
+      {{{"the log", folder / "new\nline"}, {"the picture", folder / "new\nline"}},
+       "the picture and the log name the same file '" + (folder / "new\\nline").string() + "'"},
       {{{"the picture", folder / "out.png"}, {"the log", folder / "." / "out.png"}},
        "the log and the picture name the same file '" + (folder / "." / "out.png").string() + "'"},
       {{{"the picture", "/dev/null"}, {"the log", "/dev/null"}}, ""},
@@ -128,6 +134,72 @@ TEST(OutputPlan, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
   for (const Case& c : cases) {
     const auto message = plot::checkOutputPlan(c.outputs, inputs);
     EXPECT_EQ(message.value_or(""), c.message);
+  }
+}
+
+// The kernel's protected_symlinks rule, whatever the machine's setting: in a
+// sticky, world-writable directory a link is followed only when its owner is the
+// directory's owner or the running user.
+TEST(OutputPlan, FollowsLinksOnlyAsProtectedSymlinksWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user (chown -h nobody)";
+  Folder folder;
+  const fs::path sticky = folder / "sticky";
+  fs::create_directory(sticky);
+  fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(folder / "system") << "keep";
+  fs::create_symlink(folder / "system", sticky / "foreign");
+  ASSERT_EQ(::lchown((sticky / "foreign").c_str(), 65534, 65534), 0);
+  fs::create_symlink(folder / "system", sticky / "own");
+  fs::create_directory_symlink(folder.path(), sticky / "foreign-dir");
+  ASSERT_EQ(::lchown((sticky / "foreign-dir").c_str(), 65534, 65534), 0);
+  fs::create_symlink(sticky / "loop-b", sticky / "loop-a");
+  fs::create_symlink(sticky / "loop-a", sticky / "loop-b");
+
+  const auto refusal = [](const fs::path& path) {
+    return plot::checkOutputPlan({{"the picture", path}}, {}).value_or("");
+  };
+  const std::string notFollowed = "the picture '" + (sticky / "foreign").string() +
+                                  "' leads through the symbolic link '" + (sticky / "foreign").string() +
+                                  "' of another user in the sticky, world-writable directory '" +
+                                  sticky.string() + "', which is not followed";
+  EXPECT_EQ(refusal(sticky / "foreign"), notFollowed);
+  EXPECT_NE(refusal(sticky / "foreign-dir" / "system")
+                .find("leads through the symbolic link '" + (sticky / "foreign-dir").string() + "'"),
+            std::string::npos);
+  EXPECT_EQ(refusal(sticky / "own"), "");
+  EXPECT_EQ(refusal(sticky / "loop-a"),
+            "the picture '" + (sticky / "loop-a").string() + "' is a loop of symbolic links");
+
+  // AtomicOutput itself refuses them too, and nothing is written.
+  for (const char* name : {"foreign", "loop-a"}) {
+    plot::AtomicOutput output;
+    EXPECT_FALSE(output.open(sticky / name)) << name;
+    EXPECT_EQ(output.error(), std::string(name) == "foreign" ? EACCES : ELOOP) << name;
+  }
+  plot::StagedFiles own;
+  ASSERT_TRUE(stage(own, sticky / "own", "new"));
+  EXPECT_FALSE(own.commit());
+  EXPECT_EQ(readFile(folder / "system"), "new");
+  // Outside a sticky directory another user's link is followed as before.
+  fs::create_symlink(folder / "system", folder / "plain-foreign");
+  ASSERT_EQ(::lchown((folder / "plain-foreign").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(refusal(folder / "plain-foreign"), "");
+}
+
+TEST(StagedFiles, AnOwnerNamesTheTemporaryFiles) {
+  Folder folder;
+  plot::StagedFiles files("quorvel-import");
+  ASSERT_TRUE(stage(files, folder / "a.asc", "a"));
+  const std::vector<std::string> names = folder.names();
+  ASSERT_EQ(names.size(), 1u);
+  long pid = 0;
+  EXPECT_TRUE(plot::isOwnedTemporary(names[0], "quorvel-import", pid)) << names[0];
+  EXPECT_EQ(pid, ::getpid());
+  EXPECT_EQ(names[0].rfind("a.asc.quorvel-import-", 0), 0u) << names[0];
+  EXPECT_FALSE(plot::isOwnedTemporary(names[0], "plotrender", pid));
+  for (const char* other : {"a.asc", ".a.asc.abcdef.tmp", "a.asc.quorvel-import-12-abcdef.tmpx",
+                            "a.asc.quorvel-import--abcdef.tmp", "a.asc.quorvel-import-12-ABCDEF.tmp"}) {
+    EXPECT_FALSE(plot::isOwnedTemporary(other, "quorvel-import", pid)) << other;
   }
 }
 
