@@ -278,6 +278,7 @@ AtomicOutput& AtomicOutput::operator=(AtomicOutput&& other) noexcept {
     slot_ = std::exchange(other.slot_, -1);
     inPlace_ = std::exchange(other.inPlace_, false);
     synced_ = std::exchange(other.synced_, false);
+    placed_ = std::exchange(other.placed_, false);
     tempName_ = std::move(other.tempName_);
     targetName_ = std::move(other.targetName_);
     error_ = std::exchange(other.error_, 0);
@@ -295,6 +296,7 @@ bool AtomicOutput::open(const std::filesystem::path& target, const std::string& 
   discard();
   error_ = 0;
   synced_ = false;
+  placed_ = false;
   if (target.empty() || target.native().find('\0') != std::string::npos) {
     fail(ENOENT);
     return false;
@@ -412,6 +414,7 @@ bool AtomicOutput::commit() {
     return false;
   }
   tempName_.clear();  // it is the target now
+  placed_ = true;
   // A file system that cannot sync directories (EINVAL) has nothing to flush.
   if (retryInterrupted([&] { return ::fsync(dirFd_); }) != 0 && errno != EINVAL) fail(errno);
   release();

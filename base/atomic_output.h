@@ -92,6 +92,9 @@ class AtomicOutput {
 
   bool isOpen() const { return fd_ >= 0 || !tempName_.empty() || inPlace_; }
   bool failed() const { return error_ != 0; }
+  // The new file was renamed over the target (true also when the directory sync
+  // after it failed).
+  bool placed() const { return placed_; }
   int error() const { return error_; }  // errno of the first failure, 0 while none
 
  private:
@@ -104,6 +107,7 @@ class AtomicOutput {
   int slot_ = -1;         // entry in the list of temporary files (none in place mode)
   bool inPlace_ = false;  // the target is no regular file and is written directly
   bool synced_ = false;
+  bool placed_ = false;
   std::string tempName_;  // in the target's directory
   std::string targetName_;
   int error_ = 0;

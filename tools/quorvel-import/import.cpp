@@ -1,14 +1,18 @@
 // The command line and the run.
 #include "tools/quorvel-import/import.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <system_error>
 
+#include "base/output_plan.h"
 #include "base/process.h"
 #include "base/staged_files.h"
+#include "base/text.h"
 #include "tools/quorvel-import/assemble.h"
+#include "tools/quorvel-import/directory.h"
 #include "tools/quorvel-import/input.h"
 #include "tools/quorvel-import/output.h"
 
@@ -33,7 +37,9 @@ constexpr const char* usageText =
     "  --force            replace a quorvel.par that DIR already holds\n"
     "  --help, --version  this text; the version\n"
     "\n"
-    "Exit status: 0 written, 1 refused (nothing written), 2 usage error.\n";
+    "Exit status: 0 written; 1 refused or failed, DIR left as it was; 2 usage error, or an\n"
+    "output that would overwrite an input; 3 failed after DIR began to change (the message\n"
+    "says what DIR holds now).\n";
 
 constexpr const char* prefix = "quorvel-import: ";
 
@@ -130,17 +136,23 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return usageError;
   }
 
-  // The directory: refused before anything is read when its quorvel.par is to stay.
+  // The directory: made when missing and locked (directory.h), then refused
+  // before anything is read when its quorvel.par is to stay. A directory this
+  // run made is removed again on the way out while it is empty.
   std::error_code ec;
   const std::filesystem::path parameterFile = options.dir / "quorvel.par";
-  const bool dirExists = std::filesystem::exists(options.dir, ec);
-  if (dirExists && !std::filesystem::is_directory(options.dir, ec)) {
-    err << prefix << options.dir.string() << " is not a directory\n";
+  if (std::filesystem::exists(options.dir, ec) && !std::filesystem::is_directory(options.dir, ec)) {
+    err << prefix << escapedText(options.dir.native()) << " is not a directory\n";
     return usageError;
+  }
+  DirectoryLock lock;
+  if (const auto problem = lock.lock(options.dir)) {
+    err << prefix << *problem << "\n";
+    return refused;
   }
   if (std::filesystem::symlink_status(parameterFile, ec).type() != std::filesystem::file_type::not_found &&
       !ec && !options.force) {
-    err << prefix << options.dir.string()
+    err << prefix << escapedText(options.dir.native())
         << " already holds a quorvel.par; it is left untouched: use --force to replace it, or another "
            "--dir\n";
     return refused;
@@ -150,18 +162,18 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (const std::string& file : options.files) {
     InputResult input = readInputFile(file);
     if (!input.error.empty()) {
-      err << prefix << input.error << "\n";
+      err << prefix << escapedText(input.error) << "\n";
       return refused;
     }
-    for (const auto& note : input.notes) err << prefix << note << "\n";
+    for (const auto& note : input.notes) err << prefix << escapedText(note) << "\n";
     for (Piece& p : input.pieces) pieces.push_back(std::move(p));
   }
 
   const Program program = options.assemble.program;
   Assembly assembly = assembleTraces(std::move(pieces), options.assemble);
-  for (const auto& note : assembly.notes) err << prefix << "note: " << note << "\n";
+  for (const auto& note : assembly.notes) err << prefix << "note: " << escapedText(note) << "\n";
   if (!assembly.refusal.empty()) {
-    err << prefix << assembly.refusal << "\n";
+    err << prefix << escapedText(assembly.refusal) << "\n";
     return refused;
   }
   std::string scal;
@@ -173,51 +185,80 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
 
-  // Everything is checked: write.
-  bool madeDir = false;
-  if (!dirExists) {
-    madeDir = std::filesystem::create_directories(options.dir, ec);
-    if (ec) {
-      err << prefix << "cannot make the directory " << options.dir.string() << ": " << ec.message() << "\n";
-      return refused;
-    }
-  }
-  std::string error;
-  {
-    StagedFiles files;
-    const auto stage = [&](const std::string& name, const std::string& contents) {
-      return files.open(options.dir / name) &&
-             files.file(files.size() - 1).write(contents.data(), contents.size());
-    };
-    bool staged = true;
-    for (const Trace& t : assembly.traces) {
-      if (!stage(t.name, traceFileText(t, options.assemble.fill))) {
-        staged = false;
-        break;
+  // The file names (output.h: traceFileName); two channels whose names would be
+  // one file are refused.
+  for (Trace& t : assembly.traces) t.name = traceFileName(t.code);
+  for (std::size_t i = 0; i < assembly.traces.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (assembly.traces[i].name == assembly.traces[j].name) {
+        err << prefix << "the channels " << escapedText(codeText(assembly.traces[j].code)) << " and "
+            << escapedText(codeText(assembly.traces[i].code)) << " would both be written as "
+            << escapedText(assembly.traces[i].name) << ": leave one out with --select\n";
+        return refused;
       }
     }
-    if (staged)
-      stage("quorvel.par", parameterFileText(assembly.traces, program, options.assemble.fill, scal));
-    if (const auto failure = files.commit()) {
-      error = (failure->step == StagedFiles::Step::rename ? "cannot rename a file into " : "cannot write ") +
-              files.target(failure->index).string() + ": " + systemReason(failure->error);
+  }
+
+  // Everything is checked: the output plan, then the files staged, the summary
+  // written and the whole committed (directory.h).
+  std::vector<std::filesystem::path> inputs(options.files.begin(), options.files.end());
+  std::vector<PlannedOutput> plan;
+  for (const Trace& t : assembly.traces) plan.push_back({"the trace file", options.dir / t.name});
+  plan.push_back({"quorvel.par", parameterFile});
+  if (const auto problem = checkOutputPlan(plan, inputs)) {
+    err << prefix << *problem << "; nothing was written\n";
+    return usageError;
+  }
+  if (const int removed = removeStaleTemporaries(options.dir)) {
+    err << prefix << "note: removed " << removed << " temporary file" << (removed == 1 ? "" : "s")
+        << " left in " << escapedText(options.dir.native()) << " by an import that was killed\n";
+  }
+  StagedFiles files(temporaryOwner);
+  const auto stage = [&](const std::filesystem::path& target, const std::string& contents) {
+    return files.open(target) && files.file(files.size() - 1).write(contents.data(), contents.size());
+  };
+  bool staged = true;
+  for (const Trace& t : assembly.traces) {
+    if (!stage(options.dir / t.name, traceFileText(t, options.assemble.fill))) {
+      staged = false;
+      break;
     }
   }
-  if (!error.empty()) {
-    err << prefix << error << "\n";
-    if (madeDir) std::filesystem::remove(options.dir, ec);  // only when it is still empty
+  if (staged) stage(parameterFile, parameterFileText(assembly.traces, program, options.assemble.fill, scal));
+  if (const auto failure = files.firstFailure()) {
+    files.discard();
+    err << prefix << "cannot write " << escapedText(files.target(failure->index).native()) << ": "
+        << systemReason(failure->error) << "; " << escapedText(options.dir.native())
+        << " is left as it was\n";
     return refused;
   }
 
+  // The summary goes out before the commit, so that a standard output that
+  // cannot take it (a closed pipe) changes nothing.
   const char* name = program == Program::kalvane ? "kalvane" : "duvesk";
-  out << "wrote " << parameterFile.string() << " for " << name;
+  const std::string shownDir = escapedText(options.dir.native());
+  out << "wrote " << escapedText(parameterFile.native()) << " for " << name;
   if (program == Program::kalvane) out << " (scal " << scal << ")";
   out << " and " << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s")
       << ":\n";
   for (const Trace& t : assembly.traces)
     out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start) << "\n";
-  out << "plot them: cd " << options.dir.string() << " && " << name << "\n";
-  return written;
+  out << "plot them: cd " << shownDir << " && " << name << "\n";
+  errno = 0;
+  out.flush();
+  if (!out) {
+    const int error = errno;
+    files.discard();
+    err << prefix << "cannot write the summary to standard output"
+        << (error != 0 ? ": " + systemReason(error) : std::string()) << "; " << shownDir
+        << " is left as it was\n";
+    return refused;
+  }
+
+  const CommitResult result =
+      commitImport(files, {options.dir, lock.fd(), options.force, assembly.traces.size(), std::move(inputs)});
+  if (result.status != written) err << prefix << result.message << "\n";
+  return result.status;
 }
 
 }  // namespace plot::import

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/convert.h"
+#include "base/text.h"
 
 namespace plot::import {
 
@@ -62,11 +63,19 @@ std::string formatLine(int64_t count, const std::string& formatField, double int
   return line;
 }
 
+std::string traceFileName(const ChannelCode& code) {
+  std::string name = codeText(code) + ".asc";
+  if (name.front() == '.' || name.front() == '-') name.insert(name.begin(), '_');
+  return name;
+}
+
 std::string traceFileText(const Trace& trace, GapFill fill) {
   const std::string code = codeText(trace.code);
   std::string out = code + "  " + formatUtc(trace.start) + " UTC\n";
   std::string sources;
-  for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + s;
+  // The paths as given, control characters escaped, so that no path can end the
+  // comment line and write a line of its own.
+  for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + escapedText(s);
   out += "% written by quorvel-import " PLOT_VERSION " from " + sources + "\n";
   out += "% " + std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) + " Hz, " +
          (trace.integers ? "recorded as integers" : "recorded as floating point") + "\n";

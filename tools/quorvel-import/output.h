@@ -33,6 +33,11 @@ inline constexpr int realsPerLine = 4;
 // "      4200(6i12)                       1".
 std::string formatLine(int64_t count, const std::string& formatField, double interval);
 
+// The trace file's name for a channel: NET.STA.LOC.CHA.asc, with an underscore
+// in front when it would begin with a dot (an empty network code) or a dash, so
+// that no name is hidden or read as an option: "_.CDV..Q.asc".
+std::string traceFileName(const ChannelCode& code);
+
 // The text of a trace file; fillText names the filling of its gaps.
 std::string traceFileText(const Trace& trace, GapFill fill);
 

@@ -1,0 +1,96 @@
+// The working directory an import writes: one import at a time, and a commit by
+// which DIR never holds a quorvel.par whose trace files come from different
+// imports, whatever fails and whenever the run is killed.
+//
+// The road of an import's outputs:
+//   1. lockDirectory: DIR made when missing, then locked (flock on the directory
+//      itself, so no lock file is left behind); a second import into the same
+//      DIR refuses at once. The lock is taken before quorvel.par is looked at
+//      and held to the end of the commit.
+//   2. the checks and the output plan (base/output_plan.h): no output may be an
+//      input, another output or the file standard output goes to, and no link
+//      at an output is followed against the protected_symlinks rule;
+//   3. removeStaleTemporaries: the temporary files of this tool's kind that a
+//      killed import left in DIR (their process is gone) are removed;
+//   4. every file staged through base/staged_files.h under a visible name that
+//      says whose it is ("NAME.quorvel-import-PID-XXXXXX.tmp");
+//   5. commitImport, under the lock:
+//      a. quorvel.par is checked again (without --force it must still be absent);
+//      b. every staged file is synced (a failure so far leaves DIR as it was);
+//      c. when a new trace file would replace a file that the previous
+//         quorvel.par lists (or that quorvel.par cannot be read), the previous
+//         quorvel.par is first renamed out of the way
+//         ("quorvel.par.quorvel-import-PID-oldpar.tmp"), so that it never lists
+//         a new trace; otherwise it stays and is replaced in one rename;
+//      d. the trace files are renamed into place, the directory synced after each;
+//      e. the new quorvel.par is renamed into place last;
+//      f. the previous quorvel.par set aside and the trace files it listed that
+//         this import does not write are removed (plain names in DIR only, never
+//         an input of this run); nothing else in DIR is touched.
+//   A kill at any moment leaves either the previous import whole, or no
+//   quorvel.par, or the new import whole (with, at worst, the previous
+//   import's left-over trace files and temporary files, which the next import
+//   removes). A failure before step c changes nothing (status refused); a
+//   failure after it is reported with the state DIR is left in (status
+//   leftChanged).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/staged_files.h"
+
+namespace plot::import {
+
+// The owner name of the import's temporary files.
+inline constexpr const char* temporaryOwner = "quorvel-import";
+
+// The lock on DIR; released when it goes, and DIR removed again then when this
+// run made it and it is still empty (a refusal leaves no new directory).
+class DirectoryLock {
+ public:
+  DirectoryLock() = default;
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  // Makes dir when it is missing, opens and locks it; a message (with the
+  // reason) when it cannot, or when another import holds the lock.
+  std::optional<std::string> lock(const std::filesystem::path& dir);
+
+  int fd() const { return fd_; }
+
+ private:
+  void unmake();
+  std::filesystem::path dir_;
+  int fd_ = -1;
+  bool madeDir_ = false;
+};
+
+// Removes DIR's temporary files of the import's kind whose process is gone;
+// the number removed.
+int removeStaleTemporaries(const std::filesystem::path& dir);
+
+// The file names that quorvel.par at path lists (the first word of each of its
+// file lines); nothing when it cannot be read or its first line gives no count.
+std::optional<std::vector<std::string>> listedFiles(const std::filesystem::path& path);
+
+struct CommitRequest {
+  std::filesystem::path dir;
+  int dirFd = -1;  // DirectoryLock::fd()
+  bool force = false;
+  std::size_t traces = 0;                     // files 0 .. traces-1 are traces, then quorvel.par
+  std::vector<std::filesystem::path> inputs;  // never removed
+};
+
+struct CommitResult {
+  int status = 0;       // written, refused or leftChanged (import.h)
+  std::string message;  // empty when written
+};
+
+// Steps 5a to 5f above for files staged as the request says.
+CommitResult commitImport(StagedFiles& files, const CommitRequest& request);
+
+}  // namespace plot::import
