@@ -244,18 +244,22 @@ CommitResult commitImport(StagedFiles& files, const CommitRequest& request) {
       if (!setAside) return {refused, what + asLeft};
       if (renameIn(request.dirFd, asideName, parameterName) == 0) return {refused, what + asLeft};
     }
+    // The previous quorvel.par lists traces that are partly replaced now: it goes.
+    if (setAside) static_cast<void>(::unlinkat(request.dirFd, asideName.c_str(), 0));
     return {leftChanged, what + "; " + stateAfter(placed)};
   }
 
   // e. The new quorvel.par, last.
+  std::string notOnDisk;
   if (const auto failure = files.place(request.traces)) {
     files.discard();
-    if (files.file(request.traces).placed()) {
-      return {leftChanged, "cannot sync the directory after renaming a file into " + reasonOf(*failure) +
-                               "; the new import is in place in " + dir + " but may not be on the disk yet"};
+    if (!files.file(request.traces).placed()) {
+      if (setAside) static_cast<void>(::unlinkat(request.dirFd, asideName.c_str(), 0));
+      return {leftChanged,
+              "cannot rename a file into " + reasonOf(*failure) + "; " + stateAfter(request.traces)};
     }
-    return {leftChanged,
-            "cannot rename a file into " + reasonOf(*failure) + "; " + stateAfter(request.traces)};
+    notOnDisk = "cannot sync the directory after renaming a file into " + reasonOf(*failure) +
+                "; the new import is in place in " + dir + " but may not be on the disk yet";
   }
 
   // f. What is left of the previous import.
@@ -280,6 +284,7 @@ CommitResult commitImport(StagedFiles& files, const CommitRequest& request) {
     remove(name);
   }
   static_cast<void>(syncDirectory(request.dirFd));
+  if (!notOnDisk.empty()) return {leftChanged, notOnDisk};
   if (!problems.empty()) {
     return {leftChanged, "the new import is in place in " + dir +
                              ", but these files of the previous one could not be removed: " + problems};
