@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The fault suite of plotrender: whole runs under injected faults.
+"""The fault suite of plotrender and quorvel-import: whole runs under injected
+faults.
 
 Each row runs plotrender on a copy of an example working directory with both
 outputs (--png, --ops), whose targets hold a previous picture and log, and
@@ -16,6 +17,8 @@ checks one expected outcome:
 In every row no temporary file is left behind and no input changes.
 
   faults.py sweep PROGRAM CALL MODE...  every call N of CALL made to fail
+  faults.py import-sweep CALL MODE...   the same for the import's commit (see
+                                        import_sweep)
   faults.py ROW                         one of the other rows (see ROWS below)
 
 The shim (fault_shim.c, LD_PRELOAD) counts the calls of a family in a faultless
@@ -658,6 +661,294 @@ def row_vector_outputs():
         scratch.close()
 
 
+# ---------------------------------------------------------------------------
+# The import: its working directory under faults, kills, races and hostile paths
+
+IMPORT = os.environ.get("QUORVEL_IMPORT", "")
+IMPORT_DATA = os.environ.get("IMPORT_DATA_DIR", "")
+IMPORT_INPUT = "three-components.mseed"
+# The previous import (a later window) and the new one (the whole file) write
+# the same three names; their trace files tell them apart by their start times.
+PREVIOUS_ARGS = ["--start", "2024-03-01T12:00:01"]
+TEMPORARY = re.compile(r"\.quorvel-import-\d+-[a-z0-9]{6}\.tmp$")
+
+
+class ImportScratch:
+    """A scratch root with the import's input, a saved previous import (prev/)
+    and the directory each run writes (d/)."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="import-faults-")
+        self.input = os.path.join(self.root, IMPORT_INPUT)
+        shutil.copy(os.path.join(IMPORT_DATA, IMPORT_INPUT), self.input)
+        self.dir = os.path.join(self.root, "d")
+        self.previous = os.path.join(self.root, "prev")
+        self.log = os.path.join(self.root, "fault.log")
+        status, _, err = self.run(["--dir", self.previous] + PREVIOUS_ARGS)
+        check(status == 0, f"the previous import: status {status}, {err!r}")
+
+    def args(self, extra=()):
+        return [IMPORT, "--dir", self.dir] + list(extra) + [self.input]
+
+    def run(self, extra=(), env=None, preexec=None, stdout=subprocess.DEVNULL, dir_args=True):
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        args = [IMPORT] + list(extra) + [self.input] if not dir_args or "--dir" in extra else self.args(extra)
+        done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                              env=full_env, preexec_fn=preexec, timeout=120)
+        return done.returncode, b"", done.stderr.decode(errors="replace")
+
+    def reset(self, scenario):
+        shutil.rmtree(self.dir, ignore_errors=True)
+        if scenario == "force":
+            shutil.copytree(self.previous, self.dir, symlinks=True)
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+
+    def snapshot(self):
+        if not os.path.isdir(self.dir):
+            return None
+        return Scratch.snapshot(self.dir)
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def one_import(row, folder, allow_temporaries=False):
+    """DIR's quorvel.par, if any, lists only trace files of one import (each
+    listed file's title line carries the start time its line in quorvel.par
+    gives); the set of start times found; temporary files are left only when
+    allowed (a killed run)."""
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    left = [n for n in names if TEMPORARY.search(n)]
+    check(allow_temporaries or not left, f"{row}: temporary files left: {left}")
+    par = os.path.join(folder, "quorvel.par")
+    if not os.path.exists(par):
+        return set()
+    with open(par) as f:
+        lines = f.read().splitlines()
+    count = int(lines[0].split()[1])
+    starts = set()
+    for line in lines[1:1 + count]:
+        name, _, _, start = line.split()[:4]
+        path = os.path.join(folder, name)
+        if not check(os.path.isfile(path), f"{row}: quorvel.par lists {name}, which is missing"):
+            continue
+        with open(path) as f:
+            title = f.readline()
+        check(title.endswith("  " + start + " UTC\n"), f"{row}: {name} ({title.strip()!r}) is not from "
+              f"the import that wrote quorvel.par (start {start})")
+        starts.add(start)
+    check(len(starts) <= 1, f"{row}: quorvel.par lists traces of several imports: {starts}")
+    return starts
+
+
+def import_sweep(call, modes):
+    """Every call of CALL (rename: the commit's renames; fsync: every file and
+    directory sync) fails in each mode, into a new DIR and under --force over a
+    previous import. Status 0: the new import whole; 1: DIR as it was; 3: a
+    message naming the state left; a signal: the death by it. In each case DIR's
+    quorvel.par, if any, lists the traces of one import."""
+    if not IMPORT or not SHIM:
+        print("skipped: no import or shim")
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        for scenario in ("new", "force"):
+            extra = ["--force"] if scenario == "force" else []
+            scratch.reset(scenario)
+            status, _, err = scratch.run(extra, env=shim_env(call, scratch=scratch))
+            check(status == 0, f"{scenario}: counting run: status {status}, {err!r}")
+            new = one_import(f"{scenario} faultless", scratch.dir)
+            counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
+            count = int(counts[-1][2]) if counts else 0
+            print(f"import {scenario}: {count} calls of {call}")
+            for mode in modes:
+                for n in range(1, count + 1):
+                    row = f"import {scenario} {call} #{n}/{count} {mode}"
+                    scratch.reset(scenario)
+                    before = scratch.snapshot()
+                    status, _, err = scratch.run(extra, env=shim_env(call, n, mode, scratch))
+                    killed = mode.startswith("SIG")
+                    starts = one_import(row, scratch.dir, allow_temporaries=killed)
+                    if killed:
+                        check(status == -getattr(signal, mode), f"{row}: status {status}")
+                    elif status == 0:
+                        check(starts == new, f"{row}: status 0 but not the new import")
+                    elif status == 1:
+                        check(scratch.snapshot() == before, f"{row}: status 1 but DIR changed")
+                        check(err.endswith("is left as it was\n"), f"{row}: stderr {err!r}")
+                    else:
+                        check(status == 3 and err.startswith("quorvel-import: ") and err.count("\n") == 1 and
+                              ("in place" in err or "left without" in err), f"{row}: status {status}, {err!r}")
+                    # The next import finds no stale temporary file and ends whole.
+                    if killed:
+                        status, _, err = scratch.run(["--force"])
+                        check(status == 0, f"{row}, the next import: status {status}, {err!r}")
+                        one_import(f"{row}, the next import", scratch.dir)
+    finally:
+        scratch.close()
+
+
+def row_import_kill():
+    """kill -9 at random moments of --force imports over a previous one: DIR
+    always holds one import's traces under its quorvel.par, and the next import
+    removes what the killed one left."""
+    import random
+
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        rng = random.Random(21)
+        outcomes = {}
+        for trial in range(40):
+            scratch.reset("force")
+            proc = subprocess.Popen(scratch.args(["--force"]), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.06 if SANITIZED else 0.014))
+            proc.kill()
+            status = proc.wait()
+            outcomes[status] = outcomes.get(status, 0) + 1
+            row = f"kill -9 trial {trial + 1}"
+            one_import(row, scratch.dir, allow_temporaries=True)
+            status, _, err = scratch.run(["--force"])
+            check(status == 0, f"{row}, the next import: status {status}, {err!r}")
+            one_import(f"{row}, the next import", scratch.dir)
+        print("outcomes:", outcomes)
+    finally:
+        scratch.close()
+
+
+def row_import_concurrent():
+    """Two imports into one new DIR at once, then two --force imports over a
+    previous one: one of each pair writes, the other refuses (status 1) or runs
+    after it; DIR ends with one whole import."""
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        for scenario, extra in (("new", []), ("force", ["--force"])):
+            for trial in range(15):
+                scratch.reset(scenario)
+                procs = [subprocess.Popen(scratch.args(extra), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                         for _ in range(2)]
+                results = sorted((p.wait(), p.stderr.read().decode()) for p in procs)
+                for p in procs:
+                    p.stderr.close()
+                row = f"two imports {scenario}, trial {trial + 1}"
+                statuses = [r[0] for r in results]
+                if scenario == "new":
+                    check(statuses == [0, 1], f"{row}: {results}")
+                else:
+                    check(statuses in ([0, 0], [0, 1]), f"{row}: {results}")
+                for status, err in results:
+                    if status == 1:
+                        check("another quorvel-import is writing" in err or "already holds" in err,
+                              f"{row}: {err!r}")
+                check(len(one_import(row, scratch.dir)) == 1, f"{row}: no whole import")
+    finally:
+        scratch.close()
+
+
+def row_import_hostile_paths():
+    """Outputs the import must not write: its own input (directly and through a
+    link), another user's link in a sticky directory, a link loop; an input
+    path with a newline, which must not add a line to the trace file."""
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        def refused_with(row, args, status_expected, text):
+            status, _, err = scratch.run(args, dir_args=False)
+            check(status == status_expected and text in err and err.count("\n") == 1,
+                  f"{row}: status {status}, stderr {err!r}")
+
+        with open(scratch.input, "rb") as f:
+            original = f.read()
+        d = scratch.dir
+        os.mkdir(d)
+        same = os.path.join(d, "XX.QRV..HHZ.asc")
+        shutil.copy(scratch.input, same)
+        status, _, err = subprocess.run([IMPORT, "--dir", d, same], capture_output=True).returncode, b"", ""
+        check(status == 2, f"input in DIR under a trace's name: status {status}")
+        with open(same, "rb") as f:
+            check(f.read() == original, "input in DIR under a trace's name: the input changed")
+        os.unlink(same)
+        os.symlink(scratch.input, same)
+        refused_with("a link in DIR to the input", ["--dir", d], 2, "would overwrite the input")
+        with open(scratch.input, "rb") as f:
+            check(f.read() == original, "a link in DIR to the input: the input changed")
+        check(sorted(os.listdir(d)) == ["XX.QRV..HHZ.asc"], "a link in DIR to the input: DIR changed")
+        os.unlink(same)
+        os.symlink(os.path.join(d, "loop-b"), same)
+        os.symlink(same, os.path.join(d, "loop-b"))
+        refused_with("a link loop", ["--dir", d], 2, "is a loop of symbolic links")
+
+        if os.geteuid() == 0:
+            sticky = os.path.join(scratch.root, "sticky")
+            os.mkdir(sticky)
+            os.chmod(sticky, 0o1777)
+            system = os.path.join(scratch.root, "system-file")
+            with open(system, "w") as f:
+                f.write("system\n")
+            os.symlink(system, os.path.join(sticky, "XX.QRV..HHE.asc"))
+            subprocess.run(["chown", "-h", "nobody", os.path.join(sticky, "XX.QRV..HHE.asc")], check=True)
+            refused_with("another user's link in a sticky directory", ["--dir", sticky], 2, "is not followed")
+            with open(system) as f:
+                check(f.read() == "system\n", "another user's link in a sticky directory: the file changed")
+            check(not os.path.exists(os.path.join(sticky, "quorvel.par")), "sticky: quorvel.par written")
+        else:
+            print("not root: the sticky-directory case is left out")
+
+        odd = os.path.join(scratch.root, "d\n       50(6i12)                      99")
+        os.mkdir(odd)
+        odd_input = os.path.join(odd, IMPORT_INPUT)
+        shutil.copy(scratch.input, odd_input)
+        out = os.path.join(scratch.root, "odd-out")
+        status = subprocess.run([IMPORT, "--dir", out, odd_input], capture_output=True).returncode
+        check(status == 0, f"a path with a newline: status {status}")
+        with open(os.path.join(out, "XX.QRV..HHZ.asc")) as f:
+            lines = f.read().splitlines()
+        check(lines[1].startswith("% written by ") and "\\n" in lines[1], f"a path with a newline: {lines[1]!r}")
+        check(lines[2].startswith("% "), f"a path with a newline: a line was added: {lines[2]!r}")
+    finally:
+        scratch.close()
+
+
+def row_import_limits():
+    """ulimit -f and a closed pipe: status 1 with "File too large" or a broken
+    pipe, no temporary file, no new directory."""
+    import resource
+
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (2048, 2048))
+
+        scratch.reset("new")
+        status, _, err = scratch.run(preexec=limit)
+        check(status == 1 and err.count("\n") == 1 and REASON["EFBIG"] in err, f"ulimit -f: {status} {err!r}")
+        check(not os.path.exists(scratch.dir), "ulimit -f: DIR was left")
+        scratch.reset("force")
+        before = scratch.snapshot()
+        status, _, err = scratch.run(["--force"], preexec=limit)
+        check(status == 1 and REASON["EFBIG"] in err, f"ulimit -f, --force: {status} {err!r}")
+        check(scratch.snapshot() == before, "ulimit -f, --force: DIR changed")
+
+        scratch.reset("new")
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        with os.fdopen(write_end, "wb") as pipe:
+            status, _, err = scratch.run(stdout=pipe)
+        check(status == 1 and REASON["EPIPE"] in err and err.count("\n") == 1, f"closed pipe: {status} {err!r}")
+        check(not os.path.exists(scratch.dir), "closed pipe: DIR was left")
+    finally:
+        scratch.close()
+
+
 ROWS = {
     "concurrent-two": row_concurrent_two,
     "concurrent-ten": row_concurrent_ten,
@@ -669,12 +960,18 @@ ROWS = {
     "live-signals": row_live_signals,
     "output-names-an-input": row_output_names_an_input,
     "vector-outputs": row_vector_outputs,
+    "import-kill": row_import_kill,
+    "import-concurrent": row_import_concurrent,
+    "import-hostile-paths": row_import_hostile_paths,
+    "import-limits": row_import_limits,
 }
 
 
 def main():
     if sys.argv[1] == "sweep":
         sweep(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif sys.argv[1] == "import-sweep":
+        import_sweep(sys.argv[2], sys.argv[3:])
     else:
         ROWS[sys.argv[1]]()
     for failure in failures:
