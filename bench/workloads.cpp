@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/trace_file_writer.h"
+
 namespace bench {
 
 namespace {
@@ -278,30 +280,21 @@ void appendField(std::string& out, Layout layout, double value) {
 // trace files
 // ============================================================================
 
-std::string formatLine(int32_t count, Layout layout, double interval) {
-  char countText[16], intervalText[32];
-  std::snprintf(countText, sizeof countText, "%10d", count);
-  std::snprintf(intervalText, sizeof intervalText, "%10g", interval);
-  std::string field = "    " + std::string(layoutInfo(layout).descriptor);
-  field.resize(20, ' ');
-  return std::string(countText) + field + intervalText;
-}
-
 std::string traceFileText(std::string_view title, const std::vector<std::string>& comments, Layout layout,
                           double interval, const std::vector<double>& samples) {
   const LayoutInfo info = layoutInfo(layout);
+  plot::TraceFileHead head;
+  head.title = std::string(title);
+  head.comments = comments;
+  head.formatField = "    " + std::string(info.descriptor);  // the letter well before column 18
+  head.valuesPerLine = info.valuesPerLine;
+  head.interval = interval;
   const std::size_t lines = (samples.size() + static_cast<std::size_t>(info.valuesPerLine) - 1) /
                             static_cast<std::size_t>(info.valuesPerLine);
   std::string out;
   out.reserve(1024 + lines * static_cast<std::size_t>(info.valuesPerLine * info.fieldWidth + 1));
-  out.append(title).push_back('\n');
-  for (const auto& c : comments) out.append("% ").append(c).push_back('\n');
-  out.append(formatLine(static_cast<int32_t>(samples.size()), layout, interval)).push_back('\n');
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    appendField(out, layout, samples[i]);
-    if ((i + 1) % static_cast<std::size_t>(info.valuesPerLine) == 0 || i + 1 == samples.size())
-      out.push_back('\n');
-  }
+  plot::appendTraceFile(out, head, samples,
+                        [layout](std::string& text, double v) { appendField(text, layout, v); });
   return out;
 }
 

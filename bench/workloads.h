@@ -68,13 +68,9 @@ LayoutInfo layoutInfo(Layout layout);
 // count). Values beyond the layout's range are clamped to it.
 void appendField(std::string& out, Layout layout, double value);
 
-// The format line: the count right-aligned in columns 1-10, the descriptor in
-// columns 11-30 (its letter well before column 18), the interval right-aligned
-// in columns 31-40.
-std::string formatLine(int32_t count, Layout layout, double interval);
-
-// A whole trace file: title line, comment lines (each gets a leading "% "), the
-// format line and the data lines.
+// A whole trace file through the trace format's writer (core/trace_file_writer.h):
+// title line, comment lines (each gets a leading "% "), the format line (the
+// descriptor from column 15, its letter well before column 18) and the data lines.
 std::string traceFileText(std::string_view title, const std::vector<std::string>& comments, Layout layout,
                           double interval, const std::vector<double>& samples);
 

@@ -9,6 +9,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "core/trace_file_writer.h"
 
 namespace plot::import {
 
@@ -47,22 +48,6 @@ std::string fillText(const Trace& trace, GapFill fill) {
 
 }  // namespace
 
-std::string formatLine(int64_t count, const std::string& formatField, double interval) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%10lld", static_cast<long long>(count));
-  std::string line = text;
-  line += formatField;
-  line.resize(30, ' ');
-  // The shortest text of the interval; when that is wider than ten columns, the
-  // most digits that fit.
-  std::string value = shortest(interval);
-  for (int digits = 9; value.size() > 10 && digits >= 1; --digits)
-    value = std::string(
-        text, std::to_chars(text, text + sizeof text, interval, std::chars_format::general, digits).ptr);
-  appendRight(line, value.data(), value.size(), 10);
-  return line;
-}
-
 std::string traceFileName(const ChannelCode& code) {
   std::string name = codeText(code) + ".asc";
   if (name.front() == '.' || name.front() == '-') name.insert(name.begin(), '_');
@@ -70,34 +55,34 @@ std::string traceFileName(const ChannelCode& code) {
 }
 
 std::string traceFileText(const Trace& trace, GapFill fill) {
-  const std::string code = codeText(trace.code);
-  std::string out = code + "  " + formatUtc(trace.start) + " UTC\n";
-  std::string sources;
-  // The paths as given, control characters escaped, so that no path can end the
-  // comment line and write a line of its own.
-  for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + escapedText(s);
-  out += "% written by quorvel-import " PLOT_VERSION " from " + sources + "\n";
-  out += "% " + std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) + " Hz, " +
-         (trace.integers ? "recorded as integers" : "recorded as floating point") + "\n";
-  for (const FilledGap& g : trace.filled)
-    out += "% gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
-           (fill == GapFill::linear ? " filled linearly" : " filled with zeros") + "\n";
   const bool integers = trace.integers;
-  out += formatLine(static_cast<int64_t>(trace.samples.size()), integers ? integerFormat : realFormat,
-                    1 / trace.rate) +
-         "\n";
-  const std::size_t perLine = integers ? integersPerLine : realsPerLine;
+  TraceFileHead head;
+  head.title = codeText(trace.code) + "  " + formatUtc(trace.start) + " UTC";
+  // The paths as given; the writer escapes their control characters, so that no
+  // path can end the comment line and write a line of its own.
+  std::string sources;
+  for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + s;
+  head.comments.push_back("written by quorvel-import " PLOT_VERSION " from " + sources);
+  head.comments.push_back(std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) +
+                          " Hz, " + (integers ? "recorded as integers" : "recorded as floating point"));
+  for (const FilledGap& g : trace.filled)
+    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
+                            (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  head.formatField = integers ? integerFormat : realFormat;
+  head.valuesPerLine = integers ? integersPerLine : realsPerLine;
+  head.interval = 1 / trace.rate;
+
   const std::size_t width = integers ? integerFieldWidth : realFieldWidth;
-  out.reserve(out.size() + trace.samples.size() * width + trace.samples.size() / perLine + 2);
-  char text[64];
-  for (std::size_t i = 0; i < trace.samples.size(); ++i) {
-    const double v = trace.samples[i];
+  std::string out;
+  out.reserve(1024 + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
+  appendTraceFile(out, head, trace.samples, [&](std::string& text, double v) {
+    char field[64];
     // Integer traces hold int32 values only (or integers filled in between them).
-    const auto end = integers ? std::to_chars(text, text + sizeof text, roundToInt64(v)).ptr
-                              : std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
-    appendRight(out, text, static_cast<std::size_t>(end - text), width);
-    if ((i + 1) % perLine == 0 || i + 1 == trace.samples.size()) out += '\n';
-  }
+    const auto end = integers
+                         ? std::to_chars(field, field + sizeof field, roundToInt64(v)).ptr
+                         : std::to_chars(field, field + sizeof field, v, std::chars_format::scientific).ptr;
+    appendRight(text, field, static_cast<std::size_t>(end - field), width);
+  });
   return out;
 }
 

@@ -1,5 +1,6 @@
 // What the import writes: one trace file per trace in the format the plotters
-// read, and quorvel.par for kalvane or duvesk.
+// read (through the trace format's writer, core/trace_file_writer.h), and
+// quorvel.par for kalvane or duvesk.
 //
 // A trace file: the title line (the codes and the UTC start time), comment lines
 // ("%": the source, the rate, the sample type, filled gaps), the format line and
@@ -26,12 +27,6 @@ inline constexpr int integersPerLine = 6;
 inline constexpr const char* realFormat = "(1p4e25.16)";
 inline constexpr int realFieldWidth = 25;
 inline constexpr int realsPerLine = 4;
-
-// The format line: the count right-aligned in columns 1-10, the format field in
-// columns 11-30, the interval right-aligned in columns 31-40, in the shortest
-// text that fits ten columns. formatLine(4200, "(6i12)", 1) is
-// "      4200(6i12)                       1".
-std::string formatLine(int64_t count, const std::string& formatField, double interval);
 
 // The trace file's name for a channel: NET.STA.LOC.CHA.asc, with an underscore
 // in front when it would begin with a dot (an empty network code) or a dash, so
