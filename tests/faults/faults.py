@@ -661,6 +661,50 @@ def row_vector_outputs():
         scratch.close()
 
 
+def row_output_links():
+    """Links at the outputs as protected_symlinks has it: another user's link in
+    a sticky, world-writable directory (made with chown -h nobody, so root
+    only), a loop and a link to nothing are refused with status 2 and the
+    file behind the link is untouched; the running user's own link there is
+    followed."""
+    scratch = Scratch("kalvane")
+    try:
+        sticky = os.path.join(scratch.root, "sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        system = os.path.join(scratch.root, "system-file")
+        with open(system, "wb") as f:
+            f.write(b"system\n")
+        own = os.path.join(sticky, "own.png")
+        os.symlink(system, own)
+        loop = os.path.join(scratch.out, "loop.png")
+        os.symlink(os.path.join(scratch.out, "loop2.png"), loop)
+        os.symlink(loop, os.path.join(scratch.out, "loop2.png"))
+        nowhere = os.path.join(scratch.out, "nowhere.png")
+        os.symlink(os.path.join(scratch.root, "missing", "x.png"), nowhere)
+        cases = [("a link loop", loop, "is a loop of symbolic links"),
+                 ("a link to nothing", nowhere, "which does not exist")]
+        if os.geteuid() == 0:
+            foreign = os.path.join(sticky, "foreign.png")
+            os.symlink(system, foreign)
+            subprocess.run(["chown", "-h", "nobody", foreign], check=True)
+            cases.append(("another user's link in a sticky directory", foreign, "which is not followed"))
+        else:
+            print("not root: the sticky-directory case is left out")
+        for what, png, text in cases:
+            status, transcript, err = scratch.run(args=scratch.args(png=png))
+            check(status == 2 and transcript == b"" and text in err and err.count("\n") == 1,
+                  f"{what}: status {status}, stderr {err!r}")
+            scratch.expect_previous(what)
+            check(scratch.read(system) == b"system\n", f"{what}: the file behind the link changed")
+        status, _, err = scratch.run(args=scratch.args(png=own))
+        check(status == 0, f"the running user's own link in a sticky directory: status {status}, {err!r}")
+        check(valid_png(scratch.read(system)), "the own link: the PNG did not replace the file it points to")
+        check(os.path.islink(own), "the own link: the link was replaced")
+    finally:
+        scratch.close()
+
+
 # ---------------------------------------------------------------------------
 # The import: its working directory under faults, kills, races and hostile paths
 
@@ -960,6 +1004,7 @@ ROWS = {
     "live-signals": row_live_signals,
     "output-names-an-input": row_output_names_an_input,
     "vector-outputs": row_vector_outputs,
+    "output-links": row_output_links,
     "import-kill": row_import_kill,
     "import-concurrent": row_import_concurrent,
     "import-hostile-paths": row_import_hostile_paths,

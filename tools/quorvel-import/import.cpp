@@ -132,7 +132,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   Options options;
   if (const auto error = parseArguments(args, options)) {
-    err << prefix << *error << "\n" << usageText;
+    err << prefix << escapedText(*error) << "\n" << usageText;
     return usageError;
   }
 
