@@ -200,6 +200,22 @@ CommitResult commitImport(StagedFiles& files, const CommitRequest& request) {
       return std::find(newNames.begin(), newNames.end(), name) != newNames.end();
     });
   }
+  // A quorvel.par that is a symbolic link is replaced where it points (as every
+  // output is); it cannot be set aside without losing the link, so such an
+  // import is refused.
+  struct stat parStatus {};
+  if (setAside && ::fstatat(request.dirFd, parameterName, &parStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(parStatus.st_mode)) {
+    return refuse(
+        shown(request.dir / parameterName) +
+        " is a symbolic link, and the new trace files replace files its quorvel.par lists: remove the "
+        "link or import into another --dir" +
+        asLeft);
+  }
+  // The caller's last word before DIR changes (the summary on standard output).
+  if (request.beforeChanges) {
+    if (auto problem = request.beforeChanges()) return refuse(*problem + asLeft);
+  }
   const std::string asideName =
       std::string(parameterName) + "." + temporaryOwner + "-" + std::to_string(::getpid()) + "-oldpar.tmp";
   if (setAside) {

@@ -16,7 +16,8 @@
 //      says whose it is ("NAME.quorvel-import-PID-XXXXXX.tmp");
 //   5. commitImport, under the lock:
 //      a. quorvel.par is checked again (without --force it must still be absent);
-//      b. every staged file is synced (a failure so far leaves DIR as it was);
+//      b. every staged file is synced, and the caller has its last word (the
+//         summary goes to standard output); a failure so far leaves DIR as it was;
 //      c. when a new trace file would replace a file that the previous
 //         quorvel.par lists (or that quorvel.par cannot be read), the previous
 //         quorvel.par is first renamed out of the way
@@ -36,6 +37,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ struct CommitRequest {
   bool force = false;
   std::size_t traces = 0;                     // files 0 .. traces-1 are traces, then quorvel.par
   std::vector<std::filesystem::path> inputs;  // never removed
+  // Called once everything is checked and synced, just before the first change
+  // to DIR; a message refuses the commit, DIR left as it was.
+  std::function<std::optional<std::string>()> beforeChanges;
 };
 
 struct CommitResult {

@@ -233,30 +233,26 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return refused;
   }
 
-  // The summary goes out before the commit, so that a standard output that
-  // cannot take it (a closed pipe) changes nothing.
+  // The summary goes out just before DIR changes, so that a standard output
+  // that cannot take it (a closed pipe) changes nothing.
   const char* name = program == Program::kalvane ? "kalvane" : "duvesk";
-  const std::string shownDir = escapedText(options.dir.native());
-  out << "wrote " << escapedText(parameterFile.native()) << " for " << name;
-  if (program == Program::kalvane) out << " (scal " << scal << ")";
-  out << " and " << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s")
-      << ":\n";
-  for (const Trace& t : assembly.traces)
-    out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start) << "\n";
-  out << "plot them: cd " << shownDir << " && " << name << "\n";
-  errno = 0;
-  out.flush();
-  if (!out) {
+  const auto summary = [&]() -> std::optional<std::string> {
+    const std::string shownDir = escapedText(options.dir.native());
+    out << "wrote " << escapedText(parameterFile.native()) << " for " << name;
+    if (program == Program::kalvane) out << " (scal " << scal << ")";
+    out << " and " << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s")
+        << ":\n";
+    for (const Trace& t : assembly.traces)
+      out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start) << "\n";
+    out << "plot them: cd " << shownDir << " && " << name << "\n";
+    errno = 0;
+    out.flush();
+    if (out) return std::nullopt;
     const int error = errno;
-    files.discard();
-    err << prefix << "cannot write the summary to standard output"
-        << (error != 0 ? ": " + systemReason(error) : std::string()) << "; " << shownDir
-        << " is left as it was\n";
-    return refused;
-  }
-
-  const CommitResult result =
-      commitImport(files, {options.dir, lock.fd(), options.force, assembly.traces.size(), std::move(inputs)});
+    return "cannot write the summary to standard output" + (error != 0 ? ": " + systemReason(error) : "");
+  };
+  const CommitResult result = commitImport(
+      files, {options.dir, lock.fd(), options.force, assembly.traces.size(), std::move(inputs), summary});
   if (result.status != written) err << prefix << result.message << "\n";
   return result.status;
 }
