@@ -7,14 +7,18 @@
 //             field reader field_reader.h), saturating conversions (convert.h),
 //             large buffers (large_buffer.h), the console the plotting layer
 //             reports through (console.h), output files written whole or not at
-//             all (byte_sink.h, atomic_output.h), the process's standard
+//             all (byte_sink.h, atomic_output.h), the output plan checked before
+//             the first output is opened (output_plan.h) and several outputs put
+//             in place together (staged_files.h), the process's standard
 //             descriptors (process.h), these conventions
 //   display/  the Display: framebuffer, rasterizer, font, PNG, window; the
 //             pictures fed by its surface sink (surface_sink.h): the picture at
 //             a scale (scaled_picture.h) and the vector picture (vector_picture.h,
 //             cairo, plotrender only)
-//   core/     the plotting layer: parameters, trace files, scaling, plot box,
-//             messages, the dialogue step both programs share
+//   core/     the plotting layer: parameters, trace files (read by
+//             trace_file.h, written by trace_file_writer.h, a target of its own
+//             that links base/ alone), scaling, plot box, messages, the dialogue
+//             step both programs share
 //   kalvane/, duvesk/, tools/   the programs; each links its window explicitly
 //             (tools/quorvel-import links none: it has no Display)
 //

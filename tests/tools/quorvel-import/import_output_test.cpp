@@ -143,6 +143,25 @@ TEST(ImportOutput, ARefusalChangesNothing) {
   }
   ::close(fd);
 
+  // --force where quorvel.par is a link and the new traces replace files it
+  // lists: it cannot be set aside, so the import is refused before the summary.
+  const fs::path linked = scratch / "linked";
+  ASSERT_EQ(importWith({"--dir", (scratch / "real").string(), fixture("test.mseed").string()}).status,
+            written);
+  fs::create_directory(linked);
+  fs::copy_file(scratch / "real" / "IU.COLA.00.LHZ.asc", linked / "IU.COLA.00.LHZ.asc");
+  fs::create_symlink(scratch / "real" / "quorvel.par", linked / "quorvel.par");
+  const std::string realPar = textOf(scratch / "real" / "quorvel.par");
+  const RunResult link = importWith({"--force", "--dir", linked.string(), fixture("test.mseed").string()});
+  EXPECT_EQ(link.status, refused);
+  EXPECT_EQ(link.out, "");
+  EXPECT_EQ(link.err, "quorvel-import: " + (linked / "quorvel.par").string() +
+                          " is a symbolic link, and the new trace files replace files its quorvel.par lists: "
+                          "remove the link or import into another --dir; " +
+                          linked.string() + " is left as it was\n");
+  EXPECT_EQ(namesIn(linked), (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "quorvel.par"}));
+  EXPECT_EQ(textOf(scratch / "real" / "quorvel.par"), realPar);
+
   // A refused input into a new DIR: the directory goes again.
   std::ofstream(scratch / "junk.mseed") << "not a seismogram";
   const RunResult run = importWith({"--dir", (scratch / "new").string(), (scratch / "junk.mseed").string()});
