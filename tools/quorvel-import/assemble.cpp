@@ -1,7 +1,8 @@
 // Selecting, merging, checking and cutting the channels.
 //
 // Sections: helpers -> selection -> sample rates -> layout of a channel
-// -> the common window -> gaps and samples in the window -> assembleTraces.
+// -> checks -> the common window -> copy, gap filling, finiteness -> notes
+// -> assembleTraces.
 #include "tools/quorvel-import/assemble.h"
 
 #include <algorithm>
@@ -225,6 +226,47 @@ double valueAt(const Layout& layout, int64_t i) {
   return 0;
 }
 
+// ---- checks -----------------------------------------------------------------
+
+std::vector<std::string> namesOf(const std::vector<Channel>& channels) {
+  std::vector<std::string> names;
+  for (const Channel& c : channels) names.push_back(c.text);
+  return names;
+}
+
+// The selection, the codes, the rate, the start times and the count of channels
+// the program takes; a refusal or empty. rate: the one sample rate.
+std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions& options, double& rate) {
+  if (channels.empty()) return "the input holds no samples";
+  std::vector<ChannelCode> inputCodes;
+  for (const Channel& c : channels) inputCodes.push_back(c.code);
+  if (auto refusal = select(channels, options.patterns); !refusal.empty()) return refusal;
+  for (const Channel& c : channels) {
+    if (!isPlainCode(c.code))
+      return "the channel code " + c.text +
+             " holds characters other than letters, digits, - and _, so it cannot name a file: "
+             "leave it out with --select";
+  }
+  if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) return refusal;
+  for (const Channel& c : channels) {
+    for (const Piece* p : c.pieces) {
+      if (p->start < earliestTime || p->start > latestTime)
+        return c.text + " has a start time out of the years 1000 to 9999 (in " + p->source +
+               "): leave it out with --select";
+    }
+  }
+  const std::string names = joined(namesOf(channels));
+  if (options.program == Program::kalvane && channels.size() > kalvaneChannelLimit)
+    return std::to_string(channels.size()) + " channels are selected (" + names +
+           "); kalvane overlays at most " + std::to_string(kalvaneChannelLimit) +
+           ": choose them with --select";
+  if (options.program == Program::duvesk && channels.size() != 2)
+    return std::to_string(channels.size()) + " channel" + (channels.size() == 1 ? " is" : "s are") +
+           " selected (" + names +
+           "); duvesk plots exactly 2, the horizontal one first: choose them with two --select";
+  return {};
+}
+
 // ---- the common window ------------------------------------------------------
 
 // Channel i's index for index k of the first channel's grid: the nearest sample.
@@ -233,182 +275,191 @@ struct GridShift {
   int64_t indexFor(int64_t k) const { return roundToInt64(static_cast<double>(k) + samples); }
 };
 
+// The window on the grid of the first channel: indices low .. high of it, the span
+// every channel covers (coveredFrom .. coveredTo), and each channel's shift.
+struct Window {
+  int64_t low = int64Min, high = int64Max;
+  Microseconds origin = 0;
+  double periodUs = 0;
+  Microseconds coveredFrom = 0, coveredTo = 0;
+  std::vector<GridShift> shifts;
+  Microseconds timeOf(int64_t k) const { return shifted(origin, static_cast<double>(k) * periodUs); }
+  int64_t count() const { return high >= low ? high - low + 1 : 0; }
+  std::string span() const { return formatUtc(timeOf(low)) + " to " + formatUtc(timeOf(high)); }
+};
+
+Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& options) {
+  const Layout& reference = layouts.front();
+  Window w;
+  w.origin = reference.origin;
+  w.periodUs = reference.periodUs;
+  for (const Layout& layout : layouts) {
+    GridShift shift{static_cast<double>(reference.origin - layout.origin) / w.periodUs};
+    int64_t first = saturateToInt64(std::ceil(-shift.samples - 0.5));
+    while (shift.indexFor(first) < 0) ++first;
+    int64_t last = saturateToInt64(std::floor(static_cast<double>(layout.length) - 0.5 - shift.samples));
+    while (shift.indexFor(last) > layout.length - 1) --last;
+    w.low = std::max(w.low, first);
+    w.high = std::min(w.high, last);
+    w.shifts.push_back(shift);
+  }
+  w.coveredFrom = w.timeOf(w.low);
+  w.coveredTo = w.timeOf(w.high);
+  // A sample that lies within a millionth of a sample of --start or --end is in.
+  if (options.start)
+    w.low = std::max(
+        w.low,
+        saturateToInt64(std::ceil(static_cast<double>(*options.start - w.origin) / w.periodUs - 1e-6)));
+  if (options.end)
+    w.high = std::min(
+        w.high,
+        saturateToInt64(std::floor(static_cast<double>(*options.end - w.origin) / w.periodUs + 1e-6)));
+  return w;
+}
+
+// At least 2 samples and at most the program's limit; a refusal or empty.
+std::string checkWindow(const Window& w, const std::vector<Channel>& channels,
+                        const AssembleOptions& options) {
+  const int64_t count = w.count();
+  if (count < 2)
+    return "the window holds " + std::to_string(count) + " sample" + (count == 1 ? "" : "s") + " of " +
+           joined(namesOf(channels)) + "; a plot needs at least 2. " +
+           (w.coveredFrom <= w.coveredTo
+                ? "All selected channels cover " + formatUtc(w.coveredFrom) + " to " + formatUtc(w.coveredTo)
+                : std::string("The selected channels do not overlap in time")) +
+           (options.start || options.end ? ": choose --start and --end within it" : "");
+  const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
+  if (count > limit)
+    return "the window " + w.span() + " holds " + std::to_string(count) + " samples per channel; " +
+           (options.program == Program::kalvane ? "kalvane" : "duvesk") + " holds at most " +
+           std::to_string(limit) + ": narrow it with --start and --end, e.g. --start " +
+           formatUtc(w.timeOf(w.low)) + " --end " + formatUtc(w.timeOf(w.low + limit - 1));
+  return {};
+}
+
+// ---- copy, gap filling, finiteness ------------------------------------------
+
+// Indices first .. last of a channel's run of samples: the window on its grid.
+struct Cut {
+  int64_t first = 0, last = 0;
+};
+
+Cut cutOf(const Window& w, const GridShift& shift) {
+  // The same count for every trace, whatever the rounding of the shift.
+  const int64_t first = shift.indexFor(w.low);
+  return {first, first + (w.high - w.low)};
+}
+
+Trace copyWindow(const Channel& channel, const Layout& layout, Cut cut, double rate) {
+  Trace trace;
+  trace.code = channel.code;
+  trace.name = channel.text + ".asc";
+  trace.rate = rate;
+  trace.integers = layout.integers;
+  trace.start = shifted(layout.origin, static_cast<double>(cut.first) * layout.periodUs);
+  for (const Piece* p : channel.pieces)
+    if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
+      trace.sources.push_back(p->source);
+  trace.samples.assign(static_cast<std::size_t>(cut.last - cut.first + 1), 0.0);
+  for (const Placed& p : layout.placed) {
+    const int64_t from = std::max(p.at, cut.first);
+    const int64_t to = std::min(p.at + static_cast<int64_t>(p.piece->samples.size()) - 1, cut.last);
+    for (int64_t j = from; j <= to; ++j)
+      trace.samples[static_cast<std::size_t>(j - cut.first)] =
+          p.piece->samples[static_cast<std::size_t>(j - p.at)];
+  }
+  return trace;
+}
+
+// Every gap in the window filled as options.fill says; a refusal for an overlap in
+// the window, or for a gap when none is to be filled.
+std::string fillGaps(Trace& trace, const Channel& channel, const Layout& layout, Cut cut, const Window& w,
+                     GapFill fill) {
+  for (const Event& e : layout.events) {
+    if (e.first > cut.last || e.first + e.count - 1 < cut.first || e.count <= 0) continue;
+    const std::string what = std::string(e.overlap ? "an overlap" : "a gap") + " of " +
+                             std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
+                             secondsText(static_cast<double>(e.count) / trace.rate) + ") at " +
+                             formatUtc(e.time);
+    if (e.overlap)
+      return channel.text + " has " + what + " inside the window " + w.span() +
+             ": its data are recorded twice; leave it out of the window with --start and --end";
+    if (fill == GapFill::none)
+      return channel.text + " has " + what + " inside the window " + w.span() +
+             ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with --start and --end";
+    const double before = valueAt(layout, e.first - 1), after = valueAt(layout, e.first + e.count);
+    for (int64_t j = std::max(e.first, cut.first); j <= std::min(e.first + e.count - 1, cut.last); ++j) {
+      double v = 0;
+      if (fill == GapFill::linear) {
+        const double f = static_cast<double>(j - e.first + 1) / static_cast<double>(e.count + 1);
+        v = before + (after - before) * f;
+        if (layout.integers) v = roundHalfAway(v);
+      }
+      trace.samples[static_cast<std::size_t>(j - cut.first)] = v;
+    }
+    trace.filled.push_back({e.time, e.count});
+  }
+  return {};
+}
+
+// A refusal for the first sample the trace format cannot hold, or empty.
+std::string checkFinite(const Trace& trace, const Channel& channel, double periodUs) {
+  for (std::size_t j = 0; j < trace.samples.size(); ++j) {
+    if (!std::isfinite(trace.samples[j]))
+      return channel.text + ": the sample at " +
+             formatUtc(shifted(trace.start, static_cast<double>(j) * periodUs)) + " is " +
+             (std::isnan(trace.samples[j]) ? "not a number" : "infinite") +
+             ", which the trace format cannot hold: leave it out with --start and --end";
+  }
+  return {};
+}
+
+// ---- notes ------------------------------------------------------------------
+
+// A grid half a sample off the first channel's, and a --start or --end outside
+// the span all channels cover.
+void addNotes(Assembly& result, const std::vector<Channel>& channels, const std::vector<Cut>& cuts,
+              const Window& w, const AssembleOptions& options, double rate) {
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    // Sample k of this trace against sample k of the first one.
+    const double offset =
+        static_cast<double>(cuts[i].first) - (static_cast<double>(w.low) + w.shifts[i].samples);
+    if (std::fabs(offset) >= 0.5 - 1e-9)
+      result.notes.push_back("the samples of " + channels[i].text + " lie half a sample (" +
+                             secondsText(0.5 / rate) + ") from those of " + channels.front().text +
+                             ": sample k of the two is not one moment within half a sample");
+  }
+  if (options.start && *options.start < w.coveredFrom)
+    result.notes.push_back("--start " + formatUtc(*options.start) +
+                           " lies before the span all channels cover; " + "the window begins at " +
+                           formatUtc(w.timeOf(w.low)));
+  if (options.end && *options.end > w.coveredTo)
+    result.notes.push_back("--end " + formatUtc(*options.end) + " lies after the span all channels cover; " +
+                           "the window ends at " + formatUtc(w.timeOf(w.high)));
+}
+
 // ---- assembleTraces ---------------------------------------------------------
 
 Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options) {
   Assembly result;
   std::vector<Channel> channels = groupByChannel(pieces);
-  if (channels.empty()) {
-    result.refusal = "the input holds no samples";
-    return result;
-  }
-  std::vector<ChannelCode> inputCodes;
-  for (const Channel& c : channels) inputCodes.push_back(c.code);
-  if (auto refusal = select(channels, options.patterns); !refusal.empty()) {
-    result.refusal = refusal;
-    return result;
-  }
-  for (const Channel& c : channels) {
-    if (!isPlainCode(c.code)) {
-      result.refusal = "the channel code " + c.text +
-                       " holds characters other than letters, digits, - and _, so it cannot name a file: "
-                       "leave it out with --select";
-      return result;
-    }
-  }
   double rate = 0;
-  if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) {
-    result.refusal = refusal;
-    return result;
-  }
-  for (const Channel& c : channels) {
-    for (const Piece* p : c.pieces) {
-      if (p->start < earliestTime || p->start > latestTime) {
-        result.refusal = c.text + " has a start time out of the years 1000 to 9999 (in " + p->source +
-                         "): leave it out with --select";
-        return result;
-      }
-    }
-  }
-  std::vector<std::string> names;
-  for (const Channel& c : channels) names.push_back(c.text);
-  if (options.program == Program::kalvane && channels.size() > kalvaneChannelLimit) {
-    result.refusal = std::to_string(channels.size()) + " channels are selected (" + joined(names) +
-                     "); kalvane overlays at most 12: choose them with --select";
-    return result;
-  }
-  if (options.program == Program::duvesk && channels.size() != 2) {
-    result.refusal = std::to_string(channels.size()) + " channel" + (channels.size() == 1 ? " is" : "s are") +
-                     " selected (" + joined(names) +
-                     "); duvesk plots exactly 2, the horizontal one first: choose them with two --select";
-    return result;
-  }
-
-  // The window on the grid of the first channel, k_lo .. k_hi.
+  if (result.refusal = checkChannels(channels, options, rate); !result.refusal.empty()) return result;
   std::vector<Layout> layouts;
   for (Channel& c : channels) layouts.push_back(layoutOf(c, rate));
-  const Layout& reference = layouts.front();
-  const double period = reference.periodUs;
-  int64_t low = int64Min, high = int64Max;
-  std::vector<GridShift> shifts;
-  for (const Layout& layout : layouts) {
-    GridShift shift{static_cast<double>(reference.origin - layout.origin) / period};
-    int64_t first = saturateToInt64(std::ceil(-shift.samples - 0.5));
-    while (shift.indexFor(first) < 0) ++first;
-    int64_t last = saturateToInt64(std::floor(static_cast<double>(layout.length) - 0.5 - shift.samples));
-    while (shift.indexFor(last) > layout.length - 1) --last;
-    low = std::max(low, first);
-    high = std::min(high, last);
-    shifts.push_back(shift);
-  }
-  const auto timeOf = [&](int64_t k) { return shifted(reference.origin, static_cast<double>(k) * period); };
-  const Microseconds coveredFrom = timeOf(low), coveredTo = timeOf(high);
-  // A sample that lies within a millionth of a sample of --start or --end is in.
-  if (options.start)
-    low = std::max(
-        low,
-        saturateToInt64(std::ceil(static_cast<double>(*options.start - reference.origin) / period - 1e-6)));
-  if (options.end)
-    high = std::min(
-        high,
-        saturateToInt64(std::floor(static_cast<double>(*options.end - reference.origin) / period + 1e-6)));
-  const int64_t count = high >= low ? high - low + 1 : 0;
-  const std::string span = low <= high ? formatUtc(timeOf(low)) + " to " + formatUtc(timeOf(high)) : "";
-  if (count < 2) {
-    result.refusal =
-        "the window holds " + std::to_string(count) + " sample" + (count == 1 ? "" : "s") + " of " +
-        joined(names) + "; a plot needs at least 2. " +
-        (coveredFrom <= coveredTo
-             ? "All selected channels cover " + formatUtc(coveredFrom) + " to " + formatUtc(coveredTo)
-             : std::string("The selected channels do not overlap in time")) +
-        (options.start || options.end ? ": choose --start and --end within it" : "");
-    return result;
-  }
-  const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
-  if (count > limit) {
-    result.refusal = "the window " + span + " holds " + std::to_string(count) + " samples per channel; " +
-                     (options.program == Program::kalvane ? "kalvane" : "duvesk") + " holds at most " +
-                     std::to_string(limit) + ": narrow it with --start and --end, e.g. --start " +
-                     formatUtc(timeOf(low)) + " --end " + formatUtc(timeOf(low + limit - 1));
-    return result;
-  }
-
-  // Gaps and overlaps in the window, then the samples.
+  const Window window = commonWindow(layouts, options);
+  if (result.refusal = checkWindow(window, channels, options); !result.refusal.empty()) return result;
+  std::vector<Cut> cuts;
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    const Layout& layout = layouts[i];
-    const GridShift& shift = shifts[i];
-    // The same count for every trace, whatever the rounding of the shift.
-    const int64_t first = shift.indexFor(low), last = first + (high - low);
-    Trace trace;
-    trace.code = channels[i].code;
-    trace.name = channels[i].text + ".asc";
-    trace.rate = rate;
-    trace.integers = layout.integers;
-    trace.start = shifted(layout.origin, static_cast<double>(first) * layout.periodUs);
-    for (const Piece* p : channels[i].pieces)
-      if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
-        trace.sources.push_back(p->source);
-    trace.samples.assign(static_cast<std::size_t>(last - first + 1), 0.0);
-    for (const Placed& p : layout.placed) {
-      const int64_t from = std::max(p.at, first);
-      const int64_t to = std::min(p.at + static_cast<int64_t>(p.piece->samples.size()) - 1, last);
-      for (int64_t j = from; j <= to; ++j)
-        trace.samples[static_cast<std::size_t>(j - first)] =
-            p.piece->samples[static_cast<std::size_t>(j - p.at)];
-    }
-    for (const Event& e : layout.events) {
-      if (e.first > last || e.first + e.count - 1 < first || e.count <= 0) continue;
-      const std::string what = std::string(e.overlap ? "an overlap" : "a gap") + " of " +
-                               std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
-                               secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time);
-      if (e.overlap) {
-        result.refusal = channels[i].text + " has " + what + " inside the window " + span +
-                         ": its data are recorded twice; leave it out of the " +
-                         "window with --start and --end";
-        return result;
-      }
-      if (options.fill == GapFill::none) {
-        result.refusal = channels[i].text + " has " + what + " inside the window " + span +
-                         ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with " +
-                         "--start and --end";
-        return result;
-      }
-      const double before = valueAt(layout, e.first - 1), after = valueAt(layout, e.first + e.count);
-      for (int64_t j = std::max(e.first, first); j <= std::min(e.first + e.count - 1, last); ++j) {
-        double v = 0;
-        if (options.fill == GapFill::linear) {
-          const double f = static_cast<double>(j - e.first + 1) / static_cast<double>(e.count + 1);
-          v = before + (after - before) * f;
-          if (layout.integers) v = roundHalfAway(v);
-        }
-        trace.samples[static_cast<std::size_t>(j - first)] = v;
-      }
-      trace.filled.push_back({e.time, e.count});
-    }
-    for (std::size_t j = 0; j < trace.samples.size(); ++j) {
-      if (!std::isfinite(trace.samples[j])) {
-        result.refusal = channels[i].text + ": the sample at " +
-                         formatUtc(shifted(trace.start, static_cast<double>(j) * layout.periodUs)) + " is " +
-                         (std::isnan(trace.samples[j]) ? "not a number" : "infinite") +
-                         ", which the trace format cannot hold: leave it out with --start and --end";
-        return result;
-      }
-    }
-    // Sample k of this trace against sample k of the first one.
-    const double offset = static_cast<double>(first) - (static_cast<double>(low) + shift.samples);
-    if (std::fabs(offset) >= 0.5 - 1e-9)
-      result.notes.push_back("the samples of " + channels[i].text + " lie half a sample (" +
-                             secondsText(0.5 / rate) + ") from those of " + channels.front().text +
-                             ": sample k of the two is not one moment within half a sample");
+    const Cut cut = cutOf(window, window.shifts[i]);
+    Trace trace = copyWindow(channels[i], layouts[i], cut, rate);
+    result.refusal = fillGaps(trace, channels[i], layouts[i], cut, window, options.fill);
+    if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
+    if (!result.refusal.empty()) return result;
     result.traces.push_back(std::move(trace));
+    cuts.push_back(cut);
   }
-  if (options.start && *options.start < coveredFrom)
-    result.notes.push_back("--start " + formatUtc(*options.start) +
-                           " lies before the span all channels cover; " + "the window begins at " +
-                           formatUtc(timeOf(low)));
-  if (options.end && *options.end > coveredTo)
-    result.notes.push_back("--end " + formatUtc(*options.end) + " lies after the span all channels cover; " +
-                           "the window ends at " + formatUtc(timeOf(high)));
+  addNotes(result, channels, cuts, window, options, rate);
   return result;
 }
 

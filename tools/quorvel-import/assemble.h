@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/parameters.h"
+#include "core/trace_file.h"
 #include "tools/quorvel-import/channels.h"
 
 namespace plot::import {
@@ -16,10 +18,10 @@ namespace plot::import {
 enum class Program { kalvane, duvesk };
 enum class GapFill { none, linear, zero };
 
-// The plotters' capacity in samples per trace.
-inline constexpr int64_t kalvaneSampleLimit = 1000000;
-inline constexpr int64_t duveskSampleLimit = 600000;
-inline constexpr std::size_t kalvaneChannelLimit = 12;
+// The plotters' own capacity: samples per trace, and kalvane's traces.
+inline constexpr int64_t kalvaneSampleLimit = kalvaneMaxSamples;
+inline constexpr int64_t duveskSampleLimit = duveskMaxSamples;
+inline constexpr std::size_t kalvaneChannelLimit = maxEntries;
 
 struct AssembleOptions {
   Program program = Program::kalvane;
