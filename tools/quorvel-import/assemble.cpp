@@ -37,8 +37,10 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
 // written as a factor and multiplier, or as a float in a blockette).
 bool sameRate(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b)); }
 
-// The highest rate a channel may have: miniSEED times are whole microseconds.
+// The highest rate a channel may have: miniSEED times are whole microseconds; the
+// lowest: one sample a day.
 constexpr double highestRate = 1e6;
+constexpr double lowestRate = 1.0 / 86400;
 
 struct Channel {
   ChannelCode code;
@@ -125,7 +127,7 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
                        double& rate) {
   for (const Channel& c : channels) {
     const double r = c.pieces.front()->rate;
-    if (!(std::isfinite(r) && r > 0 && r <= highestRate))
+    if (!(std::isfinite(r) && r >= lowestRate && r <= highestRate))
       return c.text + " has no usable sample rate (" + numberText(r) + " Hz, in " + c.pieces.front()->source +
              "): leave it out with --select";
     for (const Piece* p : c.pieces) {
@@ -165,7 +167,8 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
 // first sample of the earliest piece), and the gaps and overlaps between them.
 // A piece that starts within half a sample of where the data so far ends follows
 // it directly; one that starts later leaves a gap of the missing samples, one that
-// starts earlier overlaps (its samples replace those they overlap).
+// starts earlier overlaps: its samples must be those it overlaps (the same data
+// recorded twice), at moments within a quarter of a sample of theirs.
 struct Placed {
   int64_t at = 0;
   const Piece* piece = nullptr;
@@ -176,6 +179,8 @@ struct Event {
   int64_t first = 0;  // index of the first missing or overlapping sample
   int64_t count = 0;
   Microseconds time = 0;
+  std::size_t placed = 0;  // the piece that follows the gap or overlaps
+  double skew = 0;         // an overlap: its samples' offset from the grid, in samples
 };
 
 struct Layout {
@@ -185,6 +190,7 @@ struct Layout {
   bool integers = true;
   std::vector<Placed> placed;
   std::vector<Event> events;
+  Microseconds timeOf(int64_t i) const { return shifted(origin, static_cast<double>(i) * periodUs); }
 };
 
 Layout layoutOf(Channel& channel, double rate) {
@@ -195,38 +201,52 @@ Layout layoutOf(Channel& channel, double rate) {
   layout.origin = channel.pieces.front()->start;
   double nextTime = static_cast<double>(layout.origin);
   for (const Piece* p : channel.pieces) {
-    const auto count = static_cast<int64_t>(p->samples.size());
+    const int64_t count = p->count;
     layout.integers = layout.integers && p->integers;
     const double late = (static_cast<double>(p->start) - nextTime) / layout.periodUs;  // in samples
     int64_t at = layout.length;
     if (late > 0.5) {
       const int64_t missing = roundToInt64(late);
-      layout.events.push_back({false, layout.length, missing, roundToInt64(nextTime)});
+      layout.events.push_back(
+          {false, layout.length, missing, roundToInt64(nextTime), layout.placed.size(), 0});
       at = layout.length + missing;
     } else if (late < -0.5) {
       at = std::max<int64_t>(layout.length - roundToInt64(-late), 0);
-      layout.events.push_back({true, at, std::min(layout.length - at, count), p->start});
+      const double skew = late - static_cast<double>(at - layout.length);
+      layout.events.push_back(
+          {true, at, std::min(layout.length - at, count), p->start, layout.placed.size(), skew});
     }
     layout.placed.push_back({at, p});
     if (at + count >= layout.length) {
       layout.length = at + count;
-      nextTime = static_cast<double>(p->start) + static_cast<double>(count) * layout.periodUs;
+      nextTime = static_cast<double>(p->end);
     }
   }
   return layout;
 }
 
-// The value at index i, from the last piece placed over it (0 in a gap).
-double valueAt(const Layout& layout, int64_t i) {
-  for (auto p = layout.placed.rbegin(); p != layout.placed.rend(); ++p) {
-    const int64_t offset = i - p->at;
-    if (offset >= 0 && offset < static_cast<int64_t>(p->piece->samples.size()))
-      return p->piece->samples[static_cast<std::size_t>(offset)];
-  }
-  return 0;
+// ---- checks -----------------------------------------------------------------
+
+// For a channel code ending in E or N (2 or 1): the code without that letter and
+// whether it is the east (2) one.
+std::optional<std::pair<ChannelCode, bool>> horizontal(const ChannelCode& code) {
+  if (code.channel.empty()) return std::nullopt;
+  const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(code.channel.back())));
+  if (last != 'E' && last != 'N' && last != '1' && last != '2') return std::nullopt;
+  ChannelCode rest = code;
+  rest.channel.back() = last == 'E' || last == 'N' ? 'E' : '2';  // the pair's common form
+  return std::pair{rest, last == 'E' || last == '2'};
 }
 
-// ---- checks -----------------------------------------------------------------
+// duvesk's two channels in map view when they are a station's horizontal pair
+// (E and N, or 2 and 1) and two --select options do not fix their order: east
+// (x axis) first, north (y axis) second.
+void putInMapView(std::vector<Channel>& channels) {
+  if (channels[0].patternIndex != channels[1].patternIndex) return;  // the order the --select options give
+  const auto a = horizontal(channels[0].code), b = horizontal(channels[1].code);
+  if (!a || !b || !(a->first == b->first) || a->second == b->second) return;
+  if (!a->second) std::swap(channels[0], channels[1]);
+}
 
 std::vector<std::string> namesOf(const std::vector<Channel>& channels) {
   std::vector<std::string> names;
@@ -250,9 +270,13 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
   if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) return refusal;
   for (const Channel& c : channels) {
     for (const Piece* p : c.pieces) {
-      if (p->start < earliestTime || p->start > latestTime)
-        return c.text + " has a start time out of the years 1000 to 9999 (in " + p->source +
-               "): leave it out with --select";
+      const Microseconds last = shifted(p->start, static_cast<double>(p->count - 1) * 1e6 / rate);
+      const char* which = p->start < earliestTime || p->start > latestTime ? "start"
+                          : last > latestTime                              ? "end"
+                                                                           : nullptr;
+      if (which != nullptr)
+        return c.text + " has " + (which[0] == 's' ? "a start" : "an end") +
+               " time out of the years 1000 to 9999 (in " + p->source + "): leave it out with --select";
     }
   }
   const std::string names = joined(namesOf(channels));
@@ -264,6 +288,7 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
     return std::to_string(channels.size()) + " channel" + (channels.size() == 1 ? " is" : "s are") +
            " selected (" + names +
            "); duvesk plots exactly 2, the horizontal one first: choose them with two --select";
+  if (options.program == Program::duvesk) putInMapView(channels);
   return {};
 }
 
@@ -314,19 +339,31 @@ Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& o
     w.high = std::min(
         w.high,
         saturateToInt64(std::floor(static_cast<double>(*options.end - w.origin) / w.periodUs + 1e-6)));
+  if (options.duration) {  // the moment start + duration itself is left out
+    const Microseconds end =
+        shifted(options.start ? *options.start : w.timeOf(w.low), *options.duration * 1e6);
+    w.high = std::min(
+        w.high, saturateToInt64(std::ceil(static_cast<double>(end - w.origin) / w.periodUs - 1e-6)) - 1);
+  }
   return w;
 }
 
 // At least 2 samples and at most the program's limit; a refusal or empty.
 std::string checkWindow(const Window& w, const std::vector<Channel>& channels,
-                        const AssembleOptions& options) {
+                        const std::vector<Layout>& layouts, const AssembleOptions& options) {
   const int64_t count = w.count();
+  if (w.coveredFrom > w.coveredTo) {
+    std::vector<std::string> spans;
+    for (std::size_t i = 0; i < channels.size(); ++i)
+      spans.push_back(channels[i].text + " covers " + formatUtc(layouts[i].origin) + " to " +
+                      formatUtc(layouts[i].timeOf(layouts[i].length - 1)));
+    return "the selected channels share no time span: " + joined(spans, "; ") +
+           ": choose channels recorded at the same time with --select";
+  }
   if (count < 2)
     return "the window holds " + std::to_string(count) + " sample" + (count == 1 ? "" : "s") + " of " +
-           joined(namesOf(channels)) + "; a plot needs at least 2. " +
-           (w.coveredFrom <= w.coveredTo
-                ? "All selected channels cover " + formatUtc(w.coveredFrom) + " to " + formatUtc(w.coveredTo)
-                : std::string("The selected channels do not overlap in time")) +
+           joined(namesOf(channels)) + "; a plot needs at least 2. " + "All selected channels cover " +
+           formatUtc(w.coveredFrom) + " to " + formatUtc(w.coveredTo) +
            (options.start || options.end ? ": choose --start and --end within it" : "");
   const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
   if (count > limit)
@@ -342,6 +379,7 @@ std::string checkWindow(const Window& w, const std::vector<Channel>& channels,
 // Indices first .. last of a channel's run of samples: the window on its grid.
 struct Cut {
   int64_t first = 0, last = 0;
+  int64_t size() const { return last - first + 1; }
 };
 
 Cut cutOf(const Window& w, const GridShift& shift) {
@@ -350,44 +388,111 @@ Cut cutOf(const Window& w, const GridShift& shift) {
   return {first, first + (w.high - w.low)};
 }
 
-Trace copyWindow(const Channel& channel, const Layout& layout, Cut cut, double rate) {
-  Trace trace;
-  trace.code = channel.code;
-  trace.name = channel.text + ".asc";
-  trace.rate = rate;
-  trace.integers = layout.integers;
-  trace.start = shifted(layout.origin, static_cast<double>(cut.first) * layout.periodUs);
-  for (const Piece* p : channel.pieces)
-    if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
-      trace.sources.push_back(p->source);
-  trace.samples.assign(static_cast<std::size_t>(cut.last - cut.first + 1), 0.0);
-  for (const Placed& p : layout.placed) {
-    const int64_t from = std::max(p.at, cut.first);
-    const int64_t to = std::min(p.at + static_cast<int64_t>(p.piece->samples.size()) - 1, cut.last);
-    for (int64_t j = from; j <= to; ++j)
-      trace.samples[static_cast<std::size_t>(j - cut.first)] =
-          p.piece->samples[static_cast<std::size_t>(j - p.at)];
-  }
-  return trace;
+// Samples recorded twice in the window: how many, and from which files.
+struct Twice {
+  int64_t samples = 0;
+  std::vector<std::string> sources;
+};
+
+void addSource(std::vector<std::string>& sources, const std::string& source) {
+  if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
 }
 
-// Every gap in the window filled as options.fill says; a refusal for an overlap in
-// the window, or for a gap when none is to be filled.
+// The refusal of an overlap whose samples differ from those it overlaps: its
+// whole extent, the files that disagree, and a --start or --end that leaves it
+// out when one does.
+std::string differingOverlap(const Channel& channel, const Layout& layout, const Event& e,
+                             const std::vector<std::string>& files, Cut cut, const Window& w, double rate) {
+  const int64_t last = e.first + e.count - 1;
+  std::string text = channel.text + " is recorded twice with different " +
+                     (std::fabs(e.skew) > 0.25 ? "sample times" : "values") + " from " +
+                     formatUtc(layout.timeOf(e.first)) + " to " + formatUtc(layout.timeOf(last)) + " (" +
+                     std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + ", " +
+                     secondsText(static_cast<double>(e.count) / rate) + "), " +
+                     (files.size() == 1 ? "within " + files.front() : "in " + joined(files, " and ")) + ": ";
+  // Samples of the window before and after the overlap.
+  const int64_t before = e.first - cut.first, after = cut.last - last;
+  const auto windowTime = [&](int64_t i) { return w.timeOf(i - cut.first + w.low); };
+  if (after >= 2 && after >= before)
+    return text + "leave it out of the window with --start " + formatUtc(windowTime(last + 1));
+  if (before >= 2)
+    return text + "leave it out of the window with --end " + formatUtc(windowTime(e.first - 1));
+  return text + "no window of this channel avoids it; leave out the file that is wrong";
+}
+
+// The window's samples of every piece, read through reader. Where pieces overlap,
+// each sample must be the one already there (as doubles), else a refusal.
+std::string copyWindow(Trace& trace, Twice& twice, const Channel& channel, const Layout& layout, Cut cut,
+                       const Window& w, SampleReader& reader) {
+  trace.samples.assign(static_cast<std::size_t>(cut.size()), 0.0);
+  constexpr int32_t none = -1;
+  std::vector<int32_t> owner(static_cast<std::size_t>(cut.size()), none);  // the placed piece of each sample
+  std::vector<std::size_t> overlapOf(layout.placed.size(), layout.events.size());
+  for (std::size_t i = 0; i < layout.events.size(); ++i)
+    if (layout.events[i].overlap) overlapOf[layout.events[i].placed] = i;
+  std::vector<double> chunk;
+  constexpr int64_t chunkSamples = 1 << 16;
+  for (std::size_t k = 0; k < layout.placed.size(); ++k) {
+    const Placed& p = layout.placed[k];
+    const int64_t from = std::max(p.at, cut.first), to = std::min(p.at + p.piece->count - 1, cut.last);
+    for (int64_t j = from; j <= to; j += chunkSamples) {
+      const int64_t n = std::min(chunkSamples, to - j + 1);
+      chunk.resize(static_cast<std::size_t>(n));
+      if (std::string error = reader.read(*p.piece, j - p.at, n, chunk.data()); !error.empty()) return error;
+      for (int64_t i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(j + i - cut.first);
+        if (owner[at] == none) {
+          trace.samples[at] = chunk[static_cast<std::size_t>(i)];
+          owner[at] = static_cast<int32_t>(k);
+          continue;
+        }
+        const std::string& earlier = layout.placed[static_cast<std::size_t>(owner[at])].piece->source;
+        const Event e = overlapOf[k] < layout.events.size() ? layout.events[overlapOf[k]]
+                                                            : Event{true, j + i, 1, p.piece->start, k, 0};
+        if (std::fabs(e.skew) > 0.25 || !(trace.samples[at] == chunk[static_cast<std::size_t>(i)])) {
+          std::vector<std::string> files{earlier};
+          addSource(files, p.piece->source);
+          return differingOverlap(channel, layout, e, files, cut, w, trace.rate);
+        }
+        ++twice.samples;
+        addSource(twice.sources, earlier);
+        addSource(twice.sources, p.piece->source);
+      }
+    }
+  }
+  return {};
+}
+
+// The sample at index i of the channel: from the trace inside the window, read
+// from its piece outside it (the ends of a gap the window cuts).
+double sampleAt(const Trace& trace, const Layout& layout, Cut cut, int64_t i, SampleReader& reader,
+                std::string& error) {
+  if (i >= cut.first && i <= cut.last) return trace.samples[static_cast<std::size_t>(i - cut.first)];
+  for (const Placed& p : layout.placed) {
+    if (i >= p.at && i < p.at + p.piece->count) {
+      double v = 0;
+      error = reader.read(*p.piece, i - p.at, 1, &v);
+      return v;
+    }
+  }
+  return 0;
+}
+
+// Every gap in the window filled as fill says; a refusal for a gap when none is
+// to be filled. Time linear in the samples and the gaps.
 std::string fillGaps(Trace& trace, const Channel& channel, const Layout& layout, Cut cut, const Window& w,
-                     GapFill fill) {
+                     GapFill fill, SampleReader& reader) {
   for (const Event& e : layout.events) {
-    if (e.first > cut.last || e.first + e.count - 1 < cut.first || e.count <= 0) continue;
-    const std::string what = std::string(e.overlap ? "an overlap" : "a gap") + " of " +
-                             std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
-                             secondsText(static_cast<double>(e.count) / trace.rate) + ") at " +
-                             formatUtc(e.time);
-    if (e.overlap)
-      return channel.text + " has " + what + " inside the window " + w.span() +
-             ": its data are recorded twice; leave it out of the window with --start and --end";
+    if (e.overlap || e.first > cut.last || e.first + e.count - 1 < cut.first || e.count <= 0) continue;
     if (fill == GapFill::none)
-      return channel.text + " has " + what + " inside the window " + w.span() +
+      return channel.text + " has a gap of " + std::to_string(e.count) + " sample" +
+             (e.count == 1 ? "" : "s") + " (" + secondsText(static_cast<double>(e.count) / trace.rate) +
+             ") at " + formatUtc(e.time) + " inside the window " + w.span() +
              ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with --start and --end";
-    const double before = valueAt(layout, e.first - 1), after = valueAt(layout, e.first + e.count);
+    std::string error;
+    const double before = sampleAt(trace, layout, cut, e.first - 1, reader, error);
+    const double after = error.empty() ? sampleAt(trace, layout, cut, e.first + e.count, reader, error) : 0;
+    if (!error.empty()) return error;
     for (int64_t j = std::max(e.first, cut.first); j <= std::min(e.first + e.count - 1, cut.last); ++j) {
       double v = 0;
       if (fill == GapFill::linear) {
@@ -414,13 +519,33 @@ std::string checkFinite(const Trace& trace, const Channel& channel, double perio
   return {};
 }
 
+Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate) {
+  Trace trace;
+  trace.code = channel.code;
+  trace.name = channel.text + ".asc";
+  trace.rate = rate;
+  trace.integers = layout.integers;
+  trace.start = shifted(layout.origin, static_cast<double>(cut.first) * layout.periodUs);
+  for (const Piece* p : channel.pieces)
+    if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
+      trace.sources.push_back(p->source);
+  return trace;
+}
+
 // ---- notes ------------------------------------------------------------------
 
-// A grid half a sample off the first channel's, and a --start or --end outside
-// the span all channels cover.
+// Samples recorded twice and merged, a grid half a sample off the first
+// channel's, and a --start or --end outside the span all channels cover.
 void addNotes(Assembly& result, const std::vector<Channel>& channels, const std::vector<Cut>& cuts,
-              const Window& w, const AssembleOptions& options, double rate) {
+              const std::vector<Twice>& twice, const Window& w, const AssembleOptions& options, double rate) {
   for (std::size_t i = 0; i < channels.size(); ++i) {
+    if (twice[i].samples > 0)
+      result.notes.push_back(channels[i].text + ": " + std::to_string(twice[i].samples) + " sample" +
+                             (twice[i].samples == 1 ? " of the window is" : "s of the window are") +
+                             " recorded twice, with the same values (" +
+                             (twice[i].sources.size() == 1 ? "both in " + twice[i].sources.front()
+                                                           : "in " + joined(twice[i].sources, " and ")) +
+                             "): taken once");
     // Sample k of this trace against sample k of the first one.
     const double offset =
         static_cast<double>(cuts[i].first) - (static_cast<double>(w.low) + w.shifts[i].samples);
@@ -440,7 +565,8 @@ void addNotes(Assembly& result, const std::vector<Channel>& channels, const std:
 
 // ---- assembleTraces ---------------------------------------------------------
 
-Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options) {
+Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options,
+                         SampleReader& reader) {
   Assembly result;
   std::vector<Channel> channels = groupByChannel(pieces);
   double rate = 0;
@@ -448,25 +574,31 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   std::vector<Layout> layouts;
   for (Channel& c : channels) layouts.push_back(layoutOf(c, rate));
   const Window window = commonWindow(layouts, options);
-  if (result.refusal = checkWindow(window, channels, options); !result.refusal.empty()) return result;
+  if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
+    return result;
+  // Nothing is read before here: the channels and the window are known.
   std::vector<Cut> cuts;
+  std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Cut cut = cutOf(window, window.shifts[i]);
-    Trace trace = copyWindow(channels[i], layouts[i], cut, rate);
-    result.refusal = fillGaps(trace, channels[i], layouts[i], cut, window, options.fill);
+    Trace trace = traceOf(channels[i], layouts[i], cut, rate);
+    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cut, window, reader);
+    if (result.refusal.empty())
+      result.refusal = fillGaps(trace, channels[i], layouts[i], cut, window, options.fill, reader);
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
     result.traces.push_back(std::move(trace));
     cuts.push_back(cut);
   }
-  addNotes(result, channels, cuts, window, options, rate);
+  addNotes(result, channels, cuts, twice, window, options, rate);
   return result;
 }
 
 }  // namespace
 
-Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& options) {
-  Assembly result = assembleChecked(pieces, options);
+Assembly assembleTraces(const std::vector<Piece>& pieces, const AssembleOptions& options,
+                        SampleReader& reader) {
+  Assembly result = assembleChecked(pieces, options, reader);
   if (!result.refusal.empty()) result.traces.clear();  // a refusal may come after the first traces
   return result;
 }
