@@ -478,17 +478,30 @@ double sampleAt(const Trace& trace, const Layout& layout, Cut cut, int64_t i, Sa
   return 0;
 }
 
-// Every gap in the window filled as fill says; a refusal for a gap when none is
-// to be filled. Time linear in the samples and the gaps.
-std::string fillGaps(Trace& trace, const Channel& channel, const Layout& layout, Cut cut, const Window& w,
-                     GapFill fill, SampleReader& reader) {
+bool inCut(const Event& e, Cut cut) {
+  return e.count > 0 && e.first <= cut.last && e.first + e.count - 1 >= cut.first;
+}
+
+// A refusal for the first gap in the window when none is to be filled (known
+// before any sample is read).
+std::string checkGaps(const Channel& channel, const Layout& layout, Cut cut, const Window& w, GapFill fill,
+                      double rate) {
+  if (fill != GapFill::none) return {};
   for (const Event& e : layout.events) {
-    if (e.overlap || e.first > cut.last || e.first + e.count - 1 < cut.first || e.count <= 0) continue;
-    if (fill == GapFill::none)
-      return channel.text + " has a gap of " + std::to_string(e.count) + " sample" +
-             (e.count == 1 ? "" : "s") + " (" + secondsText(static_cast<double>(e.count) / trace.rate) +
-             ") at " + formatUtc(e.time) + " inside the window " + w.span() +
-             ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with --start and --end";
+    if (e.overlap || !inCut(e, cut)) continue;
+    return channel.text + " has a gap of " + std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") +
+           " (" + secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time) +
+           " inside the window " + w.span() +
+           ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with --start and --end";
+  }
+  return {};
+}
+
+// Every gap in the window filled as fill says, in time linear in the samples
+// and the gaps.
+std::string fillGaps(Trace& trace, const Layout& layout, Cut cut, GapFill fill, SampleReader& reader) {
+  for (const Event& e : layout.events) {
+    if (e.overlap || !inCut(e, cut)) continue;
     std::string error;
     const double before = sampleAt(trace, layout, cut, e.first - 1, reader, error);
     const double after = error.empty() ? sampleAt(trace, layout, cut, e.first + e.count, reader, error) : 0;
@@ -576,19 +589,21 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   const Window window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
-  // Nothing is read before here: the channels and the window are known.
   std::vector<Cut> cuts;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    cuts.push_back(cutOf(window, window.shifts[i]));
+    result.refusal = checkGaps(channels[i], layouts[i], cuts[i], window, options.fill, rate);
+    if (!result.refusal.empty()) return result;
+  }
+  // Nothing is read before here: the channels and the window are known and checked.
   std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    const Cut cut = cutOf(window, window.shifts[i]);
-    Trace trace = traceOf(channels[i], layouts[i], cut, rate);
-    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cut, window, reader);
-    if (result.refusal.empty())
-      result.refusal = fillGaps(trace, channels[i], layouts[i], cut, window, options.fill, reader);
+    Trace trace = traceOf(channels[i], layouts[i], cuts[i], rate);
+    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], window, reader);
+    if (result.refusal.empty()) result.refusal = fillGaps(trace, layouts[i], cuts[i], options.fill, reader);
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
     result.traces.push_back(std::move(trace));
-    cuts.push_back(cut);
   }
   addNotes(result, channels, cuts, twice, window, options, rate);
   return result;

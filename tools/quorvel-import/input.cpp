@@ -370,31 +370,39 @@ std::string unreadable(const std::string& where, int status) {
 
 // ---- the scan ---------------------------------------------------------------
 
-// The bytes of a stream from one offset on, read as far as asked.
+// The bytes of a stream from one offset on, read as far as asked. The bytes
+// before the offset are dropped when they are most of the buffer, so that each
+// byte is moved about once.
 class ReadAhead {
  public:
   explicit ReadAhead(InputStream& stream) : stream_(stream) {}
-  // At least want bytes from offset on, fewer only at the end; false on a read error.
+  // At least want bytes from offset on (offset never decreasing), fewer only at
+  // the end; false on a read error.
   bool ensure(uint64_t offset, std::size_t want) {
-    const std::size_t drop = static_cast<std::size_t>(std::min<uint64_t>(offset - start_, bytes_.size()));
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(drop));
-    start_ = offset;
-    while (bytes_.size() < want && !ended_) {
+    at_ = static_cast<std::size_t>(std::min<uint64_t>(offset - start_, bytes_.size()));
+    while (bytes_.size() - at_ < want && !ended_) {
+      if (at_ > 0) {
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(at_));
+        start_ += at_;
+        at_ = 0;
+      }
       const std::size_t had = bytes_.size();
       bytes_.resize(std::max<std::size_t>(want, had + (1 << 16)));
       const int64_t got = stream_.read(bytes_.data() + had, bytes_.size() - had);
       if (got < 0) return false;
       bytes_.resize(had + static_cast<std::size_t>(got));
-      if (got == 0 || bytes_.size() < want) ended_ = got == 0 || stream_.endedEarly;
+      if (bytes_.size() < want) ended_ = got == 0 || stream_.endedEarly;
     }
     return true;
   }
-  std::span<unsigned char> here() { return bytes_; }
+  std::span<unsigned char> here() { return std::span(bytes_).subspan(at_); }
+  const std::string& failure() const { return stream_.failure; }
   bool ended() const { return ended_; }
   // True when every byte from the current offset to the end of the data is 0.
   bool restIsZero() {
     for (;;) {
-      if (!std::all_of(bytes_.begin(), bytes_.end(), [](unsigned char c) { return c == 0; })) return false;
+      const auto rest = here();
+      if (!std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return c == 0; })) return false;
       if (ended_) return true;
       if (!ensure(start_ + bytes_.size(), 1 << 16)) return false;
     }
@@ -403,7 +411,8 @@ class ReadAhead {
  private:
   InputStream& stream_;
   std::vector<unsigned char> bytes_;
-  uint64_t start_ = 0;
+  uint64_t start_ = 0;  // the offset of bytes_[0]
+  std::size_t at_ = 0;  // the current offset's index in bytes_
   bool ended_ = false;
 };
 
@@ -411,11 +420,11 @@ class ReadAhead {
 // starts a new piece.
 void addRecord(InputResult& result, std::map<std::string, std::size_t>& lastPiece, const MSRecord& r,
                uint64_t offset, const std::string& source) {
-  const ChannelCode code{r.network, r.station, r.location, r.channel};
-  const std::string name = codeText(code);
+  ChannelCode code{r.network, r.station, r.location, r.channel};
   const bool integers = sampleTypeOf(r.encoding) == 'i';
   const bool usableRate = std::isfinite(r.samprate) && r.samprate > 0;
   const double periodUs = usableRate ? 1e6 / r.samprate : 0;
+  const std::string name = codeText(code);
   const auto last = lastPiece.find(name);
   if (last != lastPiece.end() && usableRate) {
     Piece& p = result.pieces[last->second];
@@ -428,7 +437,7 @@ void addRecord(InputResult& result, std::map<std::string, std::size_t>& lastPiec
     }
   }
   Piece p;
-  p.code = code;
+  p.code = std::move(code);
   p.start = r.starttime;
   p.end = usableRate ? shifted(r.starttime, static_cast<double>(r.samplecnt) * periodUs) : r.starttime;
   p.rate = r.samprate;
@@ -455,7 +464,7 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
   uint64_t offset = 0;
   std::size_t want = 1 << 12;
   for (;;) {
-    if (!ahead.ensure(offset, want)) return fail(cannotRead(source, "read error"));
+    if (!ahead.ensure(offset, want)) return fail(cannotRead(source, ahead.failure()));
     const std::span<unsigned char> bytes = ahead.here();
     if (bytes.empty()) break;
     libmseedDiagnostics.clear();
@@ -466,12 +475,12 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
       continue;
     }
     want = 1 << 12;
-    const std::string where = recordAt(source, offset);
+    const auto where = [&] { return recordAt(source, offset); };
     if (status != 0 || parsed.record == nullptr || parsed.record->reclen <= 0) {
       if (ahead.restIsZero()) break;  // padding behind the last record
       if (status < 0 || offset == 0 || status == 0) {
-        if (status > 0) return fail(where + " is cut short: the file ends inside it");
-        return fail(unreadable(where, status));
+        if (status > 0) return fail(where() + " is cut short: the file ends inside it");
+        return fail(unreadable(where(), status));
       }
       result.notes.push_back(
           source + ": the file ends at byte " + std::to_string(offset + bytes.size()) +
@@ -481,9 +490,10 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
       break;
     }
     const MSRecord& r = *parsed.record;
-    if (const std::string why = sampleRoomError(r); !why.empty()) return fail(where + " is corrupt: " + why);
+    if (const std::string why = sampleRoomError(r); !why.empty())
+      return fail(where() + " is corrupt: " + why);
     if (r.fsdh != nullptr && (r.fsdh->start_time.day < 1 || r.fsdh->start_time.day > 366))
-      return fail(where + " is corrupt: its start time's day of the year is " +
+      return fail(where() + " is corrupt: its start time's day of the year is " +
                   std::to_string(r.fsdh->start_time.day) + ", not 1 to 366");
     if (sampleTypeOf(r.encoding) == 'a') {
       const std::string name = codeText({r.network, r.station, r.location, r.channel});
@@ -647,15 +657,15 @@ std::string InputSamples::read(const Piece& piece, int64_t first, int64_t count,
         !error.empty())
       return error;
     libmseedDiagnostics.clear();
-    const std::string where = recordAt(piece.source, record->offset);
+    const auto where = [&] { return recordAt(piece.source, record->offset); };
     const int status = msr_parse(reinterpret_cast<char*>(bytes_.data()), record->length, &parsed.record,
                                  record->length, 1, 0);
-    if (status != 0 || parsed.record == nullptr) return unreadable(where, status);
+    if (status != 0 || parsed.record == nullptr) return unreadable(where(), status);
     if (libmseedDiagnostics.find("integrity check") != std::string::npos)
-      return where + " is corrupt: " + trimmed(libmseedDiagnostics);
+      return where() + " is corrupt: " + trimmed(libmseedDiagnostics);
     const MSRecord& r = *parsed.record;
     if (r.numsamples != next - record->first || r.datasamples == nullptr)
-      return where + " is corrupt: it announces " + std::to_string(next - record->first) + " samples but " +
+      return where() + " is corrupt: it announces " + std::to_string(next - record->first) + " samples but " +
              std::to_string(r.numsamples) + " are decoded";
     const int64_t to = std::min(next, first + count);
     for (int64_t j = k; j < to; ++j) {
