@@ -302,6 +302,115 @@ TEST(Import, FillsGapsOnRequestAndSaysSo) {
   }
 }
 
+// The same data twice (one file given twice; the miniSEED record and the SAC file
+// Debian's mseed2sac made of it): taken once, with a note; the advice of a
+// refusal of differing data works.
+TEST(Import, DataRecordedTwiceIsTakenOnce) {
+  Scratch scratch;
+  const std::string mseed = fixture("test.mseed").string(), sac = fixture("cola-little-endian.sac").string();
+  struct Case {
+    std::vector<std::string> files;
+    std::string sources;
+  };
+  const Case cases[] = {
+      {{mseed, mseed}, "both in " + mseed},
+      {{mseed, sac}, "in " + mseed + " and " + sac},
+      {{sac, fixture("cola-big-endian.sac").string()},
+       "in " + sac + " and " + fixture("cola-big-endian.sac").string()},
+  };
+  const std::vector<double> cola = recorded(fixture("test.mseed"));
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = scratch / ("twice" + std::to_string(k++));
+    std::vector<std::string> args{"--dir", dir.string()};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, written) << run.err;
+    EXPECT_EQ(run.err,
+              "quorvel-import: note: IU.COLA.00.LHZ: 4200 samples of the window are recorded twice, "
+              "with the same values (" +
+                  c.sources + "): taken once\n");
+    EXPECT_EQ(readBack(dir, "IU.COLA.00.LHZ.asc").samples, cola);
+  }
+
+  // 1200 samples recorded twice with other values, then 3000 more: the --start offered.
+  Bytes shifted = bytesOf(fixture("cola-little-endian.sac"));
+  for (std::size_t i = 0; i < 4200; ++i) setFloat(shifted, 158 + i, static_cast<float>(i % 13));
+  setFloat(shifted, 5, 3000);
+  writeBytes(scratch / "later.sac", shifted);
+  const RunResult run = importWith({"--dir", (scratch / "advised").string(), "--start",
+                                    "2010-02-27T08:00:00.069539", sac, (scratch / "later.sac").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(readBack(scratch / "advised", "IU.COLA.00.LHZ.asc").samples.size(), 3000u);
+}
+
+// Year-day and calendar times, --duration, codes in another case and comma lists
+// per part: the same directory, byte for byte.
+TEST(Import, TimesAndCodesAsSeismologistsWriteThem) {
+  Scratch scratch;
+  const std::string three = fixture("three-components.mseed").string();
+  const std::vector<std::vector<std::string>> ways = {
+      {"--start", "2024-03-01T12:00:01", "--end", "2024-03-01T12:00:02"},
+      {"--start", "2024-061T12:00:01", "--end", "2024-061T12:00:02Z"},
+      {"--start", "2024-061T12:00:01.000", "--duration", "1.01"},
+      {"--start", "2024-03-01T12:00:01", "--duration", "1.005", "--select", "xx.qrv.--.hhe,HHN,hHz"},
+      {"--start", "2024-061T12:00:01", "--end", "2024-03-01T12:00:02", "--select", "XX,YY.QRV.,10.HH?"},
+  };
+  std::vector<std::map<std::string, std::string>> dirs;
+  for (std::size_t k = 0; k < ways.size(); ++k) {
+    const fs::path dir = scratch / ("w" + std::to_string(k));
+    std::vector<std::string> args{"--dir", dir.string()};
+    args.insert(args.end(), ways[k].begin(), ways[k].end());
+    args.push_back(three);
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, written) << k << ": " << run.err;
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = textOf(e.path());
+    dirs.push_back(files);
+  }
+  ASSERT_EQ(dirs[0].size(), 4u);
+  EXPECT_EQ(readBack(scratch / "w0", "XX.QRV..HHZ.asc").samples.size(), 101u);
+  for (std::size_t k = 1; k < dirs.size(); ++k) EXPECT_TRUE(dirs[k] == dirs[0]) << ways[k][1];
+}
+
+// A gzip download and one cut inside its last record, as a whole run.
+TEST(Import, ReadsFilesAsTheyArrive) {
+  Scratch scratch;
+  const Bytes mseed = bytesOf(fixture("test.mseed"));
+  writeBytes(scratch / "cut.mseed", Bytes(mseed.begin(), mseed.end() - 100));
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), fixture("test.mseed.gz").string(),
+                                    (scratch / "cut.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err.rfind(
+                "quorvel-import: " + (scratch / "cut.mseed").string() +
+                    ": the file ends at byte 18332 inside the miniSEED record that begins at byte 17920 "
+                    "(a cut download?): that record is left out, the complete records before it are read\n",
+                0),
+            0u)
+      << run.err;
+  EXPECT_EQ(readBack(scratch / "out", "IU.COLA.00.LHZ.asc").samples, recorded(fixture("test.mseed")));
+}
+
+// Only the records that touch the window are decoded: a corrupt first record is
+// no matter to a window after it, and is found in a window that holds it.
+TEST(Import, DecodesOnlyTheWindow) {
+  Scratch scratch;
+  Bytes mseed = bytesOf(fixture("test.mseed"));
+  mseed[64 + 8] ^= 0x55;  // inside the first data frame of the first record
+  writeBytes(scratch / "steim.mseed", mseed);
+  const std::string file = (scratch / "steim.mseed").string();
+  RunResult run = importWith({"--dir", (scratch / "after").string(), "--start", "2010-02-27T07:00:00", file});
+  ASSERT_EQ(run.status, written) << run.err;
+  const std::vector<double> cola = recorded(fixture("test.mseed"));
+  EXPECT_EQ(readBack(scratch / "after", "IU.COLA.00.LHZ.asc").samples,
+            std::vector<double>(cola.begin() + 600, cola.end()));
+  run = importWith({"--dir", (scratch / "whole").string(), file});
+  EXPECT_EQ(run.status, refused);
+  EXPECT_EQ(run.err.rfind("quorvel-import: " + file + ": the miniSEED record at byte 0 is corrupt: ", 0), 0u)
+      << run.err;
+  EXPECT_FALSE(fs::exists(scratch / "whole"));
+}
+
 // A SAC file of count samples, the cola header with npts and channel changed.
 void writeLongSac(const fs::path& path, int32_t count) {
   Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
@@ -327,6 +436,9 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
   setInt(late, 70, 9999);
   setInt(late, 71, 366);  // 9999 has 365 days: 10000-01-01
   writeBytes(scratch / "late.sac", late);
+  setInt(late, 71, 360);
+  setFloat(late, 0, 86400);  // 4200 days from 9999-12-26
+  writeBytes(scratch / "ending.sac", late);
   const std::string c = (scratch / "c").string();
   // The cola recording with other values; shifted by 3000 s, overlapping its last
   // 1200 samples; as LHN, 4200 s later.
@@ -408,6 +520,9 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
       {{(scratch / "late.sac").string()},
        "IU.COLA.00.LHZ has a start time out of the years 1000 to 9999 (in " +
            (scratch / "late.sac").string() + "): leave it out with --select"},
+      {{(scratch / "ending.sac").string()},
+       "IU.COLA.00.LHZ has an end time out of the years 1000 to 9999 (in " +
+           (scratch / "ending.sac").string() + "): leave it out with --select"},
       {{data + "/test.mseed", "/nonexistent/a.mseed"},
        "/nonexistent/a.mseed: cannot be read: No such file or directory"},
       {{(scratch / "noise.bin").string()},
