@@ -5,7 +5,7 @@
 //   file -> scanInputFile (input.h: miniSEED or SAC, gzip or not) -> Piece records
 //   -> assembleTraces (assemble.h: merged, checked, cut to the common window;
 //      only then are the samples of the window read, through a SampleReader)
-//   -> trace files and quorvel.par (output.h), written together (staged_files.h).
+//   -> trace files and quorvel.par (output.h), written together (base/staged_files.h).
 #pragma once
 
 #include <cstdint>
