@@ -577,6 +577,7 @@ InputResult scanInput(std::span<const unsigned char> bytes, const std::string& s
 
 InputSamples::~InputSamples() {
   if (file_ != nullptr) gzclose_r(file_);
+  msr_free(&decoded_);
 }
 
 std::string InputSamples::openFile(const std::string& path) {
@@ -646,24 +647,31 @@ std::string InputSamples::read(const Piece& piece, int64_t first, int64_t count,
     return {};
   }
   setUpLibmseed();
-  RecordFree parsed;
   // The record that holds sample first, then each one after it while samples are wanted.
   auto record = std::upper_bound(piece.records.begin(), piece.records.end(), first,
                                  [](int64_t k, const RecordPlace& r) { return k < r.first; }) -
                 1;
   for (int64_t k = first; k < first + count; ++record) {
     const int64_t next = record + 1 == piece.records.end() ? piece.count : (record + 1)->first;
-    if (std::string error = readBytes(piece, record->offset, static_cast<std::size_t>(record->length));
-        !error.empty())
-      return error;
-    libmseedDiagnostics.clear();
+    // A record read for the end of one request is often the start of the next:
+    // decoded once (a gzip file could not seek back to it without reading it anew).
+    if (decoded_ == nullptr || decodedOffset_ != record->offset || decodedPath_ != piece.source) {
+      decodedOffset_ = UINT64_MAX;
+      if (std::string error = readBytes(piece, record->offset, static_cast<std::size_t>(record->length));
+          !error.empty())
+        return error;
+      libmseedDiagnostics.clear();
+      const auto where = [&] { return recordAt(piece.source, record->offset); };
+      const int status =
+          msr_parse(reinterpret_cast<char*>(bytes_.data()), record->length, &decoded_, record->length, 1, 0);
+      if (status != 0 || decoded_ == nullptr) return unreadable(where(), status);
+      if (libmseedDiagnostics.find("integrity check") != std::string::npos)
+        return where() + " is corrupt: " + trimmed(libmseedDiagnostics);
+      decodedOffset_ = record->offset;
+      decodedPath_ = piece.source;
+    }
     const auto where = [&] { return recordAt(piece.source, record->offset); };
-    const int status = msr_parse(reinterpret_cast<char*>(bytes_.data()), record->length, &parsed.record,
-                                 record->length, 1, 0);
-    if (status != 0 || parsed.record == nullptr) return unreadable(where(), status);
-    if (libmseedDiagnostics.find("integrity check") != std::string::npos)
-      return where() + " is corrupt: " + trimmed(libmseedDiagnostics);
-    const MSRecord& r = *parsed.record;
+    const MSRecord& r = *decoded_;
     if (r.numsamples != next - record->first || r.datasamples == nullptr)
       return where() + " is corrupt: it announces " + std::to_string(next - record->first) + " samples but " +
              std::to_string(r.numsamples) + " are decoded";

@@ -8,6 +8,7 @@
 // (assembleTraces asks for them once the selection and the window are known).
 #pragma once
 
+#include <libmseed.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -73,6 +74,9 @@ class InputSamples : public SampleReader {
   gzFile file_ = nullptr;
   uint64_t position_ = 0;
   std::vector<unsigned char> bytes_;
+  MSRecord* decoded_ = nullptr;  // the last record decoded, at decodedOffset_ of decodedPath_
+  uint64_t decodedOffset_ = UINT64_MAX;
+  std::string decodedPath_;
 };
 
 // Every sample of a piece (the readers' tests and the fuzz target); the error is

@@ -204,7 +204,7 @@ TEST(Import, DuveskPlotsAtTrueProportionsInMapView) {
   };
   int k = 0;
   for (const Case& c : cases) {
-    const fs::path dir = scratch / ("d" + std::to_string(k++));
+    const fs::path dir = scratch.path() / "d" += std::to_string(k++);
     std::vector<std::string> args{"--dir", dir.string(), "--program", "duvesk"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult run = importWith(args);
@@ -357,7 +357,7 @@ TEST(Import, TimesAndCodesAsSeismologistsWriteThem) {
   };
   std::vector<std::map<std::string, std::string>> dirs;
   for (std::size_t k = 0; k < ways.size(); ++k) {
-    const fs::path dir = scratch / ("w" + std::to_string(k));
+    const fs::path dir = scratch.path() / "w" += std::to_string(k);
     std::vector<std::string> args{"--dir", dir.string()};
     args.insert(args.end(), ways[k].begin(), ways[k].end());
     args.push_back(three);
@@ -451,6 +451,10 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
   setFloat(sac, 5, 4200);
   setText(sac, kcmpnmOffset, "LHN");
   writeBytes(apart, sac);
+  Bytes skewed = bytesOf(fixture("cola-little-endian.sac"));
+  setFloat(skewed, 5, 0.400539f);  // the same values 0.4 samples later
+  const std::string between = (scratch / "between.sac").string();
+  writeBytes(between, skewed);
   std::vector<std::string> thirteen;
   for (int i = 1; i <= 13; ++i) thirteen.push_back(c + std::to_string(i) + ".sac");
 
@@ -471,6 +475,11 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
        "IU.COLA.00.LHZ is recorded twice with different values from 2010-02-27T06:50:00.069539 to "
        "2010-02-27T07:59:59.069539 (4200 samples, 4200 s), in " +
            data + "/test.mseed and " + other +
+           ": no window of this channel avoids it; leave out the file that is wrong"},
+      {{data + "/cola-little-endian.sac", between},
+       "IU.COLA.00.LHZ is recorded twice with different sample times from 2010-02-27T06:50:00.069539 to "
+       "2010-02-27T07:59:59.069539 (4200 samples, 4200 s), in " +
+           data + "/cola-little-endian.sac and " + between +
            ": no window of this channel avoids it; leave out the file that is wrong"},
       {{data + "/cola-little-endian.sac", later},
        "IU.COLA.00.LHZ is recorded twice with different values from 2010-02-27T07:40:00.069539 to "
@@ -536,10 +545,10 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
     setText(second, kcmpnmOffset, "LHN");
     writeBytes(scratch / "long3.sac", second);
   }
-  cases[9] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
-              "the window 2010-02-27T06:50:00.069539 to 2010-03-06T05:30:00.069539 holds 600001 samples per "
-              "channel; duvesk holds at most 600000: narrow it with --start and --end, e.g. --start "
-              "2010-02-27T06:50:00.069539 --end 2010-03-06T05:29:59.069539"};
+  cases[10] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
+               "the window 2010-02-27T06:50:00.069539 to 2010-03-06T05:30:00.069539 holds 600001 samples per "
+               "channel; duvesk holds at most 600000: narrow it with --start and --end, e.g. --start "
+               "2010-02-27T06:50:00.069539 --end 2010-03-06T05:29:59.069539"};
   int k = 0;
   for (const Case& c : cases) {
     const fs::path dir = scratch / ("refused" + std::to_string(k++));
