@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -171,7 +172,11 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return refused;
     }
     for (const auto& note : input.notes) err << prefix << note << "\n";
-    for (Piece& p : input.pieces) pieces.push_back(std::move(p));
+    if (pieces.empty())
+      pieces = std::move(input.pieces);
+    else
+      pieces.insert(pieces.end(), std::make_move_iterator(input.pieces.begin()),
+                    std::make_move_iterator(input.pieces.end()));
   }
 
   const Program program = options.assemble.program;
