@@ -410,6 +410,24 @@ TEST(Import, DecodesOnlyTheWindow) {
   EXPECT_FALSE(fs::exists(scratch / "whole"));
 }
 
+// A SAC file without a network code (knetwk undefined): read, its legend line
+// keeps the codes as read.
+TEST(Import, ReadsASacFileWithoutNetworkCode) {
+  Scratch scratch;
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  setText(sac, 608, "-12345");  // knetwk
+  writeBytes(scratch / "cdv.sac", sac);
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), (scratch / "cdv.sac").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  const std::string par = textOf(scratch / "out" / "quorvel.par");
+  const std::string line =
+      par.substr(par.find('\n') + 1, par.find('\n', par.find('\n') + 1) - par.find('\n') - 1);
+  EXPECT_NE(line.find(".asc  .COLA.00.LHZ  start 2010-02-27T06:50:00.069539  1 Hz"), std::string::npos)
+      << par;
+  EXPECT_EQ(readBack(scratch / "out", line.substr(0, line.find(' '))).samples,
+            recorded(fixture("test.mseed")));
+}
+
 // A SAC file of count samples, the cola header with npts and channel changed.
 void writeLongSac(const fs::path& path, int32_t count) {
   Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
