@@ -299,6 +299,18 @@ TEST(Import, FillsGapsOnRequestAndSaysSo) {
       ASSERT_EQ(back.samples[static_cast<std::size_t>(i)], expected) << fill << " sample " << i + 1;
     }
   }
+  // A window that begins inside the gap: the line still runs from the sample
+  // before the gap, which lies outside the window.
+  const RunResult run =
+      importWith({"--dir", (scratch / "inside").string(), "--fill-gaps", "linear", "--start",
+                  "2024-03-01T12:00:02.2", "--end", "2024-03-01T12:00:02.6", fixture("gap.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  const ReadBack back = readBack(scratch / "inside", "XX.GAP..HHZ.asc");
+  ASSERT_EQ(back.samples.size(), 41u);
+  for (int i = 220; i <= 260; ++i)
+    EXPECT_EQ(back.samples[static_cast<std::size_t>(i - 220)],
+              i < 250 ? std::round(299 + 101.0 * (i - 199) / 51) : 400 + (i - 250))
+        << "sample at index " << i;
 }
 
 // The same data twice (one file given twice; the miniSEED record and the SAC file
