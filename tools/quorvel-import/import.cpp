@@ -2,7 +2,9 @@
 #include "tools/quorvel-import/import.h"
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -22,19 +24,24 @@ namespace {
 
 constexpr const char* usageText =
     "usage: quorvel-import [--dir DIR] [--program kalvane|duvesk] [--select NET.STA.LOC.CHA]...\n"
-    "                      [--start TIME] [--end TIME] [--fill-gaps linear|zero] [--force] FILE...\n"
+    "                      [--start TIME] [--end TIME | --duration SECONDS] [--fill-gaps linear|zero]\n"
+    "                      [--force] FILE...\n"
     "\n"
-    "Reads miniSEED and SAC binary files and writes a working directory for kalvane\n"
+    "Reads miniSEED and SAC binary files (gzip-compressed or not) and writes a working directory for "
+    "kalvane\n"
     "(the default) or duvesk: one trace file NET.STA.LOC.CHA.asc per channel and quorvel.par.\n"
     "\n"
     "  --dir DIR          the working directory to write (default: the current one; made if missing)\n"
-    "  --program P        kalvane (up to 12 channels overlaid) or duvesk (2 channels: x, then y)\n"
-    "  --select CODE      take the channels that match CODE, with ? and * (repeatable; default: all);\n"
-    "                     an empty location is written as nothing: BW.FFB1..HHZ\n"
-    "  --start TIME       begin the window no earlier (UTC, e.g. 2010-02-27T06:45:00)\n"
+    "  --program P        kalvane (up to 12 channels overlaid) or duvesk (2 channels: x, then y;\n"
+    "                     a horizontal pair east then north unless two --select give the order)\n"
+    "  --select CODE      take the channels that match CODE, with ? and *, any case, each part a\n"
+    "                     list a,b (repeatable; default: all); an empty location is written as\n"
+    "                     nothing: BW.FFB1..HHZ\n"
+    "  --start TIME       begin the window no earlier (UTC, 2010-02-27T06:45:00 or 2010-058T06:45:00)\n"
     "  --end TIME         end the window no later\n"
+    "  --duration S       end the window S seconds after its start (that moment left out)\n"
     "  --fill-gaps HOW    fill gaps inside the window: linear or zero\n"
-    "  --force            replace a quorvel.par that DIR already holds\n"
+    "  --force            replace the import that DIR already holds (its old trace files go)\n"
     "  --help, --version  this text; the version\n"
     "\n"
     "Exit status: 0 written; 1 refused or failed, DIR left as it was; 2 usage error, or an\n"
@@ -42,6 +49,9 @@ constexpr const char* usageText =
     "says what DIR holds now).\n";
 
 constexpr const char* prefix = "quorvel-import: ";
+constexpr const char* tryHelp = "Try 'quorvel-import --help'.\n";
+
+const char* programName(Program program) { return program == Program::kalvane ? "kalvane" : "duvesk"; }
 
 struct Options {
   std::filesystem::path dir = ".";
@@ -73,7 +83,7 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     } else if (name == "--dir" || name == "--program" || name == "--select" || name == "--start" ||
-               name == "--end" || name == "--fill-gaps") {
+               name == "--end" || name == "--duration" || name == "--fill-gaps") {
       if (i + 1 >= args.size()) return name + " needs a value";
       value = args[++i];
     } else {
@@ -98,6 +108,12 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
       const auto time = parseUtc(value);
       if (!time) return name + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " + value;
       (name == "--start" ? options.assemble.start : options.assemble.end) = time;
+    } else if (name == "--duration") {
+      double seconds = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) || seconds > 1e11)
+        return "--duration takes a number of seconds above 0 such as 600 or 0.5, not " + value;
+      options.assemble.duration = seconds;
     } else if (name == "--fill-gaps") {
       if (value == "linear") {
         options.assemble.fill = GapFill::linear;
@@ -113,6 +129,8 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
   if (options.files.empty()) return "no input FILE given";
   if (options.assemble.start && options.assemble.end && *options.assemble.end <= *options.assemble.start)
     return "--end must come after --start";
+  if (options.assemble.end && options.assemble.duration)
+    return "--end and --duration both give the end: give one";
   return std::nullopt;
 }
 
@@ -132,7 +150,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   Options options;
   if (const auto error = parseArguments(args, options)) {
-    err << prefix << escapedText(*error) << "\n" << usageText;
+    err << prefix << escapedText(*error) << "\n" << tryHelp;
     return usageError;
   }
 
@@ -142,7 +160,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::error_code ec;
   const std::filesystem::path parameterFile = options.dir / "quorvel.par";
   if (std::filesystem::exists(options.dir, ec) && !std::filesystem::is_directory(options.dir, ec)) {
-    err << prefix << escapedText(options.dir.native()) << " is not a directory\n";
+    err << prefix << escapedText(options.dir.native()) << " is not a directory\n" << tryHelp;
     return usageError;
   }
   DirectoryLock lock;
@@ -160,29 +178,35 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::vector<Piece> pieces;
   for (const std::string& file : options.files) {
-    InputResult input = readInputFile(file);
+    InputResult input = scanInputFile(file);
     if (!input.error.empty()) {
       err << prefix << escapedText(input.error) << "\n";
       return refused;
     }
     for (const auto& note : input.notes) err << prefix << escapedText(note) << "\n";
-    for (Piece& p : input.pieces) pieces.push_back(std::move(p));
+    if (pieces.empty())
+      pieces = std::move(input.pieces);
+    else
+      pieces.insert(pieces.end(), std::make_move_iterator(input.pieces.begin()),
+                    std::make_move_iterator(input.pieces.end()));
   }
 
   const Program program = options.assemble.program;
-  Assembly assembly = assembleTraces(std::move(pieces), options.assemble);
+  InputSamples samples;
+  Assembly assembly = assembleTraces(pieces, options.assemble, samples);
+  pieces.clear();
   for (const auto& note : assembly.notes) err << prefix << "note: " << escapedText(note) << "\n";
   if (!assembly.refusal.empty()) {
     err << prefix << escapedText(assembly.refusal) << "\n";
     return refused;
   }
-  std::string scal;
-  if (program == Program::kalvane) {
-    scal = kalvaneScal(assembly.traces);
-    if (scal.empty()) {
-      err << prefix << "the samples are too large to add up for the mean: kalvane cannot scale them\n";
-      return refused;
-    }
+  // One fixed full scale for all traces: kalvane's overlay, and duvesk's two axes
+  // at true proportions.
+  const std::string scal = kalvaneScal(assembly.traces);
+  if (scal.empty()) {
+    err << prefix << "the samples are too large to add up for the mean: " << programName(program)
+        << " cannot scale them\n";
+    return refused;
   }
 
   // The file names (output.h: traceFileName); two channels whose names would be
@@ -235,15 +259,18 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   // The summary goes out just before DIR changes, so that a standard output
   // that cannot take it (a closed pipe) changes nothing.
-  const char* name = program == Program::kalvane ? "kalvane" : "duvesk";
+  const char* name = programName(program);
   const auto summary = [&]() -> std::optional<std::string> {
     const std::string shownDir = escapedText(options.dir.native());
-    out << "wrote " << escapedText(parameterFile.native()) << " for " << name;
-    if (program == Program::kalvane) out << " (scal " << scal << ")";
-    out << " and " << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s")
-        << ":\n";
-    for (const Trace& t : assembly.traces)
-      out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start) << "\n";
+    out << "wrote " << escapedText(parameterFile.native()) << " for " << name << " (scal " << scal
+        << (program == Program::duvesk ? ", one full scale for both axes" : "") << ") and "
+        << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s") << ":\n";
+    for (std::size_t i = 0; i < assembly.traces.size(); ++i) {
+      const Trace& t = assembly.traces[i];
+      out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start);
+      if (program == Program::duvesk) out << (i == 0 ? "  (x axis)" : "  (y axis)");
+      out << "\n";
+    }
     out << "plot them: cd " << shownDir << " && " << name << "\n";
     errno = 0;
     out.flush();
