@@ -24,20 +24,22 @@
 // overwrite an input, or want of memory (each with a message on standard error).
 //
 // The road of the outputs (the outputs step):
-//   1. planOutputs: one Output per output option given, each path checked against
-//      the run's inputs (quorvel.par and the listed trace files) and against the
-//      other outputs; a clash ends the run before anything is written;
-//   2. openOutputs: each Output's AtomicOutput creates its temporary file beside
-//      the target (an unwritable destination is reported before anything is
-//      drawn); '-' is standard output itself; the operation log streams into its
-//      file during the run;
+//   1. planOutputs: one Output per output option given, each file checked
+//      against the run's inputs (quorvel.par and the listed trace files), the
+//      other outputs and the file standard output goes to (base/output_plan.h);
+//      a clash ends the run before anything is written;
+//   2. openOutputs: each file is staged in the run's StagedFiles
+//      (base/staged_files.h), its temporary file beside the target (an
+//      unwritable destination is reported before anything is drawn); '-' is
+//      standard output itself; the operation log streams into its output during
+//      the run;
 //   3. the run;
 //   4. writeOutputs: each kind's writer writes its file (the PNG, at its scale,
 //      the SVG and the PDF, which cairo finishes into the output's sink);
 //   5. finishOutputs: when every output and standard output took all their bytes,
-//      every file is synced, then each is renamed over its target; after a
-//      failure up to the syncs none is, every temporary file is removed and the
-//      targets stay as they were.
+//      StagedFiles::commit syncs every file, then renames each over its target;
+//      after a failure up to the syncs none is, every temporary file is removed
+//      and the targets stay as they were.
 // A new output is a row of outputKinds and its writer.
 #include <array>
 #include <charconv>
@@ -59,7 +61,9 @@
 #include "base/atomic_output.h"
 #include "base/byte_sink.h"
 #include "base/conventions.h"
+#include "base/output_plan.h"
 #include "base/process.h"
+#include "base/staged_files.h"
 #include "display/display.h"
 #include "display/png.h"
 #include "display/scaled_picture.h"
@@ -77,8 +81,6 @@ constexpr int32_t largestScreenSide = 16384;
 
 constexpr int exitUsage = 2;
 
-// The file standard output goes to, by name.
-constexpr const char* standardOutputName = "/dev/stdout";
 // An output file named so is standard output.
 constexpr std::string_view standardOutputFile = "-";
 
@@ -109,7 +111,7 @@ std::optional<std::string> writePdfOutput(Output& output, const WriteContext& co
 enum OutputIndex : std::size_t { pngOutput, svgOutput, pdfOutput, opsOutput, outputKindCount };
 
 constexpr std::array<OutputKind, outputKindCount> outputKinds = {{
-    {"the PNG picture", "--png", ".png", "the picture as a PNG when the run ends, even a stopped one",
+    {"the picture", "--png", ".png", "the picture as a PNG when the run ends, even a stopped one",
      writePngOutput},
     {"the SVG picture", "--svg", ".svg", "the same picture as an SVG of the screen size in pixels",
      writeSvgOutput},
@@ -433,17 +435,18 @@ struct RunPictures {
 // ---------------------------------------------------------------------------
 // The outputs step
 
-// One output file of the run, or standard output.
+// One output of the run: a file staged in the run's StagedFiles, or standard
+// output ('-').
 struct Output {
   OutputIndex kind;
-  std::filesystem::path path;  // as given
-  plot::AtomicOutput file;
+  std::filesystem::path path;                          // as given
+  plot::AtomicOutput* file = nullptr;                  // in the run's StagedFiles, once opened
   std::optional<plot::DescriptorSink> standardOutput;  // '-'
 
   const OutputKind& row() const { return outputKinds[kind]; }
-  plot::ByteSink sink() { return standardOutput ? standardOutput->sink() : file.sink(); }
-  bool failed() const { return standardOutput ? standardOutput->error != 0 : file.failed(); }
-  int error() const { return standardOutput ? standardOutput->error : file.error(); }
+  plot::ByteSink sink() { return standardOutput ? standardOutput->sink() : file->sink(); }
+  bool failed() const { return standardOutput ? standardOutput->error != 0 : file->failed(); }
+  int error() const { return standardOutput ? standardOutput->error : file->error(); }
 };
 
 std::string cannotWrite(const Output& output) {
@@ -486,56 +489,32 @@ std::optional<std::string> writePdfOutput(Output& output, const WriteContext& co
   return cairoProblem(output, context.pictures.vector->writePdf(output.sink()));
 }
 
-// The outputs the options ask for; a message when one of them names an input of
-// the run or another output.
+// The outputs the options ask for, the log first (it streams during the run); a
+// message when one of the files names an input of the run or another output.
 Problem planOutputs(const Options& options, const std::filesystem::path& dir, std::vector<Output>& outputs) {
-  // The log first: it is opened before the run and streams during it.
   for (const OutputIndex kind : {opsOutput, pngOutput, svgOutput, pdfOutput}) {
-    if (options.wants(kind)) outputs.push_back({kind, *options.files[kind], {}, std::nullopt});
+    if (options.wants(kind)) outputs.push_back({kind, *options.files[kind], nullptr, std::nullopt});
   }
-  if (outputs.empty()) return std::nullopt;
-
-  const std::vector<std::filesystem::path> inputs =
-      options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir);
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    Output& output = outputs[i];
-    const std::string what(output.row().name);
+  std::vector<plot::PlannedOutput> plan;
+  for (Output& output : outputs) {
     if (output.path == std::filesystem::path(standardOutputFile)) {
       output.standardOutput.emplace(plot::DescriptorSink{1});
-      continue;
-    }
-    for (const std::filesystem::path& input : inputs) {
-      if (plot::sameFileOrPath(output.path, input)) {
-        return what + " '" + output.path.string() + "' would overwrite the input '" + input.string() + "'";
-      }
-    }
-    // Devices and pipes are written in place (/dev/null may take two outputs).
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(output.path, ec);
-    const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-                         !std::filesystem::is_directory(status);
-    if (inPlace) continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (!outputs[j].standardOutput && plot::sameFileOrPath(output.path, outputs[j].path)) {
-        return what + " and " + std::string(outputs[j].row().name) + " name the same file '" +
-               output.path.string() + "'";
-      }
-    }
-    // Standard output redirected to a file is an output too (its name, through
-    // /dev/stdout, also when the output file does not exist yet).
-    if (std::filesystem::is_regular_file(standardOutputName, ec) &&
-        plot::sameFileOrPath(output.path, standardOutputName)) {
-      return what + " '" + output.path.string() + "' is the file that standard output goes to";
+    } else {
+      plan.push_back({std::string(output.row().name), output.path});
     }
   }
-  return std::nullopt;
+  if (plan.empty()) return std::nullopt;
+  return plot::checkOutputPlan(
+      plan, options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir));
 }
 
 // A message when an output cannot be opened.
-Problem openOutputs(std::vector<Output>& outputs) {
+Problem openOutputs(std::vector<Output>& outputs, plot::StagedFiles& files) {
   for (Output& output : outputs) {
     if (output.standardOutput) continue;
-    if (!output.file.open(output.path)) return cannotWrite(output);
+    const bool opened = files.open(output.path);
+    output.file = &files.file(files.size() - 1);
+    if (!opened) return cannotWrite(output);
   }
   return std::nullopt;
 }
@@ -549,24 +528,26 @@ Problem writeOutputs(std::vector<Output>& outputs, const WriteContext& context) 
   return std::nullopt;
 }
 
-// Commits every output when none failed; a message for the first failure. Every
-// file is synced before the first is renamed, so that a failure up to there
-// leaves every target as it was; only a failed rename or directory sync can
-// leave some targets new and others as they were.
-Problem finishOutputs(std::vector<Output>& outputs, const plot::DescriptorSink& transcriptOutput) {
+// Commits every output when none failed; a message for the first failure.
+// Standard output has taken its output by now; the files are put in place
+// together or not at all (StagedFiles).
+Problem finishOutputs(const std::vector<Output>& outputs, plot::StagedFiles& files,
+                      const plot::DescriptorSink& transcriptOutput) {
+  const auto staged = [&](std::size_t index) -> const Output& {
+    for (const Output& output : outputs) {
+      if (output.file == &files.file(index)) return output;
+    }
+    return outputs.front();  // every staged file is an output's
+  };
   for (const Output& output : outputs) {
-    if (output.failed()) return cannotWrite(output);
+    if (output.standardOutput && output.failed()) return cannotWrite(output);
   }
+  if (const auto failure = files.firstFailure()) return cannotWrite(staged(failure->index));
   if (transcriptOutput.error != 0) {
     return "cannot write the console transcript to standard output: " +
            plot::systemReason(transcriptOutput.error);
   }
-  for (Output& output : outputs) {
-    if (!output.standardOutput && !output.file.sync()) return cannotWrite(output);
-  }
-  for (Output& output : outputs) {
-    if (!output.standardOutput && !output.file.commit()) return cannotWrite(output);
-  }
+  if (const auto failure = files.commit()) return cannotWrite(staged(failure->index));
   return std::nullopt;
 }
 
@@ -618,7 +599,8 @@ int run(int argc, char** argv) {
 
   std::vector<Output> outputs;
   if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
-  if (const auto problem = openOutputs(outputs)) return fail(*problem);
+  plot::StagedFiles files;
+  if (const auto problem = openOutputs(outputs, files)) return fail(*problem);
 
   // The larger PNG (the PNG of a figure at any scale: its prompt can be left
   // out only there) and the vector picture, drawn as the run goes.
@@ -677,7 +659,7 @@ int run(int argc, char** argv) {
 
   if (const auto problem = writeOutputs(outputs, {display, pictures, options.scale})) return fail(*problem);
   // runGuarded flushed both streams into their sinks.
-  if (const auto problem = finishOutputs(outputs, standardOutput)) return fail(*problem);
+  if (const auto problem = finishOutputs(outputs, files, standardOutput)) return fail(*problem);
   return status;
 }
 
