@@ -20,6 +20,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "display/font.h"
 
 namespace plot {

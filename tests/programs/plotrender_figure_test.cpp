@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/convert.h"
+#include "base/version.h"
 #include "display/font.h"
 #include "display/framebuffer.h"
 #include "tests/programs/kalvane_test_support.h"

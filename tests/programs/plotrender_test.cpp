@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "display/framebuffer.h"
 #include "display/png.h"
 #include "tests/programs/kalvane_test_support.h"
@@ -189,7 +190,9 @@ TEST_P(PlotrenderUsage, ExitTwoWithAMessage) {
   ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << c.why << '\n' << r.err;
   EXPECT_EQ(lines[0].rfind("plotrender: ", 0), 0u) << c.why << '\n' << r.err;
   EXPECT_GT(lines[0].size(), 20u) << c.why;
-  if (c.usage) EXPECT_EQ(lines[1], "Try 'plotrender --help'.") << c.why;
+  if (c.usage) {
+    EXPECT_EQ(lines[1], "Try 'plotrender --help'.") << c.why;
+  }
 }
 
 const std::string dir = TEST_DATA_DIR "/kalvane-nseis-zero";

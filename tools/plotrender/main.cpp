@@ -64,6 +64,7 @@
 #include "base/output_plan.h"
 #include "base/process.h"
 #include "base/staged_files.h"
+#include "base/version.h"
 #include "display/display.h"
 #include "display/png.h"
 #include "display/scaled_picture.h"

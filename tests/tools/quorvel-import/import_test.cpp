@@ -2,6 +2,7 @@
 // trace reader as the recorded samples; quorvel.par; the window, the gaps, the
 // refusals (each with its message, nothing written) and the command line; then
 // plotrender on the written directories.
+#include "base/version.h"
 #include "tools/quorvel-import/import.h"
 
 #include <gtest/gtest.h>
