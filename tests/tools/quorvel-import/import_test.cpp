@@ -2,7 +2,6 @@
 // trace reader as the recorded samples; quorvel.par; the window, the gaps, the
 // refusals (each with its message, nothing written) and the command line; then
 // plotrender on the written directories.
-#include "base/version.h"
 #include "tools/quorvel-import/import.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <limits>
 #include <map>
 
+#include "base/version.h"
 #include "tests/tools/quorvel-import/import_support.h"
 #include "tools/quorvel-import/channels.h"
 #include "tools/quorvel-import/output.h"
