@@ -100,7 +100,7 @@ struct WriteContext;
 struct OutputKind {
   std::string_view name;       // "the PNG picture", in messages
   std::string_view option;     // "--png"
-  std::string_view extension;  // ".png", the help's example
+  std::string_view extension;  // ".png", named in the help
   std::string_view help;       // the option's help after "FILE"
   std::optional<std::string> (*writer)(Output& output, const WriteContext& context);
 };
@@ -290,8 +290,8 @@ std::string helpText() {
   text +=
       "\n"
       "A FILE of '-' is standard output (for one output at most); the transcript is\n"
-      "then not written. Usual names:";
-  for (const OutputKind& kind : outputKinds) text.append(" FILE").append(kind.extension);
+      "then not written. The outputs' usual extensions:";
+  for (const OutputKind& kind : outputKinds) text.append(" ").append(kind.extension);
   text +=
       ".\n"
       "\n"
