@@ -5,8 +5,8 @@
 //
 // The options are the rows of optionRows below (name, value, help, what each
 // sets); the usage line, the help and the parsing all come from them. The
-// outputs are the rows of outputKinds (name, option, extension, writer), each of
-// which is also an option row.
+// outputs are the rows of outputKinds (name, option, extension, help, writer),
+// each of which makes its option row.
 //
 // The PNG at a scale, the SVG and the PDF are drawn as the run goes from the very
 // operations that make the framebuffer (the display's surface sink), and written
@@ -40,7 +40,8 @@
 //      StagedFiles::commit syncs every file, then renames each over its target;
 //      after a failure up to the syncs none is, every temporary file is removed
 //      and the targets stay as they were.
-// A new output is a row of outputKinds and its writer.
+// A new output is a name in OutputIndex, a row of outputKinds (its option comes
+// from the row) and its writer; a new option is a row of generalOptions.
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -182,7 +183,8 @@ constexpr OptionRow outputOption() {
   return {outputKinds[kind].option, "FILE", outputKinds[kind].help, setOutputFile<kind>};
 }
 
-constexpr std::array optionRows = {
+// The options that are no output file; each output kind adds its own (below).
+constexpr std::array generalOptions = {
     OptionRow{"--dir", "DIR",
               "the working directory with quorvel.par and the trace files\n(default: the current directory)",
               [](Options& options, std::string_view value) -> Problem {
@@ -206,7 +208,6 @@ constexpr std::array optionRows = {
           options.figure = true;
           return std::nullopt;
         }},
-    outputOption<pngOutput>(),
     OptionRow{"--scale", "K",
               "the PNG K times larger, K = 1 to 4 (default 1): line widths,\ndots and text grow with it, the "
               "layout "
@@ -216,10 +217,18 @@ constexpr std::array optionRows = {
                 return "bad scale '" + std::string(value) + "' (1 to " +
                        std::to_string(plot::largestPictureScale) + ")";
               }},
-    outputOption<svgOutput>(),
-    outputOption<pdfOutput>(),
-    outputOption<opsOutput>(),
 };
+
+// generalOptions, then one option per output kind, in the order of outputKinds.
+template <std::size_t... kind>
+constexpr auto withOutputOptions(std::index_sequence<kind...>) {
+  std::array<OptionRow, generalOptions.size() + sizeof...(kind)> rows{};
+  std::size_t at = 0;
+  for (const OptionRow& row : generalOptions) rows[at++] = row;
+  ((rows[at++] = outputOption<static_cast<OutputIndex>(kind)>()), ...);
+  return rows;
+}
+constexpr auto optionRows = withOutputOptions(std::make_index_sequence<outputKindCount>());
 
 // The options answered before anything else is looked at.
 struct InfoRow {
@@ -490,10 +499,11 @@ std::optional<std::string> writePdfOutput(Output& output, const WriteContext& co
   return cairoProblem(output, context.pictures.vector->writePdf(output.sink()));
 }
 
-// The outputs the options ask for, the log first (it streams during the run); a
-// message when one of the files names an input of the run or another output.
+// The outputs the options ask for, in the order of outputKinds; a message when
+// one of the files names an input of the run or another output.
 Problem planOutputs(const Options& options, const std::filesystem::path& dir, std::vector<Output>& outputs) {
-  for (const OutputIndex kind : {opsOutput, pngOutput, svgOutput, pdfOutput}) {
+  for (std::size_t k = 0; k < outputKindCount; ++k) {
+    const auto kind = static_cast<OutputIndex>(k);
     if (options.wants(kind)) outputs.push_back({kind, *options.files[kind], nullptr, std::nullopt});
   }
   std::vector<plot::PlannedOutput> plan;
