@@ -271,6 +271,12 @@ TEST_F(PlotrenderFigure, DashIsStandardOutputForEachKind) {
   }
   EXPECT_EQ(plotrender({"kalvane", "--dir", dir, "--png", "-", "--ops", "-"}, in("two.txt")), 2);
   EXPECT_EQ(readFile(in("two.txt")), "");
+  // An output that standard output does not take is no success.
+  if (fs::exists("/dev/full")) {
+    for (const char* option : {"--png", "--svg", "--pdf", "--ops"}) {
+      EXPECT_EQ(plotrender({"kalvane", "--dir", dir, option, "-"}, "/dev/full"), 2) << option;
+    }
+  }
 }
 
 }  // namespace
