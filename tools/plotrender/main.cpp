@@ -99,7 +99,7 @@ struct WriteContext;
 // gives a message when the picture could not be finished for another reason
 // than a failed write of the file (which shows in the output itself).
 struct OutputKind {
-  std::string_view name;       // "the PNG picture", in messages
+  std::string_view name;       // "the SVG picture", in messages
   std::string_view option;     // "--png"
   std::string_view extension;  // ".png", named in the help
   std::string_view help;       // the option's help after "FILE"
