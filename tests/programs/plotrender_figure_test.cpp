@@ -155,7 +155,10 @@ TEST_F(PlotrenderFigure, LeavesOutTheClosingPromptAndNothingElse) {
     }
     const std::string window = std::string(c.program) + "-window";
     const std::string figure = std::string(c.program) + "-figure";
-    EXPECT_EQ(readFile(in(figure + ".ops")), readFile(in(window + ".ops"))) << c.program;
+    // The start-up date line aside, which may tick between the two runs.
+    EXPECT_TRUE(fromFirstConsoleOperation(readFile(in(figure + ".ops"))) ==
+                fromFirstConsoleOperation(readFile(in(window + ".ops"))))
+        << c.program << ": the operation logs differ";
 
     const TextBox prompt = closingPromptBox(readFile(in(window + ".ops")));
     EXPECT_EQ(prompt.text, "      type <return> to exit: ") << c.program;
@@ -245,7 +248,7 @@ TEST_F(PlotrenderFigure, PicturesCarryTheirSizeAndTitle) {
 }
 
 // '-' writes an output to standard output, the very bytes of the file (the PDF's
-// creation time aside), and the transcript is then not written there; one
+// creation time and the log's start-up date aside), and the transcript is then not written there; one
 // output at most may be '-'.
 TEST_F(PlotrenderFigure, DashIsStandardOutputForEachKind) {
   const std::string dir = std::string(EXAMPLES_DIR) + "/overlay";
@@ -264,6 +267,10 @@ TEST_F(PlotrenderFigure, DashIsStandardOutputForEachKind) {
     if (kind == "pdf") {
       fromFile = std::regex_replace(fromFile, creationDate, "");
       fromPipe = std::regex_replace(fromPipe, creationDate, "");
+    }
+    if (kind == "ops") {  // kalvane's start-up date line may tick between the runs
+      fromFile = fromFirstConsoleOperation(fromFile);
+      fromPipe = fromFirstConsoleOperation(fromPipe);
     }
     EXPECT_GT(fromFile.size(), 100u) << option;
     EXPECT_TRUE(fromPipe == fromFile) << option << ": " << fromPipe.size() << " bytes on standard output, "
