@@ -252,7 +252,7 @@ TEST_F(PlotrenderFigure, PicturesCarryTheirSizeAndTitle) {
 // output at most may be '-'.
 TEST_F(PlotrenderFigure, DashIsStandardOutputForEachKind) {
   const std::string dir = std::string(EXAMPLES_DIR) + "/overlay";
-  const std::regex creationDate(R"(/CreationDate \(D:[0-9+\-':Z]*\))");
+  const std::regex creationDate(R"(/(Creation|Mod)Date \(D:[0-9+\-':Z]*\))");
   for (const char* option : {"--png", "--svg", "--pdf", "--ops"}) {
     const std::string kind = std::string(option).substr(2);
     const fs::path file = in("file." + kind);
