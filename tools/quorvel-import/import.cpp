@@ -13,6 +13,7 @@
 #include "base/process.h"
 #include "base/staged_files.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "tools/quorvel-import/assemble.h"
 #include "tools/quorvel-import/directory.h"
 #include "tools/quorvel-import/input.h"

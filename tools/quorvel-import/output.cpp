@@ -9,6 +9,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "core/trace_file_writer.h"
 
 namespace plot::import {

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/version.h"
 #include "tests/tools/quorvel-import/import_support.h"
 #include "tools/quorvel-import/directory.h"
 #include "tools/quorvel-import/import.h"
