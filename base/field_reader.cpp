@@ -41,8 +41,12 @@ struct FieldReader::BlockLayout {
   uint32_t lead = 0;      // two fields' places before the point (an integer: before its last digit)
   uint32_t tail = 0;      // behind the point (an integer: its last digit): digits only
   uint32_t point = 0;     // the point's place
-  alignas(
-      32) std::array<uint8_t, 32> shuffle{};  // a field's digits to the end of its lane, the point left out
+  // Per byte of two fields: the least character allowed at its place and how far
+  // above it the allowed ones reach (a digit; the point at its place).
+  alignas(32) std::array<uint8_t, 32> low{};
+  alignas(32) std::array<uint8_t, 32> span{};
+  // A field's digits to the end of its lane, the point left out.
+  alignas(32) std::array<uint8_t, 32> shuffle{};
   // The offsets of the fields of a block of lines of offsetsCount fields.
   std::size_t offsetsCount = 0;
   std::array<uint32_t, blockLines * blockFieldLimit> offsets{};
@@ -761,6 +765,11 @@ void prepareBlock(FieldReader::BlockLayout& block, const NumberLayout& layout) {
   block.lead = twoFields(0, point);
   block.tail = block.integer ? twoFields(w - 1, w) : twoFields(point + 1, w);
   block.point = block.integer ? 0 : twoFields(point, point + 1);
+  for (std::size_t b = 0; b < 32; ++b) {
+    const bool atPoint = !block.integer && static_cast<int>(b % 16) == point;
+    block.low[b] = atPoint ? '.' : '0';
+    block.span[b] = atPoint ? 0 : 9;
+  }
   for (std::size_t lane = 0; lane < 2; ++lane) {
     int source = w - 1;
     for (int b = 15; b >= 0; --b) {
@@ -789,23 +798,23 @@ struct TwoFieldScan {
 };
 
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline TwoFieldScan scanTwoFields(
-    const char* a, const char* b, const FieldReader::BlockLayout& block, __m256i shuffle) {
+    const char* a, const char* b, const FieldReader::BlockLayout& block, __m256i low, __m256i span,
+    __m256i shuffle) {
   const __m256i bytes =
       _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-  const __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  const uint32_t digit = maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, _mm256_set1_epi8(9)), shifted));
+  // known: what the layout allows at the place (a digit, the point at its place).
+  const __m256i shifted = _mm256_sub_epi8(bytes, low);
+  const uint32_t known = maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, span), shifted));
   const uint32_t blank = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')));
   const uint32_t minus = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')));
-  const uint32_t point = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')));
   // Before the point: blanks, then what is no blank: a minus or a digit first,
   // digits behind it (the places before the point end below bit 15 of a field,
   // so the shift carries nothing into the other field).
   const uint32_t nonBlank = block.lead & ~blank;
-  uint32_t bad = nonBlank & ~(digit | minus);
-  bad |= (nonBlank << 1) & block.lead & ~digit;
-  bad |= block.tail & ~digit;
-  bad |= block.point & ~point;
+  uint32_t bad = nonBlank & ~(known | minus);
+  bad |= (nonBlank << 1) & block.lead & ~known;
+  bad |= (block.tail | block.point) & ~known;
   TwoFieldScan scan;
   scan.bad = bad;
   scan.negative = minus & block.lead;
@@ -817,9 +826,12 @@ struct TwoFieldScan {
 // The fields of one block (fieldCount of them, a multiple of four), at the
 // offsets block.offsets from text, into values; false at the first group of
 // four with a field not of the layout.
+template <bool integer>
 [[gnu::target("avx2,fma")]] bool blockFields(const char* text, std::size_t fieldCount,
                                              const FieldReader::BlockLayout& block, double* values) {
   const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.shuffle.data()));
+  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.low.data()));
+  const __m256i span = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.span.data()));
   const __m256i pairWeights = _mm256_set1_epi16(0x010A);       // bytes 10, 1
   const __m256i fourWeights = _mm256_set1_epi32(0x00010064);   // words 100, 1
   const __m256i eightWeights = _mm256_set1_epi32(0x00012710);  // words 10000, 1
@@ -831,8 +843,9 @@ struct TwoFieldScan {
   for (std::size_t f = 0; f < fieldCount; f += 4) {
     // Fields 0 and 2 in one register, 1 and 3 in the other, so that the packing
     // of the lanes below puts the four in order.
-    const TwoFieldScan a = scanTwoFields(text + offsets[f], text + offsets[f + 2], block, shuffle);
-    const TwoFieldScan b = scanTwoFields(text + offsets[f + 1], text + offsets[f + 3], block, shuffle);
+    const TwoFieldScan a = scanTwoFields(text + offsets[f], text + offsets[f + 2], block, low, span, shuffle);
+    const TwoFieldScan b =
+        scanTwoFields(text + offsets[f + 1], text + offsets[f + 3], block, low, span, shuffle);
     if ((a.bad | b.bad) != 0) return false;
     // Pairs, fours, then per lane the [high, low] eight-digit halves of two
     // fields, and X = high * 10^8 + low in 64 bits.
@@ -844,11 +857,13 @@ struct TwoFieldScan {
     // X below 2^52: its bits under those of 2^52 make the double 2^52 + X.
     const __m256d x =
         _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(whole, twoTo52)), _mm256_castsi256_pd(twoTo52));
-    const __m256d q = block.integer ? x : _mm256_fmadd_pd(x, hi, _mm256_mul_pd(x, lo));
-    const __m256i sign = _mm256_set_epi64x(
-        (b.negative >> 16) != 0 ? INT64_MIN : 0, (a.negative >> 16) != 0 ? INT64_MIN : 0,
-        (b.negative & 0xFFFF) != 0 ? INT64_MIN : 0, (a.negative & 0xFFFF) != 0 ? INT64_MIN : 0);
-    _mm256_storeu_pd(values + f, _mm256_or_pd(q, _mm256_castsi256_pd(sign)));
+    const __m256d q = integer ? x : _mm256_fmadd_pd(x, hi, _mm256_mul_pd(x, lo));
+    // The sign bits of the four, in their order (as the lanes came out above).
+    const unsigned negative = ((a.negative & 0xFFFF) != 0 ? 1U : 0U) |
+                              ((b.negative & 0xFFFF) != 0 ? 2U : 0U) | ((a.negative >> 16) != 0 ? 4U : 0U) |
+                              ((b.negative >> 16) != 0 ? 8U : 0U);
+    const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
+    _mm256_storeu_pd(values + f, _mm256_or_pd(q, sign));
   }
   return true;
 }
@@ -901,7 +916,9 @@ std::size_t FieldReader::readBlock(const char* text, std::size_t size, std::size
   }
   // blockLines * count is a multiple of four.
   static_assert(blockLines % 4 == 0);
-  return blockFields(text, blockLines * count, block, values) ? blockLines : 0;
+  const bool read = block.integer ? blockFields<true>(text, blockLines * count, block, values)
+                                  : blockFields<false>(text, blockLines * count, block, values);
+  return read ? blockLines : 0;
 #else
   (void)text;
   (void)size;
