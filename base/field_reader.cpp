@@ -202,8 +202,7 @@ struct LineLayout {
   static constexpr bool leftAligned = L == Kind::fixed;
 
   // The members of PreparedLayout that the field loop uses, copied one by one:
-  // with the whole PreparedLayout as a base (its key too) the loop runs some 5%
-  // slower.
+  // with the whole PreparedLayout as a base (its key too) the loop runs slower.
   __m128i low;
   __m128i span;
   __m128i pairWeights;

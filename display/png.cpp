@@ -54,8 +54,8 @@ void flushNothing(png_structp) {}
 // RGB; the search for its first coloured pixel reads the picture at most once.
 //
 // Where the build has ISA-L the image data, rows filtered the same way, are
-// deflated by its level 1 (several times faster than zlib's, for files somewhat
-// larger) and handed to libpng as IDAT chunks; libpng writes every other chunk.
+// deflated by its level 1 (faster than zlib's, for files somewhat larger) and
+// handed to libpng as IDAT chunks; libpng writes every other chunk.
 constexpr int compressionLevel = 1;
 constexpr int rowFilter = PNG_FILTER_UP;
 constexpr int compressionStrategy = Z_RLE;
