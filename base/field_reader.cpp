@@ -823,8 +823,8 @@ struct TwoFieldScan {
 }
 
 // The fields of one block (fieldCount of them, a multiple of four), at the
-// offsets block.offsets from text, into values; false at the first group of
-// four with a field not of the layout.
+// offsets block.offsets from text, into values; false when a field is not of
+// the layout.
 template <bool integer>
 [[gnu::target("avx2,fma")]] bool blockFields(const char* text, std::size_t fieldCount,
                                              const FieldReader::BlockLayout& block, double* values) {
@@ -839,13 +839,17 @@ template <bool integer>
   const __m256d hi = _mm256_set1_pd(block.split.hi);
   const __m256d lo = _mm256_set1_pd(block.split.lo);
   const uint32_t* offsets = block.offsets.data();
+  // The block is tried whole: a field not of the layout is known at the end (the
+  // values are then the caller's to throw away), so the loop has no branch but
+  // its own.
+  uint32_t bad = 0;
   for (std::size_t f = 0; f < fieldCount; f += 4) {
     // Fields 0 and 2 in one register, 1 and 3 in the other, so that the packing
     // of the lanes below puts the four in order.
     const TwoFieldScan a = scanTwoFields(text + offsets[f], text + offsets[f + 2], block, low, span, shuffle);
     const TwoFieldScan b =
         scanTwoFields(text + offsets[f + 1], text + offsets[f + 3], block, low, span, shuffle);
-    if ((a.bad | b.bad) != 0) return false;
+    bad |= a.bad | b.bad;
     // Pairs, fours, then per lane the [high, low] eight-digit halves of two
     // fields, and X = high * 10^8 + low in 64 bits.
     const __m256i foursA = _mm256_madd_epi16(_mm256_maddubs_epi16(a.digits, pairWeights), fourWeights);
@@ -864,7 +868,7 @@ template <bool integer>
     const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
     _mm256_storeu_pd(values + f, _mm256_or_pd(q, sign));
   }
-  return true;
+  return bad == 0;
 }
 
 #endif
