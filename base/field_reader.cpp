@@ -653,8 +653,27 @@ void FieldReader::takeLayout(const Layout& layout) {
   prepareBlock(*block_, layout.key);
 }
 
+namespace {
+
+// Takes values[0 .. count) into measure in order: the sum one value after the
+// other, the peak apart from 0 and joined once (a largest magnitude does not
+// depend on the order), both in locals the compiler keeps in registers.
+void measureValues(ValueMeasure& measure, const double* values, std::size_t count) {
+  double sum = measure.sum;
+  double peak = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    sum += values[k];
+    const double magnitude = std::fabs(values[k]);
+    peak = magnitude > peak ? magnitude : peak;
+  }
+  measure.sum = sum;
+  measure.peak = peak > measure.peak ? peak : measure.peak;
+}
+
+}  // namespace
+
 std::size_t FieldReader::readLines(LineReader& file, std::size_t fieldWidth, std::size_t count,
-                                   std::size_t maxLines, double* values) {
+                                   std::size_t maxLines, double* values, ValueMeasure* measure) {
   const std::size_t lineBytes = count * fieldWidth + 1;  // count * fieldWidth is at most the cut length
   std::size_t lines = 0;
   while (lines < maxLines) {
@@ -663,7 +682,7 @@ std::size_t FieldReader::readLines(LineReader& file, std::size_t fieldWidth, std
     // irregular file costs at most one more look at each line.
     if (blockOn_ && blockPause_ == 0 && maxLines - lines >= blockLines) {
       const std::string_view ahead = file.buffered();
-      if (readBlock(ahead.data(), ahead.size(), fieldWidth, count, values + lines * count) != 0) {
+      if (readBlock(ahead.data(), ahead.size(), fieldWidth, count, values + lines * count, measure) != 0) {
         file.consume(blockLines * lineBytes);
         lines += blockLines;
         continue;
@@ -672,6 +691,7 @@ std::size_t FieldReader::readLines(LineReader& file, std::size_t fieldWidth, std
     }
     if (file.atEnd()) break;
     readLine(file.nextLine(), fieldWidth, count, values + lines * count);
+    if (measure != nullptr) measureValues(*measure, values + lines * count, count);
     ++lines;
     if (blockPause_ > 0) --blockPause_;
   }
@@ -825,9 +845,10 @@ struct TwoFieldScan {
 // The fields of one block (fieldCount of them, a multiple of four), at the
 // offsets block.offsets from text, into values; false when a field is not of
 // the layout.
-template <bool integer>
+template <bool integer, bool measured>
 [[gnu::target("avx2,fma")]] bool blockFields(const char* text, std::size_t fieldCount,
-                                             const FieldReader::BlockLayout& block, double* values) {
+                                             const FieldReader::BlockLayout& block, double* values,
+                                             ValueMeasure* measure) {
   const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.shuffle.data()));
   const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.low.data()));
   const __m256i span = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.span.data()));
@@ -843,6 +864,11 @@ template <bool integer>
   // values are then the caller's to throw away), so the loop has no branch but
   // its own.
   uint32_t bad = 0;
+  // measured: the sum one value after the other, as measureValues adds them; the
+  // peak four lanes at a time (no value here is NaN).
+  double sum = measured ? measure->sum : 0;
+  __m256d peaks = _mm256_setzero_pd();
+  const __m256d magnitudeBits = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
   for (std::size_t f = 0; f < fieldCount; f += 4) {
     // Fields 0 and 2 in one register, 1 and 3 in the other, so that the packing
     // of the lanes below puts the four in order.
@@ -866,9 +892,26 @@ template <bool integer>
                               ((b.negative & 0xFFFF) != 0 ? 2U : 0U) | ((a.negative >> 16) != 0 ? 4U : 0U) |
                               ((b.negative >> 16) != 0 ? 8U : 0U);
     const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
-    _mm256_storeu_pd(values + f, _mm256_or_pd(q, sign));
+    const __m256d v = _mm256_or_pd(q, sign);
+    _mm256_storeu_pd(values + f, v);
+    if constexpr (measured) {
+      const __m128d first = _mm256_castpd256_pd128(v);
+      const __m128d second = _mm256_extractf128_pd(v, 1);
+      sum += _mm_cvtsd_f64(first);
+      sum += _mm_cvtsd_f64(_mm_unpackhi_pd(first, first));
+      sum += _mm_cvtsd_f64(second);
+      sum += _mm_cvtsd_f64(_mm_unpackhi_pd(second, second));
+      peaks = _mm256_max_pd(peaks, _mm256_and_pd(v, magnitudeBits));
+    }
   }
-  return bad == 0;
+  if (bad != 0) return false;
+  if constexpr (measured) {
+    const __m128d two = _mm_max_pd(_mm256_castpd256_pd128(peaks), _mm256_extractf128_pd(peaks, 1));
+    const double peak = _mm_cvtsd_f64(_mm_max_sd(two, _mm_unpackhi_pd(two, two)));
+    measure->sum = sum;
+    measure->peak = peak > measure->peak ? peak : measure->peak;
+  }
+  return true;
 }
 
 #endif
@@ -900,7 +943,7 @@ bool blockQuotientProven(int k, int digits) {
 }
 
 std::size_t FieldReader::readBlock(const char* text, std::size_t size, std::size_t fieldWidth,
-                                   std::size_t count, double* values) {
+                                   std::size_t count, double* values, ValueMeasure* measure) {
 #if defined(__x86_64__)
   BlockLayout& block = *block_;
   if (!blockOn_ || !block.ready || fieldWidth != block.width || count == 0 || count > blockFieldLimit)
@@ -919,8 +962,15 @@ std::size_t FieldReader::readBlock(const char* text, std::size_t size, std::size
   }
   // blockLines * count is a multiple of four.
   static_assert(blockLines % 4 == 0);
-  const bool read = block.integer ? blockFields<true>(text, blockLines * count, block, values)
-                                  : blockFields<false>(text, blockLines * count, block, values);
+  const std::size_t fields = blockLines * count;
+  bool read = false;
+  if (measure != nullptr) {
+    read = block.integer ? blockFields<true, true>(text, fields, block, values, measure)
+                         : blockFields<false, true>(text, fields, block, values, measure);
+  } else {
+    read = block.integer ? blockFields<true, false>(text, fields, block, values, measure)
+                         : blockFields<false, false>(text, fields, block, values, measure);
+  }
   return read ? blockLines : 0;
 #else
   (void)text;
@@ -928,6 +978,7 @@ std::size_t FieldReader::readBlock(const char* text, std::size_t size, std::size
   (void)fieldWidth;
   (void)count;
   (void)values;
+  (void)measure;
   return 0;
 #endif
 }

@@ -82,6 +82,14 @@ double blockQuotient(double x, int k);
 inline constexpr int blockProvenDigits[] = {15, 11, 11, 11, 11, 11, 12, 11, 11, 11, 11, 11, 11};
 bool blockQuotientProven(int k, int digits);
 
+// The values read so far, measured as they are read: their sum, added in the
+// order of the values, and their peak, the largest magnitude (NaN passed over,
+// -0 as 0): what the trace reader measures of its window while it reads it.
+struct ValueMeasure {
+  double sum = 0;
+  double peak = 0;
+};
+
 class FieldReader {
  public:
   // Lines read a block at a time by the block path.
@@ -106,17 +114,21 @@ class FieldReader {
   // line, one line after the other), each read as readLine reads it; stops at the
   // end of the file. Returns the number of lines read. file's cut length must be
   // count * fieldWidth (the trace reader's): a longer line is one the block path
-  // leaves to the line path, which reads it cut.
+  // leaves to the line path, which reads it cut. With measure, every value read
+  // is taken into it, in order (the block path adds them up as it makes them,
+  // which hides the additions' wait on each other behind the parsing).
   std::size_t readLines(LineReader& file, std::size_t fieldWidth, std::size_t count, std::size_t maxLines,
-                        double* values);
+                        double* values, ValueMeasure* measure = nullptr);
 
   // The block path alone: when text (size bytes, fieldReadAhead readable bytes
   // behind them) begins with blockLines lines of exactly count fields of the
   // reader's layout, each followed by '\n', writes their values (count a line)
   // and returns blockLines; else returns 0, and values may hold anything. Always
   // 0 where the block path is off.
+  // With measure, the values of a block taken are taken into it, in order; a
+  // block not taken leaves it as it was.
   std::size_t readBlock(const char* text, std::size_t size, std::size_t fieldWidth, std::size_t count,
-                        double* values);
+                        double* values, ValueMeasure* measure = nullptr);
 
   // The layout of the fast path the next line is first tried in: that of the
   // fields read last by it; none before the first.

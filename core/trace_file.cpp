@@ -173,18 +173,25 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
       while (i <= limit) {
         const int64_t fullLines = (limit - i + 1) / perLine;
         int64_t read = 0;
+        // Lines wholly in the window are measured by the field reader as it reads
+        // them (in order: the same sum and peak).
+        const bool inWindow = i >= windowStart;
         if (fullLines > 0) {
           const auto lines = static_cast<std::size_t>(std::min(fullLines, linesAtOnce));
-          read = perLine * static_cast<int64_t>(fields.readLines(
-                               file, fieldWidth, static_cast<std::size_t>(perLine), lines, samples + i));
+          ValueMeasure measured{window.sum, window.peak};
+          read = perLine *
+                 static_cast<int64_t>(fields.readLines(file, fieldWidth, static_cast<std::size_t>(perLine),
+                                                       lines, samples + i, inWindow ? &measured : nullptr));
+          if (inWindow) window = {measured.sum, measured.peak};
         } else if (!file.atEnd()) {
           fields.readLine(file.nextLine(), fieldWidth, static_cast<std::size_t>(limit - i + 1), samples + i);
           read = limit - i + 1;
         }
         if (read == 0) break;
-        // While the lines' samples are at hand; the sum's latency hides behind the
-        // reading of the next lines.
-        measureWindowPart(window, samples, std::max(i, windowStart), i + read - 1);
+        // The window's part of the lines not measured above, while their samples
+        // are at hand.
+        if (!inWindow || fullLines == 0)
+          measureWindowPart(window, samples, std::max(i, windowStart), i + read - 1);
         i += read;
       }
     } else {

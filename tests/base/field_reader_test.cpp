@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -278,9 +279,9 @@ fs::path freshDir() {
 
 // Every data line of the text read by readLines (count fields a line, the line
 // reader's cut at count * width, as the trace reader sets it), in steps of up to
-// eight lines.
-std::vector<double> readAllLines(const fs::path& path, std::size_t width, std::size_t count,
-                                 BlockPath block) {
+// eight lines; the values measured as they are read into measure.
+std::vector<double> readAllLines(const fs::path& path, std::size_t width, std::size_t count, BlockPath block,
+                                 ValueMeasure& measure) {
   LineReader file(count * width);
   EXPECT_TRUE(file.open(path));
   FieldReader reader(chosenLayoutStep(), block);
@@ -288,7 +289,7 @@ std::vector<double> readAllLines(const fs::path& path, std::size_t width, std::s
   for (;;) {
     const std::size_t at = values.size();
     values.resize(at + 8 * count, 1234.5);
-    const std::size_t lines = reader.readLines(file, width, count, 8, values.data() + at);
+    const std::size_t lines = reader.readLines(file, width, count, 8, values.data() + at, &measure);
     values.resize(at + lines * count);
     if (lines == 0) return values;
   }
@@ -308,7 +309,7 @@ std::string fieldOf(std::mt19937_64& random, std::size_t width, int point) {
 }
 
 // Files of many layouts, the block path on and off: the same doubles bit for bit,
-// each numericValue of its field; regular blocks, and blocks broken by one
+// each numericValue of its field, and the same measure of them; regular blocks, and blocks broken by one
 // changed character, a line end out of place (CR LF, trailing blanks, a short
 // line), or the end of the file; the read buffer ends inside a block too (the
 // files are larger than it).
@@ -342,14 +343,28 @@ TEST(FieldReaderBlockPath, ReadsFilesAsTheLinePathDoes) {
       const fs::path path = dir / ("w" + std::to_string(layout.width) + "c" + std::to_string(count));
       std::ofstream(path, std::ios::binary) << text;
 
-      const std::vector<double> block = readAllLines(path, layout.width, count, BlockPath::automatic);
-      const std::vector<double> line = readAllLines(path, layout.width, count, BlockPath::off);
+      ValueMeasure blockMeasure{0.25, 0.5};
+      ValueMeasure lineMeasure{0.25, 0.5};
+      const std::vector<double> block =
+          readAllLines(path, layout.width, count, BlockPath::automatic, blockMeasure);
+      const std::vector<double> line = readAllLines(path, layout.width, count, BlockPath::off, lineMeasure);
       ASSERT_EQ(block.size(), line.size());
       for (std::size_t k = 0; k < block.size(); ++k) {
         ASSERT_TRUE(sameDouble(block[k], line[k]))
             << "width " << layout.width << ", point " << layout.point << ", count " << count << ": value "
             << k << " is " << block[k] << " by the block path, " << line[k] << " by the line path";
       }
+      // The measure: the sum in the order of the values, the largest magnitude.
+      double sum = 0.25;
+      double peak = 0.5;
+      for (const double v : line) {
+        sum += v;
+        peak = std::max(peak, std::fabs(v));
+      }
+      EXPECT_TRUE(sameDouble(blockMeasure.sum, sum) && sameDouble(lineMeasure.sum, sum))
+          << "width " << layout.width << ", count " << count << ": sums " << blockMeasure.sum << ", "
+          << lineMeasure.sum << ", " << sum;
+      EXPECT_TRUE(sameDouble(blockMeasure.peak, peak) && sameDouble(lineMeasure.peak, peak));
       // The line path against numericValue, field by field of the lines as cut.
       LineReader file(count * layout.width);
       ASSERT_TRUE(file.open(path));
