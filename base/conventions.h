@@ -85,6 +85,11 @@
 //   with the block path on and off (FieldReaderBlockPath), fuzz_field_block. Its
 //   quotient fma(X, hi, X * lo) = the correctly rounded X / 10^k for every
 //   mantissa it takes (blockProvenDigits): bench/quotient_check.cpp, run by hand.
+//   Its measure of the values as it reads them (readLines with a ValueMeasure:
+//   the window's sum in sample order and its peak, which readTraceFile takes
+//   for the lines wholly in the window) = the line path's, and the sum of the
+//   values one after the other: FieldReaderBlockPath; tests/core/
+//   trace_file_test.cpp (WindowSumInSampleOrder, WindowPeakAsScaleTraceMeasuresIt).
 // - drawSampleRun from column extremes = rasterLine for every segment of the run,
 //   bit for bit (smooth, noisy, steep, clipped, NaN and infinite samples, pens of
 //   width 0 to 40, dotted, runs in pieces): tests/display/column_batch_test.cpp;
