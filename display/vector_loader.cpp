@@ -77,7 +77,7 @@ VectorPicture::VectorPicture(int32_t width, int32_t height, VectorFiles files)
   std::array<char, 512> message{};
   bool outOfMemory = false;
   impl_->table = &table;
-  const VectorModuleHost host{font.data(), font.size(), &nextCodePoint};
+  const VectorModuleHost host{font.data(), font.size(), &nextCodePoint, &metadataText};
   impl_->picture = table.create(width, height, files, host, &outOfMemory, message.data(), message.size());
   if (impl_->picture == nullptr) {
     if (outOfMemory) throw std::bad_alloc();
@@ -90,6 +90,9 @@ VectorPicture::~VectorPicture() = default;
 void VectorPicture::line(const PaintedLine& line) { impl_->table->line(impl_->picture, line); }
 void VectorPicture::text(const PaintedText& text) { impl_->table->text(impl_->picture, text); }
 void VectorPicture::clear() { impl_->table->clear(impl_->picture); }
+void VectorPicture::setTitle(std::string title, std::string creator) {
+  impl_->table->setTitle(impl_->picture, title, creator);
+}
 bool VectorPicture::writeSvg(ByteSink sink) { return impl_->table->writeSvg(impl_->picture, sink); }
 bool VectorPicture::writePdf(ByteSink sink) { return impl_->table->writePdf(impl_->picture, sink); }
 

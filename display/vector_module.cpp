@@ -36,16 +36,21 @@ void destroy(void* picture) { delete static_cast<VectorPicture*>(picture); }
 void line(void* picture, const PaintedLine& l) { static_cast<VectorPicture*>(picture)->line(l); }
 void text(void* picture, const PaintedText& t) { static_cast<VectorPicture*>(picture)->text(t); }
 void clear(void* picture) { static_cast<VectorPicture*>(picture)->clear(); }
+void setTitle(void* picture, std::string_view title, std::string_view creator) {
+  static_cast<VectorPicture*>(picture)->setTitle(std::string(title), std::string(creator));
+}
 bool writeSvg(void* picture, ByteSink sink) { return static_cast<VectorPicture*>(picture)->writeSvg(sink); }
 bool writePdf(void* picture, ByteSink sink) { return static_cast<VectorPicture*>(picture)->writePdf(sink); }
 
-const VectorModuleTable table{vectorModuleVersion, create, destroy, line, text, clear, writeSvg, writePdf};
+const VectorModuleTable table{
+    vectorModuleVersion, create, destroy, line, text, clear, setTitle, writeSvg, writePdf};
 
 }  // namespace
 
 // What font.cpp gives the program, through the program.
 std::span<const unsigned char> embeddedFontBytes() { return {host.font, host.fontSize}; }
 char32_t nextCodePoint(std::string_view text, std::size_t& pos) { return host.nextCodePoint(text, pos); }
+std::string metadataText(std::string_view text) { return host.metadataText(text); }
 
 }  // namespace plot
 

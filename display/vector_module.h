@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/byte_sink.h"
@@ -20,12 +21,13 @@
 namespace plot {
 
 // What the module takes from the program rather than carrying a copy: the
-// embedded face's bytes (which live as long as the program) and the UTF-8
-// reading of the text (font.h).
+// embedded face's bytes (which live as long as the program), the UTF-8 reading
+// of the text and the cleaning of metadata texts (font.h).
 struct VectorModuleHost {
   const unsigned char* font = nullptr;
   std::size_t fontSize = 0;
   char32_t (*nextCodePoint)(std::string_view text, std::size_t& pos) = nullptr;
+  std::string (*metadataText)(std::string_view text) = nullptr;
 };
 
 struct VectorModuleTable {
@@ -39,6 +41,7 @@ struct VectorModuleTable {
   void (*line)(void* picture, const PaintedLine& line);
   void (*text)(void* picture, const PaintedText& text);
   void (*clear)(void* picture);
+  void (*setTitle)(void* picture, std::string_view title, std::string_view creator);
   bool (*writeSvg)(void* picture, ByteSink sink);
   bool (*writePdf)(void* picture, ByteSink sink);
 };
