@@ -78,17 +78,22 @@
 // - scanNumber's one exact multiplication or division (mantissa up to 2^53, power
 //   of ten up to 22) = std::from_chars of the same characters:
 //   tests/base/text_test.cpp (TextScanNumber), fuzz_parameter_list/line.
-// - FieldReader's kernel and layout fast paths = scanNumber of each field, bit for
-//   bit: tests/base/field_reader_test.cpp, fuzz_trace_file (a model of the reader
-//   on the general path). The layout paths four fields a step (integers, AVX2) =
-//   the pair paths, values and stopping field: the reader's tests run with both
-//   steps (FieldReaderEachStep), fuzz_field_reader_steps.
-// - The field kernels (base/field_kernels.h: portable, AVX2, AVX-512; each forced
-//   where the processor has it) = numericValue of each field they read, and they
-//   stop where the layout's fields stop: tests/base/field_kernels_test.cpp,
-//   fuzz_field_kernel_portable/avx2/avx512. chosenFieldKernel puts none of them
-//   on the road here: none reads faster than the layout fast paths on the
-//   benchmark machine (bench/README.md).
+// - FieldReader's layout fast paths = scanNumber of each field, bit for bit:
+//   tests/base/field_reader_test.cpp, fuzz_trace_file (a model of the reader on
+//   the general path). The layout paths four fields a step (integers, AVX2) = the
+//   pair paths, values and stopping field: the reader's tests run with both steps
+//   (FieldReaderEachStep), fuzz_field_reader_steps.
+// - FieldReader's block path (readLines: blocks of eight data lines straight from
+//   the line reader's buffer; AVX2 and FMA, chosen at run time) = the line path,
+//   bit for bit, and it takes only whole blocks of its layout: the reader's tests
+//   with the block path on and off (FieldReaderBlockPath), fuzz_field_block. Its
+//   quotient fma(X, hi, X * lo) = the correctly rounded X / 10^k for every
+//   mantissa it takes (blockProvenDigits): bench/quotient_check.cpp, run by hand.
+//   Its measure of the values as it reads them (readLines with a ValueMeasure:
+//   the window's sum in sample order and its peak, which readTraceFile takes
+//   for the lines wholly in the window) = the line path's, and the sum of the
+//   values one after the other: FieldReaderBlockPath; tests/core/
+//   trace_file_test.cpp (WindowSumInSampleOrder, WindowPeakAsScaleTraceMeasuresIt).
 // - drawSampleRun from column extremes = rasterLine for every segment of the run,
 //   bit for bit (smooth, noisy, steep, clipped, NaN and infinite samples, pens of
 //   width 0 to 40, dotted, runs in pieces): tests/display/column_batch_test.cpp;

@@ -1,4 +1,4 @@
-// The trace reader's field reader: the numbers of one data line of fixed-width
+// The trace reader's field reader: the numbers of data lines of fixed-width
 // fields, as numericValue (text.h) reads each field, fast.
 //
 // A data line holds count fields of fieldWidth characters: field j is the text in
@@ -7,23 +7,24 @@
 // empty and reads 0. The fields of a line nearly always share a layout (the width,
 // where the point stands, whether a two-digit exponent ends them), and so do the
 // lines of a file. A FieldReader keeps the layout of the fields it read last as
-// its visible state, layout(), and reads a line by three roads, each taking up
-// where the one before stopped:
+// its visible state, layout(), and reads by three roads:
 //
-//   1. the kernel, a wider fast path chosen once when the reader is made (by the
-//      processor's features; none on a processor without one): the leading fields
-//      of the line, in any layout it takes;
+//   1. the block path (readLines; AVX2 and FMA, where the processor has both):
+//      whole blocks of blockLines lines taken straight from the line reader's
+//      buffer, each line exactly count fields of the reader's layout and its line
+//      end, the layout an integer or a fixed point whose quotient is proven exact
+//      (blockQuotientProven below); any other block goes line by line;
 //   2. the fast path of the reader's layout (one per layout shape: an integer, a
-//      fixed point at each place, a two-digit exponent; SSE2): the fields of that
-//      layout, two at a time (integers four at a time, AVX2, where the processor
+//      fixed point at each place, a two-digit exponent; SSE2): the fields of one
+//      line, two at a time (integers four at a time, AVX2, where the processor
 //      has it); at a field of another layout the reader takes that layout and
 //      goes on in it;
 //   3. the general path, scanNumber: any field that neither fast path takes.
 //
 // Every road gives the correctly rounded double of the field's number, the
 // double scanNumber gives, bit for bit (tests/base/field_reader_test.cpp and
-// the fuzz target fuzz_trace_file check it). The layout only steers the choice of
-// road, never a value.
+// the fuzz targets fuzz_field_reader_steps, fuzz_field_block and fuzz_trace_file
+// check it). The layout only steers the choice of road, never a value.
 #pragma once
 
 #include <cstddef>
@@ -32,22 +33,12 @@
 
 namespace plot {
 
-// How many bytes behind the end of a line the reader and its kernels may look at
-// (they never use what they hold). The line reader leaves this much room behind
-// every line (base/line_reader.h).
+class LineReader;
+
+// How many bytes behind the end of a line the reader may look at (it never uses
+// what they hold). The line reader leaves this much room behind every line and
+// behind its buffered bytes (base/line_reader.h).
 inline constexpr std::size_t fieldReadAhead = 32;
-
-// A kernel: parses the leading fields of a line of lineLength characters at line
-// (fieldReadAhead readable bytes behind its end), field j being columns
-// j * fieldWidth + 1 .. (j + 1) * fieldWidth cut short by the line end; writes
-// values[0 .. k) and returns k, the number of leading fields it parsed (0 .. count),
-// each the double scanNumber gives for it. The reader finishes the rest.
-using FieldKernel = std::size_t (*)(const char* line, std::size_t lineLength, std::size_t fieldWidth,
-                                    std::size_t count, double* values);
-
-// The kernel for this processor: the widest one it can run, or null when it can
-// run none (the reader's own roads then read every field).
-FieldKernel chosenFieldKernel();
 
 // How many fields a step the layout fast paths read: two (SSE2, every x86-64), or,
 // for an integer layout of up to 15 characters, four (AVX2). Both give the same
@@ -66,10 +57,49 @@ struct NumberLayout {
   bool operator==(const NumberLayout&) const = default;
 };
 
+// Whether readLines may take the block path: where the processor can (automatic),
+// or never (off: the line path alone, to compare the two).
+enum class BlockPath { automatic, off };
+
+// True where the processor has AVX2 and FMA (x86-64 builds): the block path runs.
+bool blockPathAvailable();
+
+// The block path's quotient: X / 10^k, for a mantissa X below 2^53 (exact in a
+// double) and 0 <= k <= 22, computed as fma(X, hi, X * lo) with hi = RN(10^-k) and
+// lo = RN(10^-k - hi). blockQuotient is the scalar form of what the block path
+// computes four at a time.
+struct PowerSplit {
+  double hi = 1;
+  double lo = 0;
+};
+PowerSplit powerSplitOf(int k);
+double blockQuotient(double x, int k);
+
+// The mantissas for which blockQuotient(X, k) is known to be the correctly
+// rounded X / 10^k: every X below 10^blockProvenDigits[k] (bench/quotient_check.cpp
+// tries each of them; 0 for a k not tried). The block path takes a layout only
+// when all its mantissas are among them; k = 0 (an integer) is X itself.
+inline constexpr int blockProvenDigits[] = {15, 11, 11, 11, 11, 11, 12, 11, 11, 11, 11, 11, 11};
+bool blockQuotientProven(int k, int digits);
+
+// The values read so far, measured as they are read: their sum, added in the
+// order of the values, and their peak, the largest magnitude (NaN passed over,
+// -0 as 0): what the trace reader measures of its window while it reads it.
+struct ValueMeasure {
+  double sum = 0;
+  double peak = 0;
+};
+
 class FieldReader {
  public:
-  // A step the processor cannot take (fours without AVX2) is taken as pairs.
-  explicit FieldReader(FieldKernel kernel = chosenFieldKernel(), LayoutStep step = chosenLayoutStep());
+  // Lines read a block at a time by the block path.
+  static constexpr std::size_t blockLines = 8;
+  // Lines of more fields than this go line by line.
+  static constexpr std::size_t blockFieldLimit = 32;
+
+  // A step the processor cannot take (fours without AVX2) is taken as pairs; the
+  // block path runs only where blockPathAvailable().
+  explicit FieldReader(LayoutStep step = chosenLayoutStep(), BlockPath block = BlockPath::automatic);
   ~FieldReader();
   FieldReader(const FieldReader&) = delete;
   FieldReader& operator=(const FieldReader&) = delete;
@@ -80,6 +110,26 @@ class FieldReader {
   // the usual line costs one call of the layout's fast path.
   void readLine(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values);
 
+  // Up to maxLines data lines of count fields from file into values (count a
+  // line, one line after the other), each read as readLine reads it; stops at the
+  // end of the file. Returns the number of lines read. file's cut length must be
+  // count * fieldWidth (the trace reader's): a longer line is one the block path
+  // leaves to the line path, which reads it cut. With measure, every value read
+  // is taken into it, in order (the block path adds them up as it makes them,
+  // which hides the additions' wait on each other behind the parsing).
+  std::size_t readLines(LineReader& file, std::size_t fieldWidth, std::size_t count, std::size_t maxLines,
+                        double* values, ValueMeasure* measure = nullptr);
+
+  // The block path alone: when text (size bytes, fieldReadAhead readable bytes
+  // behind them) begins with blockLines lines of exactly count fields of the
+  // reader's layout, each followed by '\n', writes their values (count a line)
+  // and returns blockLines; else returns 0, and values may hold anything. Always
+  // 0 where the block path is off.
+  // With measure, the values of a block taken are taken into it, in order; a
+  // block not taken leaves it as it was.
+  std::size_t readBlock(const char* text, std::size_t size, std::size_t fieldWidth, std::size_t count,
+                        double* values, ValueMeasure* measure = nullptr);
+
   // The layout of the fast path the next line is first tried in: that of the
   // fields read last by it; none before the first.
   NumberLayout layout() const;
@@ -88,21 +138,25 @@ class FieldReader {
   // reads the fields from field on while they are of the layout and returns how
   // many it read. Both are known only to field_reader.cpp.
   struct Layout;
+  // The block path's form of the layout, and the field offsets of a block; also
+  // known only to field_reader.cpp.
+  struct BlockLayout;
   using LayoutFields = std::size_t (*)(const char* field, std::size_t count, double* values,
                                        const Layout& layout);
 
  private:
   static constexpr std::size_t noFastPath = ~std::size_t{0};
 
-  // Every line but the usual one, from field from on; kernelTried: the kernel
-  // has had the line already.
+  // Every line but the usual one, from field from on.
   void readLineApart(std::string_view line, std::size_t fieldWidth, std::size_t count, double* values,
-                     std::size_t from, bool kernelTried);
+                     std::size_t from);
   std::size_t layoutFields(const char* line, std::size_t fieldWidth, std::size_t from, std::size_t whole,
                            double* values);
   void takeLayout(const Layout& layout);
 
-  FieldKernel kernel_;
+  bool blockOn_ = false;                // the block path may run
+  std::unique_ptr<BlockLayout> block_;  // its form of layout_ and the field offsets of a block
+  std::size_t blockPause_ = 0;          // lines to read by the line path before the next block
   bool byFour_ = false;                 // the layout fast paths four fields a step
   std::unique_ptr<Layout> layout_;      // the layout seen last, prepared (aligned for the vector registers)
   LayoutFields fields_ = nullptr;       // layout_'s fast path
@@ -112,16 +166,15 @@ class FieldReader {
 inline void FieldReader::readLine(std::string_view line, std::size_t fieldWidth, std::size_t count,
                                   double* values) {
   // The usual line: it holds all its fields whole, and they are of the width of
-  // the reader's layout. The kernel takes the leading fields, the layout's fast
-  // path what it leaves; whatever is left then goes apart.
+  // the reader's layout. The layout's fast path takes them; whatever it leaves
+  // goes apart.
   std::size_t span = 0;
   if (fieldWidth == fastWidth_ && !__builtin_mul_overflow(count, fieldWidth, &span) && span <= line.size()) {
-    std::size_t j = kernel_ != nullptr ? kernel_(line.data(), line.size(), fieldWidth, count, values) : 0;
-    if (j < count) j += fields_(line.data() + j * fieldWidth, count - j, values + j, *layout_);
-    if (j != count) readLineApart(line, fieldWidth, count, values, j, true);
+    const std::size_t j = fields_(line.data(), count, values, *layout_);
+    if (j != count) readLineApart(line, fieldWidth, count, values, j);
     return;
   }
-  readLineApart(line, fieldWidth, count, values, 0, false);
+  readLineApart(line, fieldWidth, count, values, 0);
 }
 
 }  // namespace plot

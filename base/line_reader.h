@@ -61,6 +61,16 @@ class LineReader {
     return nextLineSlow();
   }
 
+  // The bytes read but not yet taken as lines (possibly none), with linePadding
+  // readable bytes behind them: the field reader takes whole blocks of data lines
+  // from here (base/field_reader.h). Valid until the next call on this reader.
+  std::string_view buffered() const {
+    return begin_ < end_ ? std::string_view(buffer_.data() + begin_, end_ - begin_) : std::string_view();
+  }
+  // Takes the first count bytes of buffered() as read (count at most its size):
+  // whole lines, line ends included, so the next line starts behind them.
+  void consume(std::size_t count) { begin_ += count < end_ - begin_ ? count : end_ - begin_; }
+
   // Sets the cut length for the following lines (at least 1).
   void setMaxLineLength(std::size_t maxLineLength);
 

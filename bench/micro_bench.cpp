@@ -4,12 +4,12 @@
 //   fieldReader/WORKLOAD       the trace reader's FieldReader over data lines, per field
 //   fieldReader/STEP/WORKLOAD  the same with the layout paths two (pairs) or four
 //                              (fours) fields a step
+//   fieldBlock/WORKLOAD        the same lines through readBlock, blocks of eight lines
+//                              (the line path for any it does not take), per field
 //   readTraceFile/WORKLOAD     one trace file of the workload, per MB read
 //   drawLine/WORKLOAD/lwN      one polyline segment per item, through Display
 //                              (duvesk-600k: duvesk's XY curve of the workload)
 //   rasterLine/WORKLOAD/lwN    the same segments straight into the framebuffer
-//   fieldKernel/KERNEL/WORKLOAD  the same lines through a FieldReader with that kernel
-//                              in front of its own roads, per field
 //   drawSampleRun/WORKLOAD/lwN  kalvane's polyline of the workload drawn from column
 //                              extremes, straight into the framebuffer, per sample
 //   writePng/WxH               kalvane-smooth's twelve traces drawn on a WxH picture,
@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "base/convert.h"
-#include "base/field_kernels.h"
 #include "base/field_reader.h"
 #include "base/text.h"
 #include "bench/workloads.h"
@@ -175,12 +174,11 @@ DataLines dataLinesOf(const std::string& workload) {
 }
 
 // Every line read by one reader a round (one reader per trace file, as
-// readTraceFile has), with the given kernel and step; the items are the samples.
-void readLinesCase(benchmark::State& state, const DataLines& lines, plot::FieldKernel kernel,
-                   plot::LayoutStep step) {
+// readTraceFile has), with the given step; the items are the samples.
+void readLinesCase(benchmark::State& state, const DataLines& lines, plot::LayoutStep step) {
   std::vector<double> values(lines.perLine);
   for (auto _ : state) {
-    plot::FieldReader reader(kernel, step);
+    plot::FieldReader reader(step);
     double sum = 0;
     for (const std::size_t start : lines.starts) {
       reader.readLine(std::string_view(lines.text.data() + start, lines.perLine * lines.width), lines.width,
@@ -193,20 +191,43 @@ void readLinesCase(benchmark::State& state, const DataLines& lines, plot::FieldK
 }
 
 void fieldReaderCase(benchmark::State& state, std::string workload, plot::LayoutStep step) {
-  readLinesCase(state, dataLinesOf(workload), plot::chosenFieldKernel(), step);
+  readLinesCase(state, dataLinesOf(workload), step);
 }
 
-// ---- fieldKernel ---------------------------------------------------------------
+// ---- fieldBlock ----------------------------------------------------------------
 
-// The reader with this kernel in front of its own roads, as chosenFieldKernel
-// would put it there.
-void fieldKernelCase(benchmark::State& state, std::string workload, plot::FieldKernelKind kind) {
-  const plot::FieldKernel kernel = plot::fieldKernel(kind);
-  if (kernel == nullptr) {
-    state.SkipWithError("this processor lacks the kernel");
+// The lines as readLines takes them from the read buffer: a block of eight at a
+// time where the block path takes it, else a line by the line path.
+void fieldBlockCase(benchmark::State& state, std::string workload) {
+  if (!plot::blockPathAvailable()) {
+    state.SkipWithError("this processor lacks AVX2 or FMA: no block path");
     return;
   }
-  readLinesCase(state, dataLinesOf(workload), kernel, plot::chosenLayoutStep());
+  const DataLines lines = dataLinesOf(workload);
+  const std::size_t blockValues = plot::FieldReader::blockLines * lines.perLine;
+  std::vector<double> values(blockValues);
+  std::size_t taken = 0;
+  for (auto _ : state) {
+    plot::FieldReader reader;
+    double sum = 0;
+    const std::size_t end = lines.text.size() - plot::fieldReadAhead;
+    for (std::size_t n = 0; n < lines.starts.size();) {
+      const std::size_t start = lines.starts[n];
+      if (reader.readBlock(lines.text.data() + start, end - start, lines.width, lines.perLine,
+                           values.data()) != 0) {
+        n += plot::FieldReader::blockLines;
+        ++taken;
+      } else {
+        reader.readLine(std::string_view(lines.text.data() + start, lines.perLine * lines.width), lines.width,
+                        lines.perLine, values.data());
+        ++n;
+      }
+      sum += values[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["blocks"] = static_cast<double>(taken) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.samples));
 }
 
 // ---- readTraceFile -------------------------------------------------------------
@@ -461,11 +482,9 @@ void registerAll() {
       benchmark::RegisterBenchmark((std::string("fieldReader/") + name + "/" + w).c_str(), fieldReaderCase,
                                    std::string(w), step)
           ->Unit(benchmark::kMillisecond);
-  for (const plot::FieldKernelKind kind : plot::allFieldKernels)
-    for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
-      benchmark::RegisterBenchmark(("fieldKernel/" + std::string(plot::nameOf(kind)) + "/" + w).c_str(),
-                                   fieldKernelCase, std::string(w), kind)
-          ->Unit(benchmark::kMillisecond);
+  for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15"})
+    benchmark::RegisterBenchmark((std::string("fieldBlock/") + w).c_str(), fieldBlockCase, std::string(w))
+        ->Unit(benchmark::kMillisecond);
   for (const char* w : {"kalvane-smooth", "kalvane-noise", "kalvane-i7", "kalvane-e15", "duvesk-600k"})
     benchmark::RegisterBenchmark((std::string("readTraceFile/") + w).c_str(), readTraceFileCase,
                                  std::string(w))

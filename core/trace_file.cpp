@@ -165,14 +165,34 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
       // The usual layout: each line whole, cut behind its last field, the fields
       // read in place; fields that start past the line's end read 0.
       file.setMaxLineLength(static_cast<std::size_t>(perLine * width));
+      // The lines that hold perLine samples of the limit are read a few at a time
+      // (whole blocks of them straight from the read buffer, where the field
+      // reader can); the last, shorter one, if any, alone.
       FieldReader fields;
-      for (; i <= limit; i += perLine) {
-        if (file.atEnd()) break;
-        const auto count = static_cast<std::size_t>(std::min(perLine, limit - i + 1));
-        fields.readLine(file.nextLine(), fieldWidth, count, samples + i);
-        // While the line's samples are at hand; the sum's latency hides behind the
-        // reading of the next line.
-        measureWindowPart(window, samples, std::max(i, windowStart), i + static_cast<int64_t>(count) - 1);
+      constexpr int64_t linesAtOnce = static_cast<int64_t>(FieldReader::blockLines);
+      while (i <= limit) {
+        const int64_t fullLines = (limit - i + 1) / perLine;
+        int64_t read = 0;
+        // Lines wholly in the window are measured by the field reader as it reads
+        // them (in order: the same sum and peak).
+        const bool inWindow = i >= windowStart;
+        if (fullLines > 0) {
+          const auto lines = static_cast<std::size_t>(std::min(fullLines, linesAtOnce));
+          ValueMeasure measured{window.sum, window.peak};
+          read = perLine *
+                 static_cast<int64_t>(fields.readLines(file, fieldWidth, static_cast<std::size_t>(perLine),
+                                                       lines, samples + i, inWindow ? &measured : nullptr));
+          if (inWindow) window = {measured.sum, measured.peak};
+        } else if (!file.atEnd()) {
+          fields.readLine(file.nextLine(), fieldWidth, static_cast<std::size_t>(limit - i + 1), samples + i);
+          read = limit - i + 1;
+        }
+        if (read == 0) break;
+        // The window's part of the lines not measured above, while their samples
+        // are at hand.
+        if (!inWindow || fullLines == 0)
+          measureWindowPart(window, samples, std::max(i, windowStart), i + read - 1);
+        i += read;
       }
     } else {
       std::string number;

@@ -1,4 +1,5 @@
-// PNG files of a Framebuffer (png.h), with libpng.
+// PNG files of a Framebuffer (png.h), with libpng; the image data deflated by
+// ISA-L where the build has it (PLOT_HAVE_ISAL), else by libpng with zlib.
 //
 // libpng reports errors by longjmp back to the setjmp of the function that drives it.
 // That function (encode) therefore holds no C++ object with a destructor
@@ -11,9 +12,18 @@
 #include <libpng16/png.h>
 #include <zlib.h>
 
+#if defined(PLOT_HAVE_ISAL)
+#include <isa-l/igzip_lib.h>
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+#endif
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -39,18 +49,17 @@ void flushNothing(png_structp) {}
 // Encoder settings. A plot is mostly white with thin lines in a few colours: the Up
 // filter turns every row that repeats the one above into zeros, and run-length
 // matching (Z_RLE, distance 1 only) finds the long runs of zeros and of white that
-// make up most of the picture. At 1920x1080 and 3840x2160 this encodes about 5
-// times faster than libpng's defaults (level 6, a filter chosen per row), for files
-// 1.3 to 1.8 times as large at 1920x1080 and 1024x768 (1.0 to 1.4 at 3840x2160); the
-// decoded pixels are the same, as with any setting.
+// make up most of the picture; deflate at level 1. The decoded pixels are the same
+// with any setting (bench/README.md has what each costs).
 //
 // A picture whose every pixel is grey (red = green = blue: black lines and text on
 // white) is written as 8-bit grey, one byte a pixel instead of three, with the same
-// settings: duvesk's picture at 1920x1080 (242 greys; micro-benchmark
-// writePng/duvesk-600k) encodes in 12 ms instead of 25 ms, into 169 kB instead of
-// 295 kB, and decodes to the same pixels. A picture
-// with any colour in it stays RGB; the search for its first coloured pixel reads the
-// picture at most once (0.2 to 0.3 ms at 1920x1080).
+// settings, and decodes to the same pixels. A picture with any colour in it stays
+// RGB; the search for its first coloured pixel reads the picture at most once.
+//
+// Where the build has ISA-L the image data, rows filtered the same way, are
+// deflated by its level 1 (faster than zlib's, for files somewhat larger) and
+// handed to libpng as IDAT chunks; libpng writes every other chunk.
 constexpr int compressionLevel = 1;
 constexpr int rowFilter = PNG_FILTER_UP;
 constexpr int compressionStrategy = Z_RLE;
@@ -146,11 +155,155 @@ std::vector<png_text> textChunks(const PngInfo& info, std::vector<ChunkText>& wo
   return chunks;
 }
 
-// Writes fb row by row, each converted into row (1 byte a pixel when grey, else 3)
-// just before libpng takes it, so the picture is never held twice; texts are the
-// text chunks, written with the pHYs chunk before the image data.
+#if defined(PLOT_HAVE_ISAL)
+
+// What the ISA-L road works in, held by writePng (encode holds nothing with a
+// destructor): the deflate stream, its level buffer, the filtered rows waiting
+// to be deflated, and the deflated bytes waiting to go out as an IDAT chunk.
+struct IsalDeflate {
+  isal_zstream stream{};
+  std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+  std::vector<uint8_t> rows;
+  std::vector<uint8_t> out = std::vector<uint8_t>(std::size_t{256} << 10);
+};
+
+// ISA-L's AVX-512 and AVX2 code leaves the upper halves of the vector registers
+// dirty, which makes the SSE code after it (ours, zlib's) run at half speed until
+// they are cleared; so every call into it is followed by vzeroupper (where the
+// processor has AVX: elsewhere ISA-L uses no such registers and the instruction
+// does not exist).
+void clearUpperVectorState() {
+#if defined(__x86_64__)
+  static const bool hasAvx = __builtin_cpu_supports("avx");
+  if (hasAvx) asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
+#if defined(__x86_64__)
+// The pixels of a row from the start, four at a time, Up-filtered as RGB into out
+// (see filteredRow): each store writes 16 bytes of which 12 are the four pixels';
+// returns how many pixels it took (a multiple of four).
+[[gnu::target("ssse3")]] std::size_t filteredRgbBySsse3(const Rgb* p, const Rgb* above, std::size_t width,
+                                                        uint8_t* out) {
+  // Of each pixel (blue, green, red, 0 in memory) red, green, blue.
+  const __m128i toRgb = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::size_t x = 0;
+  for (; x + 4 <= width; x += 4, out += 12) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+    if (above != nullptr) d = _mm_sub_epi8(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(d, toRgb));
+  }
+  return x;
+}
+#endif
+
+// The deflated bytes so far as one IDAT chunk.
+void writeImageChunk(png_structp png, IsalDeflate& d) {
+  const std::size_t size = d.out.size() - d.stream.avail_out;
+  if (size > 0) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), d.out.data(), size);
+  d.stream.next_out = d.out.data();
+  d.stream.avail_out = static_cast<uint32_t>(d.out.size());
+}
+
+// Deflates what d.rows holds (the last of the picture when last), writing a
+// chunk whenever the output is full. A stream in an error state ends the
+// encoding through libpng's error path.
+void deflateRows(png_structp png, IsalDeflate& d, std::size_t size, bool last) {
+  d.stream.next_in = d.rows.data();
+  d.stream.avail_in = static_cast<uint32_t>(size);
+  d.stream.end_of_stream = last ? 1 : 0;
+  for (;;) {
+    const int status = isal_deflate(&d.stream);
+    clearUpperVectorState();
+    if (status != COMP_OK) png_error(png, "deflate failed");
+    const bool done = last ? d.stream.internal_state.state == ZSTATE_END : d.stream.avail_in == 0;
+    if (d.stream.avail_out == 0 || (done && last)) writeImageChunk(png, d);
+    if (done) return;
+  }
+}
+
+// Row y of fb Up-filtered into out, its filter byte first: each byte the
+// difference (modulo 256) of the pixel's byte and that of the pixel above (0 above
+// the first row), as RGB, or as grey (the blue byte) when grey. The four bytes of
+// a pixel are subtracted at once, no borrow crossing from one to the next. Up to
+// 4 bytes behind the row may be overwritten (the caller's buffer has room).
+void filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __restrict out) {
+  const auto width = static_cast<std::size_t>(fb.width());
+  const Rgb* __restrict p = fb.data() + y * width;
+  const Rgb* __restrict above = y > 0 ? p - width : nullptr;
+  *out++ = 2;  // Up
+  if (grey) {
+    if (above == nullptr) {
+      for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(p[x]);
+    } else {
+      for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(p[x] - above[x]);
+    }
+    return;
+  }
+  std::size_t x = 0;
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) x = filteredRgbBySsse3(p, above, width, out);
+  out += 3 * x;
+#endif
+  constexpr uint32_t high = 0x80808080;
+  for (; x < width; ++x, out += 3) {
+    const uint32_t a = p[x];
+    const uint32_t b = above == nullptr ? 0 : above[x];
+    const uint32_t d = ((a | high) - (b & ~high)) ^ ((a ^ ~b) & high);
+    out[0] = static_cast<uint8_t>(d >> 16);
+    out[1] = static_cast<uint8_t>(d >> 8);
+    out[2] = static_cast<uint8_t>(d);
+  }
+}
+
+// The image data of fb through ISA-L: each row Up-filtered straight from the
+// framebuffer into d.rows, a batch of rows deflated at a time.
+void writeImageIsal(png_structp png, const Framebuffer& fb, bool grey, IsalDeflate& d) {
+  const auto height = static_cast<std::size_t>(fb.height());
+  const std::size_t rowBytes = static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3);
+  const std::size_t batch = std::max<std::size_t>(1, (std::size_t{128} << 10) / (rowBytes + 1));
+  d.rows.resize(batch * (rowBytes + 1) + 4);  // room for filteredRow's last store
+  const std::size_t batchBytes = batch * (rowBytes + 1);
+  isal_deflate_init(&d.stream);
+  clearUpperVectorState();
+  d.stream.level = 1;
+  d.stream.level_buf = d.levelBuffer.data();
+  d.stream.level_buf_size = static_cast<uint32_t>(d.levelBuffer.size());
+  d.stream.gzip_flag = IGZIP_ZLIB;  // IDAT holds a zlib stream
+  d.stream.next_out = d.out.data();
+  d.stream.avail_out = static_cast<uint32_t>(d.out.size());
+  std::size_t filled = 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    filteredRow(fb, y, grey, d.rows.data() + filled);
+    filled += rowBytes + 1;
+    if (filled == batchBytes || y + 1 == height) {
+      deflateRows(png, d, filled, y + 1 == height);
+      filled = 0;
+    }
+  }
+}
+
+#else
+
+struct IsalDeflate {};
+
+#endif
+
+bool isalBuilt() {
+#if defined(PLOT_HAVE_ISAL)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Writes fb row by row, so the picture is never held twice: by ISA-L when isal is
+// given (see writeImageIsal), else by libpng with zlib, each row converted into
+// row (1 byte a pixel when grey, else 3) just before libpng takes it; texts are
+// the text chunks, written with the pHYs chunk before the image data.
 bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned char* row,
-            uint32_t pixelsPerMetre, std::vector<png_text>& texts) {
+            uint32_t pixelsPerMetre, std::vector<png_text>& texts, IsalDeflate* isal) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -172,6 +325,19 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned cha
   if (pixelsPerMetre != 0) png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
   if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
+#if defined(PLOT_HAVE_ISAL)
+  if (isal != nullptr) {
+    writeImageIsal(png, fb, grey, *isal);
+    // png_write_end refuses a file whose IDAT chunks it did not deflate itself
+    // ("No IDATs written"), so the end chunk goes the way the IDAT chunks went;
+    // every chunk before the image data png_write_info has written.
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    return true;
+  }
+#else
+  (void)isal;
+#endif
   for (std::size_t y = 0; y < static_cast<std::size_t>(fb.height()); ++y) {
     if (grey) {
       greyRow(fb, y, row);
@@ -187,7 +353,9 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned cha
 
 }  // namespace
 
-WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info) {
+bool fastDeflateBuilt() { return isalBuilt(); }
+
+WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info, PngDeflate deflate) {
   if (fb.empty()) return WriteOutcome::emptyPicture;
   const bool grey = allGrey(fb);
   std::vector<unsigned char> row(static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3));
@@ -207,7 +375,9 @@ WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info)
     }
   } watch{sink, &sinkFailed};
   const ByteSink watched{&watch, &Watch::write};
-  if (encode(watched, fb, grey, row.data(), info.pixelsPerMetre, texts)) {
+  std::unique_ptr<IsalDeflate> isal;
+  if (deflate == PngDeflate::fastest && isalBuilt()) isal = std::make_unique<IsalDeflate>();
+  if (encode(watched, fb, grey, row.data(), info.pixelsPerMetre, texts, isal.get())) {
     return WriteOutcome::written;
   }
   // With a consistent 8-bit picture the encoder itself fails only for want of memory.

@@ -13,6 +13,14 @@ namespace plot {
 
 enum class WriteOutcome { written, emptyPicture, sinkFailed };
 
+// How the image data are deflated: the fastest way the build has (ISA-L where it
+// was found, else zlib), or zlib through libpng (to compare the two: both decode
+// to the same pixels).
+enum class PngDeflate { fastest, zlib };
+
+// True when the build has ISA-L: PngDeflate::fastest deflates with it.
+bool fastDeflateBuilt();
+
 // What a PNG says besides its pixels, all written before the image data.
 struct PngInfo {
   // The pHYs chunk, the same for both axes: 40 pixels a centimetre on the screen
@@ -31,7 +39,8 @@ struct PngInfo {
 // grey when every pixel has red = green = blue, else 8-bit RGB; either decodes to
 // the pixels of fb, whatever info says. Throws std::bad_alloc when the encoder runs
 // out of memory.
-WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info = {});
+WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info = {},
+                      PngDeflate deflate = PngDeflate::fastest);
 
 // The same into a file, written whole or not at all (base/atomic_output.h): false
 // when it cannot be written (the file as it was stays) or fb is empty.

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bytes.resize(line.size() + plot::fieldReadAhead, '7');
   for (const plot::LayoutStep step : {plot::LayoutStep::pairs, plot::LayoutStep::fours}) {
     const char* which = step == plot::LayoutStep::pairs ? "pairs" : "fours";
-    plot::FieldReader reader(nullptr, step);
+    plot::FieldReader reader(step, plot::BlockPath::off);
     check(reader, bytes, line, width, count, which);  // a new reader
     check(reader, bytes, line, width, count, which);  // in the layout the line left
   }

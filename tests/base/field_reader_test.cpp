@@ -1,16 +1,20 @@
-// Tests of the field reader: every road (the kernel, the fast path of each
-// layout two and four fields a step, the general path) against numericValue of
-// each field, bit for bit, and the layout the reader keeps as its state.
+// Tests of the field reader: every road (the block path on and off, the fast
+// path of each layout two and four fields a step, the general path) against
+// numericValue of each field, bit for bit, and the layout the reader keeps as
+// its state.
 #include "base/field_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,10 +22,13 @@
 #include <vector>
 
 #include "base/convert.h"
+#include "base/line_reader.h"
 #include "base/text.h"
 
 namespace plot {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Same double, bit for bit (tells -0 from 0).
 bool sameDouble(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
@@ -130,11 +137,11 @@ TEST_P(FieldReaderEachStep, Table) {
   };
   // Each line by a fresh reader, and all of them by one reader, whose layout
   // carries over from line to line.
-  FieldReader shared(chosenFieldKernel(), step());
+  FieldReader shared(step());
   for (const Case& c : cases) {
     std::string padded = std::string(c.line) + std::string(fieldReadAhead, '9');
     std::vector<double> values(c.count, 99.0);
-    FieldReader fresh(chosenFieldKernel(), step());
+    FieldReader fresh(step());
     fresh.readLine(std::string_view(padded.data(), c.line.size()), c.width, c.count, values.data());
     for (std::size_t j = 0; j < c.count; ++j) {
       EXPECT_TRUE(sameDouble(values[j], c.values[j])) << c.note << ": field " << j << " is " << values[j];
@@ -150,7 +157,7 @@ TEST_P(FieldReaderEachStep, Table) {
 // other, as different files would.
 TEST_P(FieldReaderEachStep, LinesOfOneLayoutAndTheirNeighbours) {
   std::mt19937_64 random(41);
-  FieldReader reader(chosenFieldKernel(), step());
+  FieldReader reader(step());
   constexpr std::string_view replacements = " -+.09eE,x";
   for (std::size_t width = 1; width <= 16; ++width) {
     for (const bool exponent : {false, true}) {
@@ -197,7 +204,7 @@ TEST_P(FieldReaderEachStep, LinesOfOneLayoutAndTheirNeighbours) {
 // path: every field must read as numericValue reads it.
 TEST_P(FieldReaderEachStep, MatchesNumericValueOnRandomLines) {
   std::mt19937_64 random(29);
-  FieldReader reader(chosenFieldKernel(), step());
+  FieldReader reader(step());
   constexpr std::string_view alphabet = "   0123456789012345678901234567890123456789+-..eEx\t";
   std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
   std::uniform_int_distribution<std::size_t> width(1, 20);
@@ -244,7 +251,7 @@ TEST_P(FieldReaderEachStep, KeepsTheLayoutOfTheLastFieldsAsItsState) {
       {"                  1.25", 22, 1, {15, Kind::exponent, 3}, "wider than 16: the general path"},
       {"     1.500000      -123456", 13, 2, {13, Kind::integer, -1}, "the layout changes within a line"},
   };
-  FieldReader reader(chosenFieldKernel(), step());
+  FieldReader reader(step());
   EXPECT_EQ(reader.layout(), NumberLayout{}) << "a new reader";
   for (const Case& c : cases) {
     const std::string padded = std::string(c.line) + std::string(fieldReadAhead, ' ');
@@ -255,49 +262,193 @@ TEST_P(FieldReaderEachStep, KeepsTheLayoutOfTheLastFieldsAsItsState) {
   }
 }
 
-// A kernel parses some leading fields and the reader finishes the line: whatever
-// the kernel takes (nothing, one field, all, the cut field too), the values are
-// those of a reader without one.
-std::size_t generalFields(const char* line, std::size_t lineLength, std::size_t width, std::size_t count,
-                          double* values, std::size_t most) {
-  std::size_t j = 0;
-  for (; j < count && j < most && j * width < lineLength; ++j) {
-    values[j] = numericValue(std::string_view(line + j * width, std::min(width, lineLength - j * width)));
-  }
-  return j;
+// ---- the block path ----------------------------------------------------------
+
+// Where the processor lacks AVX2 or FMA the block path never runs: its tests
+// say so and skip.
+#define SKIP_WITHOUT_BLOCK_PATH() \
+  if (!blockPathAvailable()) GTEST_SKIP() << "this processor lacks AVX2 or FMA: no block path"
+
+fs::path freshDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::path(::testing::TempDir()) / "base-field-reader" / info->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
 }
 
-TEST(FieldReader, FinishesTheLinesThatAKernelBegins) {
-  const FieldKernel kernels[] = {
-      [](const char*, std::size_t, std::size_t, std::size_t, double*) -> std::size_t { return 0; },
-      [](const char* l, std::size_t n, std::size_t w, std::size_t c, double* v) {
-        return generalFields(l, n, w, c, v, 1);
-      },
-      [](const char* l, std::size_t n, std::size_t w, std::size_t c, double* v) {
-        return generalFields(l, n, w, c, v, 3);
-      },
-      [](const char* l, std::size_t n, std::size_t w, std::size_t c, double* v) {
-        return generalFields(l, n, w, c, v, c);
-      },
+// Every data line of the text read by readLines (count fields a line, the line
+// reader's cut at count * width, as the trace reader sets it), in steps of up to
+// eight lines; the values measured as they are read into measure.
+std::vector<double> readAllLines(const fs::path& path, std::size_t width, std::size_t count, BlockPath block,
+                                 ValueMeasure& measure) {
+  LineReader file(count * width);
+  EXPECT_TRUE(file.open(path));
+  FieldReader reader(chosenLayoutStep(), block);
+  std::vector<double> values;
+  for (;;) {
+    const std::size_t at = values.size();
+    values.resize(at + 8 * count, 1234.5);
+    const std::size_t lines = reader.readLines(file, width, count, 8, values.data() + at, &measure);
+    values.resize(at + lines * count);
+    if (lines == 0) return values;
+  }
+}
+
+// A field of the layout (width, point; -1: an integer), random digits from a
+// random place, a minus now and then, zeros too.
+std::string fieldOf(std::mt19937_64& random, std::size_t width, int point) {
+  std::string field(width, ' ');
+  const std::size_t first = std::uniform_int_distribution<std::size_t>(0, width - 1)(random);
+  const bool zero = random() % 8 == 0;
+  for (std::size_t k = first; k < width; ++k) field[k] = zero ? '0' : static_cast<char>('0' + random() % 10);
+  if (point >= 0) field[static_cast<std::size_t>(point)] = '.';
+  const std::size_t minusAt = std::min(first, point >= 0 ? static_cast<std::size_t>(point) : width - 1);
+  if (minusAt > 0 && random() % 2 == 0) field[minusAt - 1] = '-';
+  return field;
+}
+
+// Files of many layouts, the block path on and off: the same doubles bit for bit,
+// each numericValue of its field, and the same measure of them; regular blocks, and blocks broken by one
+// changed character, a line end out of place (CR LF, trailing blanks, a short
+// line), or the end of the file; the read buffer ends inside a block too (the
+// files are larger than it).
+TEST(FieldReaderBlockPath, ReadsFilesAsTheLinePathDoes) {
+  SKIP_WITHOUT_BLOCK_PATH();
+  std::mt19937_64 random(7);
+  const fs::path dir = freshDir();
+  constexpr std::string_view replacements = " -+.09eEx\n\r";
+  struct Layout {
+    std::size_t width;
+    int point;
   };
-  const std::string_view lines[] = {
-      "     0.361487    -0.315536     0.136664    -0.344137     0.398279",
-      "     1.500000      -123456    +2.500000     -.250000",
-      "     0.361487    -0.3",
-  };
-  for (std::size_t k = 0; k < std::size(kernels); ++k) {
-    FieldReader withKernel(kernels[k]);
-    FieldReader without(nullptr);
-    for (const std::string_view line : lines) {
-      const std::string padded = std::string(line) + std::string(fieldReadAhead, '8');
-      std::vector<double> expected(6, 99.0);
-      std::vector<double> values(6, 99.0);
-      without.readLine(std::string_view(padded.data(), line.size()), 13, 6, expected.data());
-      withKernel.readLine(std::string_view(padded.data(), line.size()), 13, 6, values.data());
-      for (std::size_t j = 0; j < values.size(); ++j) {
-        EXPECT_TRUE(sameDouble(values[j], expected[j]))
-            << "kernel " << k << ", field " << j << " of " << line;
+  const Layout layouts[] = {{13, 6}, {13, 0}, {13, 11}, {7, -1}, {15, -1}, {16, -1}, {1, -1},
+                            {10, 3}, {12, 1}, {14, 6},  {16, 8}, {2, 0},   {5, 3}};
+  for (const Layout& layout : layouts) {
+    for (const std::size_t count : {std::size_t{1}, std::size_t{5}, std::size_t{10}}) {
+      std::string text;
+      std::vector<std::string> fields;
+      const std::size_t lineCount = 1200 + random() % 900;
+      for (std::size_t n = 0; n < lineCount; ++n) {
+        std::string line;
+        for (std::size_t j = 0; j < count; ++j) line += fieldOf(random, layout.width, layout.point);
+        const uint64_t damage = random() % 40;
+        if (damage == 0) line[random() % line.size()] = replacements[random() % replacements.size()];
+        if (damage == 1) line += "\r";
+        if (damage == 2) line += "  ";
+        if (damage == 3) line.resize(random() % line.size());
+        text += line + "\n";
       }
+      if (random() % 2 == 0) text.pop_back();  // a last line without its line end
+      const fs::path path = dir / ("w" + std::to_string(layout.width) + "c" + std::to_string(count));
+      std::ofstream(path, std::ios::binary) << text;
+
+      ValueMeasure blockMeasure{0.25, 0.5};
+      ValueMeasure lineMeasure{0.25, 0.5};
+      const std::vector<double> block =
+          readAllLines(path, layout.width, count, BlockPath::automatic, blockMeasure);
+      const std::vector<double> line = readAllLines(path, layout.width, count, BlockPath::off, lineMeasure);
+      ASSERT_EQ(block.size(), line.size());
+      for (std::size_t k = 0; k < block.size(); ++k) {
+        ASSERT_TRUE(sameDouble(block[k], line[k]))
+            << "width " << layout.width << ", point " << layout.point << ", count " << count << ": value "
+            << k << " is " << block[k] << " by the block path, " << line[k] << " by the line path";
+      }
+      // The measure: the sum in the order of the values, the largest magnitude.
+      double sum = 0.25;
+      double peak = 0.5;
+      for (const double v : line) {
+        sum += v;
+        peak = std::max(peak, std::fabs(v));
+      }
+      EXPECT_TRUE(sameDouble(blockMeasure.sum, sum) && sameDouble(lineMeasure.sum, sum))
+          << "width " << layout.width << ", count " << count << ": sums " << blockMeasure.sum << ", "
+          << lineMeasure.sum << ", " << sum;
+      EXPECT_TRUE(sameDouble(blockMeasure.peak, peak) && sameDouble(lineMeasure.peak, peak));
+      // The line path against numericValue, field by field of the lines as cut.
+      LineReader file(count * layout.width);
+      ASSERT_TRUE(file.open(path));
+      for (std::size_t n = 0; !file.atEnd(); ++n) {
+        const std::string_view l = file.nextLine();
+        for (std::size_t j = 0; j < count; ++j) {
+          const std::string_view field =
+              j * layout.width < l.size() ? l.substr(j * layout.width, layout.width) : std::string_view();
+          ASSERT_TRUE(sameDouble(line[n * count + j], numericValue(field))) << "\"" << field << "\"";
+        }
+      }
+    }
+  }
+}
+
+// The block path takes a regular block of its layout, with the values
+// numericValue gives, and leaves every other one to the line path: a layout it
+// does not take, a field not of the layout, a line end out of place, a text
+// shorter than a block, or the path switched off.
+TEST(FieldReaderBlockPath, TakesOnlyWholeBlocksOfItsLayout) {
+  SKIP_WITHOUT_BLOCK_PATH();
+  const auto blockOf = [](std::string_view line) {
+    std::string text;
+    for (std::size_t n = 0; n < FieldReader::blockLines; ++n) text += std::string(line) + "\n";
+    return text;
+  };
+  struct Case {
+    std::string_view first;  // read by the line path first: the reader's layout
+    std::string text;
+    std::size_t width;
+    std::size_t count;
+    bool taken;
+    const char* note;
+  };
+  const std::string smooth = "     0.361487    -0.315536    -0.000000     -.344137      .250000";
+  const std::string tail = blockOf(smooth);
+  const Case cases[] = {
+      {smooth, tail, 13, 5, true, "f13.6, the layout of the bench's files"},
+      {"     -7", blockOf("     -7      0     -0 123456"), 7, 4, true, "i7: -0 keeps its sign"},
+      {"  1.2345678E+02", blockOf("  1.2345678E+02 -9.8765432e-03"), 15, 2, false, "an exponent layout"},
+      {"    0.12345678", blockOf("    0.12345678"), 14, 1, false, "thirteen digits: not proven"},
+      {"999999999999999.", blockOf("999999999999999."), 16, 1, false, "a point in the last place"},
+      {"", blockOf(smooth), 13, 5, false, "a reader without a layout"},
+      {smooth, blockOf(smooth).replace(200, 1, "+"), 13, 5, false, "a plus sign"},
+      {smooth, blockOf(smooth).replace(72, 1, "1"), 13, 5, false, "a digit in the point's place"},
+      {smooth, blockOf(smooth).replace(20, 1, " "), 13, 5, false, "a blank among the digits"},
+      {smooth, blockOf(smooth).replace(65, 1, "\r"), 13, 5, false, "CR LF"},
+      {smooth, blockOf(smooth + " "), 13, 5, false, "a blank behind the last field"},
+      {smooth, blockOf(smooth).substr(0, 7 * 66 + 65), 13, 5, false, "the text ends inside the block"},
+      {smooth, blockOf(smooth), 13, 6, false, "lines shorter than six fields"},
+  };
+  for (const BlockPath path : {BlockPath::automatic, BlockPath::off}) {
+    for (const Case& c : cases) {
+      FieldReader reader(chosenLayoutStep(), path);
+      std::vector<double> values(FieldReader::blockLines * c.count + 1, 99.0);
+      if (!c.first.empty()) {
+        const std::string padded = std::string(c.first) + std::string(fieldReadAhead, ' ');
+        reader.readLine(std::string_view(padded.data(), c.first.size()), c.width, 1, values.data());
+      }
+      const std::string padded = c.text + std::string(fieldReadAhead, '5');
+      const std::size_t taken =
+          reader.readBlock(padded.data(), c.text.size(), c.width, c.count, values.data());
+      const bool expected = c.taken && path == BlockPath::automatic;
+      ASSERT_EQ(taken, expected ? FieldReader::blockLines : 0) << c.note;
+      for (std::size_t k = 0; expected && k < FieldReader::blockLines * c.count; ++k) {
+        const std::size_t line = k / c.count;
+        const std::size_t j = k % c.count;
+        const std::string_view field =
+            std::string_view(c.text).substr(line * (c.count * c.width + 1) + j * c.width, c.width);
+        EXPECT_TRUE(sameDouble(values[k], numericValue(field))) << c.note << ": \"" << field << "\"";
+      }
+      EXPECT_EQ(values.back(), 99.0) << c.note << ": nothing written behind the block";
+    }
+  }
+}
+
+// The quotient of the block path at the edges of its mantissas: against the
+// correctly rounded division (the whole range is tried by bench/quotient_check).
+TEST(FieldReaderBlockPath, QuotientIsTheCorrectlyRoundedDivision) {
+  for (int k = 1; k < static_cast<int>(std::size(blockProvenDigits)); ++k) {
+    const double top = exactPowersOfTen[static_cast<std::size_t>(blockProvenDigits[k])];
+    for (const double x : {0.0, 1.0, 3.0, 7.0, 999999.0, 361487.0, top - 1, top - 2, std::floor(top / 3)}) {
+      EXPECT_TRUE(sameDouble(blockQuotient(x, k), x / exactPowersOfTen[static_cast<std::size_t>(k)]))
+          << x << " / 10^" << k;
     }
   }
 }

@@ -1,11 +1,12 @@
 // Tests of the PNG files: a round trip of an asymmetric picture, grey pictures
-// written as grey and any colour as RGB, the other pixel formats on reading, and
-// corrupt or missing files.
+// written as grey and any colour as RGB, both deflates, the other pixel formats
+// on reading, and corrupt or missing files.
 #include "display/png.h"
 
 #include <gtest/gtest.h>
 #include <libpng16/png.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,98 @@ TEST(Png, RefusesCorruptAndMissingFiles) {
   Framebuffer fb;
   EXPECT_FALSE(readPng(scratch("does-not-exist.png"), fb));
   EXPECT_FALSE(readPng(testing::TempDir(), fb)) << "a directory";
+}
+
+// A sink into memory that fails once it holds more than limit bytes.
+struct MemorySink {
+  std::vector<char> bytes;
+  std::size_t limit = SIZE_MAX;
+  static bool write(void* closure, const void* data, std::size_t size) {
+    auto* self = static_cast<MemorySink*>(closure);
+    if (self->bytes.size() + size > self->limit) return false;
+    self->bytes.insert(self->bytes.end(), static_cast<const char*>(data),
+                       static_cast<const char*>(data) + size);
+    return true;
+  }
+  ByteSink sink() { return ByteSink{this, &MemorySink::write}; }
+};
+
+// Pictures of both kinds (grey, RGB), small and large: a plot-like one (white,
+// lines, a block of colour), and noise, which deflates to more than one IDAT
+// chunk and one batch of rows.
+std::vector<std::pair<std::string, Framebuffer>> deflateCases() {
+  std::vector<std::pair<std::string, Framebuffer>> cases;
+  cases.emplace_back("letter F", letterF());
+  cases.emplace_back("greys 67x3", greys(67, 3));
+  cases.emplace_back("one pixel", greys(1, 1));
+  Framebuffer plot(1920, 1080);
+  plot.fill(0xFFFFFF);
+  for (int32_t x = 0; x < 1920; ++x) {
+    plot.set(x, 540 + static_cast<int32_t>(300 * std::sin(x / 40.0)), 0x0000C0);
+    plot.set(x, 100, 0x000000);
+  }
+  for (int32_t y = 700; y < 760; ++y)
+    for (int32_t x = 30; x < 400; ++x) plot.set(x, y, 0xC08000);
+  cases.emplace_back("plot 1920x1080", plot);
+  uint64_t state = 88172645463325252ULL;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  Framebuffer noise(1024, 700);
+  for (std::size_t k = 0; k < noise.pixels().size(); ++k)
+    noise.data()[k] = static_cast<Rgb>(next() & 0xFFFFFF);
+  cases.emplace_back("RGB noise 1024x700", noise);
+  Framebuffer greyNoise(801, 600);
+  for (std::size_t k = 0; k < greyNoise.pixels().size(); ++k)
+    greyNoise.data()[k] = static_cast<Rgb>(next() & 0xFF) * 0x010101;
+  cases.emplace_back("grey noise 801x600", greyNoise);
+  return cases;
+}
+
+// The fast deflate (ISA-L) and zlib's write different files that decode to the
+// same pixels, those of the picture.
+TEST(Png, BothDeflatesDecodeToThePicture) {
+  const fs::path path = scratch("deflate.png");
+  for (const auto& [note, fb] : deflateCases()) {
+    std::vector<char> files[2];
+    for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
+      MemorySink memory;
+      ASSERT_EQ(writePng(fb, memory.sink(), {}, deflate), WriteOutcome::written) << note;
+      writeBytes(path, memory.bytes);
+      Framebuffer back;
+      ASSERT_TRUE(readPng(path, back)) << note;
+      EXPECT_EQ(back.width(), fb.width()) << note;
+      EXPECT_EQ(back.pixels(), fb.pixels()) << note;
+      files[deflate == PngDeflate::fastest ? 0 : 1] = memory.bytes;
+    }
+    if (fastDeflateBuilt()) {
+      EXPECT_NE(files[0], files[1]) << note << ": the fast deflate was not taken";
+    } else {
+      EXPECT_EQ(files[0], files[1]) << note << ": without ISA-L both are zlib's";
+    }
+  }
+  if (!fastDeflateBuilt()) GTEST_SKIP() << "built without ISA-L: only zlib's deflate was tried";
+}
+
+// A sink that fails at any point ends either deflate with sinkFailed.
+TEST(Png, EitherDeflateReportsASinkThatFails) {
+  Framebuffer noise(300, 200);
+  for (std::size_t k = 0; k < noise.pixels().size(); ++k)
+    noise.data()[k] = static_cast<Rgb>((k * 2654435761u) & 0xFFFFFF);
+  for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
+    MemorySink whole;
+    ASSERT_EQ(writePng(noise, whole.sink(), {}, deflate), WriteOutcome::written);
+    const std::size_t size = whole.bytes.size();
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{40}, size / 2, size - 13, size - 1}) {
+      MemorySink memory;
+      memory.limit = limit;
+      EXPECT_EQ(writePng(noise, memory.sink(), {}, deflate), WriteOutcome::sinkFailed)
+          << "limit " << limit << " of " << size;
+    }
+  }
 }
 
 TEST(Png, ReportsFilesThatCannotBeWritten) {

@@ -20,7 +20,7 @@
 #     hardening tag at -I --pedantic;
 #   - the installed plotrender on the installed examples draws the same
 #     picture and transcript as the build tree's plotrender on the examples of
-#     the source tree.
+#     the source tree, and an SVG and a PDF through its installed vector module.
 #
 # Environment from CTest: CPACK, BUILD_DIR, SOURCE_DIR, PLOTRENDER (of the build
 # tree), PACKAGE, VERSION. Status 77 when cpack or dpkg-deb is missing.
@@ -108,7 +108,9 @@ for entry in json.load(open(commands)):
     if not any(file.startswith(source + "/" + folder) for folder in programs) or not file.endswith(".cpp"):
         continue
     flags = entry.get("command", " ".join(entry.get("arguments", [])))
-    if "-D_FORTIFY_SOURCE=2" not in flags or "-fstack-protector-strong" not in flags or "-fPIE" not in flags:
+    # -fPIC for the vector module (a shared object), -fPIE for the programs.
+    positionIndependent = "-fPIE" in flags or "-fPIC" in flags
+    if "-D_FORTIFY_SOURCE=2" not in flags or "-fstack-protector-strong" not in flags or not positionIndependent:
         print(file)
 PY
 )
@@ -173,3 +175,19 @@ done <<'CASES'
 kalvane overlay Data file 4/4: bbz.dat
 duvesk xy Data file 2/2: north.dat
 CASES
+
+# The vector back end, a module that the installed plotrender loads from beside
+# itself (usr/lib/<multiarch>/plotrender) for --svg and --pdf only.
+modules=("$root"/usr/lib/*/plotrender/plotrender-vector.so)
+module=${modules[0]}
+[ ${#modules[@]} -eq 1 ] && [ -f "$module" ] || fail "not one vector module usr/lib/*/plotrender/plotrender-vector.so"
+if ldd "$module" 2>&1 | grep -q 'not found'; then
+  ldd "$module" >&2
+  fail "the vector module: a shared library is missing"
+fi
+grep -Eq "(^|, )libcairo2" <<<"$depends" || fail "Depends names no libcairo2: $depends"
+"$bin/plotrender" duvesk --dir "$doc/examples/xy" --svg "$tmp/xy.svg" --pdf "$tmp/xy.pdf" >/dev/null ||
+  fail "installed plotrender --svg --pdf"
+grep -q '<svg' "$tmp/xy.svg" || fail "the installed plotrender's SVG is no SVG"
+[ "$(head -c 5 "$tmp/xy.pdf")" = "%PDF-" ] || fail "the installed plotrender's PDF is no PDF"
+echo "the installed vector module draws the SVG and the PDF"
