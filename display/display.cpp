@@ -369,13 +369,11 @@ PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const R
     const SampleRun piece{run.values, static_cast<int32_t>(first), static_cast<int32_t>(last), run.x0,
                           run.dx};
     if (log_ != nullptr || sink_ != nullptr) {
-      // The log lines of the piece's segments, as drawLine writes them, and the
-      // same segments for the surface sink.
+      // The piece's segments recorded as drawLine records them.
       PixelPoint prev = end;
       for (int64_t i = first; i <= last; ++i) {
         const PixelPoint next{sampleColumn(run, static_cast<int32_t>(i)), rowOf(run.values[i])};
-        if (log_ != nullptr) logSegment(prev.x, prev.y, next.x, next.y);
-        if (sink_ != nullptr) paintLine(prev.x, prev.y, next.x, next.y);  // surface sink
+        recordSegment(prev.x, prev.y, next.x, next.y, prev.x, prev.y, next.x, next.y);
         prev = next;
       }
     }
@@ -444,12 +442,6 @@ void Display::stopRun() {
   }
   throw RunEnd{1};
 }
-
-// The Console operations of the plotting layer are the Display's own: every
-// Console is a Display (base/console.h).
-void Console::printText(std::string_view text) { static_cast<Display&>(*this).printText(text); }
-void Console::newLine() { static_cast<Display&>(*this).newLine(); }
-void Console::stopRun() { static_cast<Display&>(*this).stopRun(); }
 
 void Display::finishRecording() {
   if (lineOpen_ && options_.transcript != nullptr) {

@@ -20,6 +20,7 @@
 
 #include "display/font.h"
 #include "display/framebuffer.h"
+#include "display/polyline.h"
 #include "display/raster.h"
 #include "display/surface_sink.h"
 

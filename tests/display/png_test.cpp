@@ -102,7 +102,9 @@ TEST(Png, WritesGreyPicturesAsGreyAndAnyColourAsRgb) {
     for (const std::size_t at : {std::size_t{0}, count / 2, count - 1}) {
       for (const Rgb channel : {0x010000u, 0x000100u, 0x000001u}) {  // red, green or blue off by one
         Framebuffer coloured = grey;
-        coloured.data()[at] ^= channel;
+        const auto x = static_cast<int32_t>(at % static_cast<std::size_t>(grey.width()));
+        const auto y = static_cast<int32_t>(at / static_cast<std::size_t>(grey.width()));
+        coloured.set(x, y, coloured.at(x, y) ^ channel);
         const std::string where = size + ", pixel " + std::to_string(at) + " ^ " + std::to_string(channel);
         ASSERT_TRUE(writePng(coloured, path));
         EXPECT_EQ(colourTypeOf(path), PNG_COLOR_TYPE_RGB) << where;
