@@ -81,7 +81,7 @@ int32_t lastInColumn(const SampleRun& run, int32_t column, int32_t i, int64_t gu
 // rowOf(double) gives an int32_t row; it must be monotonic (rising or falling) over
 // the values that are no NaN, give -0 the row of +0, and every NaN one row. scaling.h's toPixel is, for
 // every scaling. kalvane's trace comes here through Display::drawSampleRun and
-// Polyline::sampleRun (raster.h) as the run {values, 2, ntot, x0, dx} from
+// Polyline::sampleRun (polyline.h) as the run {values, 2, ntot, x0, dx} from
 // {pixelOf(x0), row of sample 1}, toPixel(v, pixelFactor, halfHeight, centreY,
 // Direction::vertical) its row map.
 // Any run is taken (dx of any sign or NaN, points off the surface); the columns are

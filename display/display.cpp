@@ -359,9 +359,8 @@ void Display::paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
   if (run.last < run.first) return from;
   blank_ = false;
-  // Pieces of samplesAPiece take well under a millisecond each (without a log);
-  // the window's clock is looked at between them, as drawLine looks at it every
-  // pumpCalls segments.
+  // The window's clock is looked at between pieces of samplesAPiece samples, as
+  // drawLine looks at it every pumpCalls segments.
   constexpr int64_t samplesAPiece = int64_t{1} << 16;
   PixelPoint end = from;
   for (int64_t first = run.first; first <= run.last; first += samplesAPiece) {

@@ -87,6 +87,7 @@ void runDuvesk(Display& display, const std::filesystem::path& dir) {
 
 // ---------------------------------------------------------------------------
 // 1. Dialogue
+// ---------------------------------------------------------------------------
 
 PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   display.openWindow();
@@ -178,6 +179,7 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 
 // ---------------------------------------------------------------------------
 // 2. Plot stage
+// ---------------------------------------------------------------------------
 
 TraceBuffer makeXyTraceBuffer() { return makeTraceBuffer(duveskMaxSamples, xyEntryCount); }
 
@@ -191,6 +193,7 @@ void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& j
 
 // ---------------------------------------------------------------------------
 // 3. Picture
+// ---------------------------------------------------------------------------
 
 void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
   PlotParameters& p = job.parameters;

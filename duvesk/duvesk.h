@@ -30,6 +30,7 @@ void runDuvesk(Display& display, const std::filesystem::path& dir);
 
 // ---------------------------------------------------------------------------
 // Dialogue
+// ---------------------------------------------------------------------------
 
 // Start-up and the console dialogue up to and including the first wait for
 // Return: opens the window, reads the six or seven numbers of the first line of
@@ -50,6 +51,7 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 
 // ---------------------------------------------------------------------------
 // Plot
+// ---------------------------------------------------------------------------
 
 // Allocates the two-column trace buffer of a run (duveskMaxSamples samples a
 // column), before the dialogue as kalvane allocates its own.

@@ -62,6 +62,7 @@ struct ScreenSize {
 
 // ---------------------------------------------------------------------------
 // 1. Entry
+// ---------------------------------------------------------------------------
 
 void runKalvane(Display& display, const std::filesystem::path& dir) {
   OverlayTraces traces = makeOverlayTraces();
@@ -71,6 +72,7 @@ void runKalvane(Display& display, const std::filesystem::path& dir) {
 
 // ---------------------------------------------------------------------------
 // 2. Dialogue
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -179,6 +181,7 @@ std::vector<std::filesystem::path> overlayInputFiles(const std::filesystem::path
 
 // ---------------------------------------------------------------------------
 // 3. Plot stage
+// ---------------------------------------------------------------------------
 
 OverlayTraces makeOverlayTraces() {
   OverlayTraces traces;
@@ -212,6 +215,7 @@ void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob
 
 // ---------------------------------------------------------------------------
 // 4. One trace
+// ---------------------------------------------------------------------------
 
 TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir, PlotJob& job,
                               const PlotBox& box, int32_t k, OverlayTraces& traces) {
@@ -259,6 +263,7 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
 
 // ---------------------------------------------------------------------------
 // 5. Sample axis
+// ---------------------------------------------------------------------------
 
 int32_t chooseTickStep(int32_t ntot) {
   for (const int32_t step : tickSteps) {
