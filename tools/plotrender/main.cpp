@@ -57,9 +57,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/atomic_output.h"
 #include "base/byte_sink.h"
+#include "base/output_plan.h"
 #include "base/process.h"
+#include "base/staged_files.h"
 #include "display/display.h"
 #include "display/png.h"
 #include "display/scaled_picture.h"
@@ -100,9 +101,6 @@ constexpr std::string_view helpText =
 constexpr int32_t largestScreenSide = 16384;
 
 constexpr int exitUsage = 2;
-
-// The file standard output goes to, by name.
-constexpr const char* standardOutputName = "/dev/stdout";
 
 enum class Program { kalvane, duvesk };
 
@@ -233,7 +231,7 @@ enum class OutputKind { operationLog, picturePng, pictureSvg, picturePdf };
 struct Output {
   OutputKind kind;
   std::filesystem::path path;  // as given
-  plot::AtomicOutput file;
+  plot::AtomicOutput* file;    // in the run's StagedFiles, once opened
 };
 
 std::string_view whatIs(OutputKind kind) {
@@ -252,56 +250,31 @@ std::string_view whatIs(OutputKind kind) {
 
 std::string cannotWrite(const Output& output) {
   return "cannot write " + std::string(whatIs(output.kind)) + " '" + output.path.string() +
-         "': " + plot::systemReason(output.file.error());
+         "': " + plot::systemReason(output.file->error());
 }
 
 // The outputs the options ask for; a message when one of them names an input of
 // the run or another output.
 std::optional<std::string> planOutputs(const Options& options, const std::filesystem::path& dir,
                                        std::vector<Output>& outputs) {
-  if (options.opsPath) outputs.push_back({OutputKind::operationLog, *options.opsPath, {}});
-  if (options.pngPath) outputs.push_back({OutputKind::picturePng, *options.pngPath, {}});
-  if (options.svgPath) outputs.push_back({OutputKind::pictureSvg, *options.svgPath, {}});
-  if (options.pdfPath) outputs.push_back({OutputKind::picturePdf, *options.pdfPath, {}});
+  if (options.opsPath) outputs.push_back({OutputKind::operationLog, *options.opsPath, nullptr});
+  if (options.pngPath) outputs.push_back({OutputKind::picturePng, *options.pngPath, nullptr});
+  if (options.svgPath) outputs.push_back({OutputKind::pictureSvg, *options.svgPath, nullptr});
+  if (options.pdfPath) outputs.push_back({OutputKind::picturePdf, *options.pdfPath, nullptr});
   if (outputs.empty()) return std::nullopt;
 
-  const std::vector<std::filesystem::path> inputs =
-      options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir);
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const Output& output = outputs[i];
-    for (const std::filesystem::path& input : inputs) {
-      if (plot::sameFileOrPath(output.path, input)) {
-        return std::string(whatIs(output.kind)) + " '" + output.path.string() +
-               "' would overwrite the input '" + input.string() + "'";
-      }
-    }
-    // Devices and pipes are written in place (/dev/null may take two outputs).
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(output.path, ec);
-    const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-                         !std::filesystem::is_directory(status);
-    if (inPlace) continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (plot::sameFileOrPath(output.path, outputs[j].path)) {
-        return std::string(whatIs(output.kind)) + " and " + std::string(whatIs(outputs[j].kind)) +
-               " name the same file '" + output.path.string() + "'";
-      }
-    }
-    // Standard output redirected to a file is an output too (its name, through
-    // /dev/stdout, also when the output file does not exist yet).
-    if (std::filesystem::is_regular_file(standardOutputName, ec) &&
-        plot::sameFileOrPath(output.path, standardOutputName)) {
-      return std::string(whatIs(output.kind)) + " '" + output.path.string() +
-             "' is the file that standard output goes to";
-    }
-  }
-  return std::nullopt;
+  std::vector<plot::PlannedOutput> plan;
+  for (const Output& output : outputs) plan.push_back({std::string(whatIs(output.kind)), output.path});
+  return plot::checkOutputPlan(
+      plan, options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir));
 }
 
 // A message when an output cannot be opened.
-std::optional<std::string> openOutputs(std::vector<Output>& outputs) {
+std::optional<std::string> openOutputs(std::vector<Output>& outputs, plot::StagedFiles& files) {
   for (Output& output : outputs) {
-    if (!output.file.open(output.path)) return cannotWrite(output);
+    const bool opened = files.open(output.path);
+    output.file = &files.file(files.size() - 1);
+    if (!opened) return cannotWrite(output);
   }
   return std::nullopt;
 }
@@ -318,16 +291,16 @@ std::optional<std::string> writeOutputs(std::vector<Output>& outputs, const plot
         break;
       case OutputKind::picturePng:
         static_cast<void>(plot::writePng(
-            backEnds.scaled ? backEnds.scaled->framebuffer() : display.framebuffer(), output.file.sink()));
+            backEnds.scaled ? backEnds.scaled->framebuffer() : display.framebuffer(), output.file->sink()));
         break;
       case OutputKind::pictureSvg:
-        written = backEnds.vector->writeSvg(output.file.sink());
+        written = backEnds.vector->writeSvg(output.file->sink());
         break;
       case OutputKind::picturePdf:
-        written = backEnds.vector->writePdf(output.file.sink());
+        written = backEnds.vector->writePdf(output.file->sink());
         break;
     }
-    if (!written && !output.file.failed()) {
+    if (!written && !output.file->failed()) {
       return "cannot write " + std::string(whatIs(output.kind)) + " '" + output.path.string() +
              "': cairo could not finish it";
     }
@@ -339,21 +312,14 @@ std::optional<std::string> writeOutputs(std::vector<Output>& outputs, const plot
 // file is synced before the first is renamed, so that a failure up to there
 // leaves every target as it was; only a failed rename or directory sync can
 // leave some targets new and others as they were.
-std::optional<std::string> finishOutputs(std::vector<Output>& outputs,
+std::optional<std::string> finishOutputs(const std::vector<Output>& outputs, plot::StagedFiles& files,
                                          const plot::DescriptorSink& standardOutput) {
-  for (const Output& output : outputs) {
-    if (output.file.failed()) return cannotWrite(output);
-  }
+  if (const auto failure = files.firstFailure()) return cannotWrite(outputs[failure->index]);
   if (standardOutput.error != 0) {
     return "cannot write the console transcript to standard output: " +
            plot::systemReason(standardOutput.error);
   }
-  for (Output& output : outputs) {
-    if (!output.file.sync()) return cannotWrite(output);
-  }
-  for (Output& output : outputs) {
-    if (!output.file.commit()) return cannotWrite(output);
-  }
+  if (const auto failure = files.commit()) return cannotWrite(outputs[failure->index]);
   return std::nullopt;
 }
 
@@ -393,7 +359,8 @@ int run(int argc, char** argv) {
 
   std::vector<Output> outputs;
   if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
-  if (const auto problem = openOutputs(outputs)) return fail(*problem);
+  plot::StagedFiles files;
+  if (const auto problem = openOutputs(outputs, files)) return fail(*problem);
 
   // The larger PNG and the vector picture, drawn as the run goes.
   BackEnds backEnds;
@@ -419,7 +386,7 @@ int run(int argc, char** argv) {
   std::unique_ptr<std::ostream> log;
   for (Output& output : outputs) {
     if (output.kind != OutputKind::operationLog) continue;
-    logBuffer = std::make_unique<plot::SinkBuffer>(output.file.sink());
+    logBuffer = std::make_unique<plot::SinkBuffer>(output.file->sink());
     log = std::make_unique<std::ostream>(logBuffer.get());
   }
 
@@ -443,7 +410,7 @@ int run(int argc, char** argv) {
 
   if (const auto problem = writeOutputs(outputs, display, backEnds)) return fail(*problem);
   // runGuarded flushed both streams into their sinks.
-  if (const auto problem = finishOutputs(outputs, standardOutput)) return fail(*problem);
+  if (const auto problem = finishOutputs(outputs, files, standardOutput)) return fail(*problem);
   return status;
 }
 

@@ -4,7 +4,7 @@
 // The road of a channel through the import tool:
 //   file -> readInput (input.h: miniSEED or SAC) -> Piece records
 //   -> assembleTraces (assemble.h: merged, checked, cut to the common window)
-//   -> trace files and quorvel.par (output.h), written together (staged_files.h).
+//   -> trace files and quorvel.par (output.h), written together (base/staged_files.h).
 #pragma once
 
 #include <cstdint>

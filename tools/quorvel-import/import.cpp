@@ -6,10 +6,11 @@
 #include <ostream>
 #include <system_error>
 
+#include "base/process.h"
+#include "base/staged_files.h"
 #include "tools/quorvel-import/assemble.h"
 #include "tools/quorvel-import/input.h"
 #include "tools/quorvel-import/output.h"
-#include "tools/quorvel-import/staged_files.h"
 
 namespace plot::import {
 
@@ -182,17 +183,27 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   std::string error;
-  bool ok = true;
   {
-    StagedFiles files(options.dir);
-    for (const Trace& t : assembly.traces)
-      ok = ok && files.add(t.name, traceFileText(t, options.assemble.fill), error);
-    ok = ok &&
-         files.add("quorvel.par", parameterFileText(assembly.traces, program, options.assemble.fill, scal),
-                   error) &&
-         files.commit(error);
+    StagedFiles files;
+    const auto stage = [&](const std::string& name, const std::string& contents) {
+      return files.open(options.dir / name) &&
+             files.file(files.size() - 1).write(contents.data(), contents.size());
+    };
+    bool staged = true;
+    for (const Trace& t : assembly.traces) {
+      if (!stage(t.name, traceFileText(t, options.assemble.fill))) {
+        staged = false;
+        break;
+      }
+    }
+    if (staged)
+      stage("quorvel.par", parameterFileText(assembly.traces, program, options.assemble.fill, scal));
+    if (const auto failure = files.commit()) {
+      error = (failure->step == StagedFiles::Step::rename ? "cannot rename a file into " : "cannot write ") +
+              files.target(failure->index).string() + ": " + systemReason(failure->error);
+    }
   }
-  if (!ok) {
+  if (!error.empty()) {
     err << prefix << error << "\n";
     if (madeDir) std::filesystem::remove(options.dir, ec);  // only when it is still empty
     return refused;

@@ -17,7 +17,6 @@
 #include "tests/tools/quorvel-import/import_support.h"
 #include "tools/quorvel-import/channels.h"
 #include "tools/quorvel-import/output.h"
-#include "tools/quorvel-import/staged_files.h"
 
 namespace plot::import {
 namespace {
@@ -398,24 +397,8 @@ TEST(Import, LeavesAnExistingQuorvelParAloneUnlessForced) {
   EXPECT_EQ(names, (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "quorvel.par"}));
 }
 
-TEST(Import, StagedFilesAppearTogetherOrNotAtAll) {
+TEST(Import, ADirectoryThatCannotBeMadeIsARefusal) {
   Scratch scratch;
-  std::string error;
-  {
-    StagedFiles files(scratch.path());
-    ASSERT_TRUE(files.add("a.asc", "a\n", error)) << error;
-    ASSERT_TRUE(files.add("quorvel.par", "p\n", error)) << error;
-    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 2)
-        << "two temporaries";
-    EXPECT_FALSE(fs::exists(scratch / "quorvel.par"));
-  }  // not committed: removed
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 0);
-
-  StagedFiles gone(scratch / "missing");
-  EXPECT_FALSE(gone.add("a.asc", "a\n", error));
-  EXPECT_EQ(error,
-            "cannot write " + (scratch / "missing" / "a.asc").string() + ": No such file or directory");
-
   // A directory that cannot be made: a refusal with the reason.
   std::ofstream(scratch / "plain") << "x";
   const RunResult run =

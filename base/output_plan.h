@@ -1,0 +1,33 @@
+// The output plan: the files a run is about to write, checked before the first
+// of them is opened.
+//
+// An output must not be one of the run's inputs, nor another output, nor the
+// file that standard output goes to. "The same file" is the same device and
+// inode when both exist (hard links and symbolic links to one file alike), or
+// else the same resolved path (atomic_output.h: resolvedPath), so that an output
+// that does not exist yet still clashes with "d/./x" or a dangling link to it.
+// Devices and pipes (/dev/null) are written in place and may take several
+// outputs.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plot {
+
+struct PlannedOutput {
+  std::string what;  // for messages: "the picture", "the trace file"
+  std::filesystem::path path;
+};
+
+// A message when an output names an input, another output or the file standard
+// output goes to; nothing when the plan holds. The messages:
+//   the picture 'a.png' would overwrite the input 'd/quorvel.par'
+//   the picture and the operation log name the same file 'a.png'
+//   the picture 'a.png' is the file that standard output goes to
+std::optional<std::string> checkOutputPlan(const std::vector<PlannedOutput>& outputs,
+                                           const std::vector<std::filesystem::path>& inputs);
+
+}  // namespace plot
