@@ -40,6 +40,11 @@ constexpr std::string_view sampleUnit = "samples";
 constexpr std::string_view captionIndent = "       ";
 }  // namespace kalvaneSay
 
+// Text sizes, in points: the console dialogue's, and the picture's (its labels,
+// legend lines, axis numbers and caption).
+constexpr double dialogueTextSize = 10;
+constexpr double plotTextSize = 8.25;
+
 // Text placements relative to the box, in pixels.
 constexpr double textIndent = 8;       // the full-scale label and the legend lines start at x0 + 8
 constexpr double fullScaleRise = 20;   // the full-scale label's top is at y1 - 20
@@ -126,7 +131,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   display.newLine();
   display.printText(display.infoValue());
   display.newLine();
-  display.setTextSize(10);
+  display.setTextSize(dialogueTextSize);
 
   const ScreenRect area = display.screenArea();
   const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height)};
@@ -199,7 +204,7 @@ void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob&
 
 void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job,
                      OverlayTraces& traces) {
-  display.setTextSize(8.25);
+  display.setTextSize(plotTextSize);
   const PlotBox box = makePlotBox(job.parameters.width, job.parameters.height);
   drawFrame(display, box);
   drawZeroLines(display, box, false, job.parameters.lw);
