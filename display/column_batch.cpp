@@ -94,24 +94,25 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
   }
   // Nothing to fill: every row of the block lies off the surface.
   if (top > bottom) return;
+  // The cursor steps down before each row after the first (never past the last
+  // row); the compiler turns the row loop in this form into packed code.
   PixelCursor row = fb.cursorAt(block.firstX + kFirst, top);
   if (columns == ColumnBlock::size) {
-    for (auto y = static_cast<int32_t>(top);; ++y) {
+    for (auto y = static_cast<int32_t>(top); y <= bottom; ++y) {
+      if (y > top) row.step(fb.width());
       for (int64_t k = 0; k < ColumnBlock::size; ++k) {
         const bool inside = (tops[k] <= y) & (y <= bottoms[k]);
         row[k] = inside ? colour : row[k];
       }
-      if (y == bottom) return;
-      row.step(fb.width());
     }
+    return;
   }
   // At the right edge of the surface.
-  for (auto y = static_cast<int32_t>(top);; ++y) {
+  for (auto y = static_cast<int32_t>(top); y <= bottom; ++y) {
+    if (y > top) row.step(fb.width());
     for (int64_t k = 0; k < n; ++k) {
       if (tops[k] <= y && y <= bottoms[k]) row[k] = colour;
     }
-    if (y == bottom) return;
-    row.step(fb.width());
   }
 }
 

@@ -104,6 +104,24 @@ class Framebuffer {
   Pixels pixels_;
 };
 
+inline void Framebuffer::fillRect(int64_t left, int64_t top, int64_t right, int64_t bottom, Rgb colour) {
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, int64_t{width_} - 1);
+  bottom = std::min<int64_t>(bottom, int64_t{height_} - 1);
+  // Off the surface, or nothing to fill (an empty framebuffer among them).
+  if (left > right || top > bottom) return;
+  Rgb* const pixels = pixels_.data();
+  const int64_t stride = width_;
+  const int64_t count = right - left + 1;
+  int64_t at = top * stride + left;
+  if (count == 1) {
+    for (int64_t y = top; y <= bottom; ++y, at += stride) pixels[at] = colour;
+    return;
+  }
+  for (int64_t y = top; y <= bottom; ++y, at += stride) std::fill_n(pixels + at, count, colour);
+}
+
 inline PixelCursor Framebuffer::cursorAt(int64_t x, int64_t y) {
   assert(x >= 0 && y >= 0 && x < width_ && y < height_);
   Rgb* const first = pixels_.data();
