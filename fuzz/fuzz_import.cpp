@@ -3,8 +3,9 @@
 // plotters' reader, and whole runs of the command.
 //
 // Input: byte 0 chooses (bits 0-1) what runs and how:
-//   0  readSac on the rest: an error or one piece of npts samples, never both;
-//   1  readInput on the rest, assembleTraces (bit 2: duvesk; bit 3: fill gaps
+//   0  scanInputFile of the rest, then every sample of every piece: an error, or
+//      the samples each piece announces (a SAC file's: npts of them);
+//   1  scanInputFile of the rest, assembleTraces (bit 2: duvesk; bit 3: fill gaps
 //      linearly, bit 4: with zeros; bit 5: narrowed by --start and --end taken
 //      from bytes 1-2), then every trace file written and read back through
 //      readTraceFile: the same samples, bit for bit, and the same count;
@@ -59,21 +60,29 @@ bool readBack(const fs::path& dir, const std::string& name, std::vector<double>*
   return true;
 }
 
-void fuzzSac(std::string_view bytes) {
-  const std::span<const unsigned char> span(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                            bytes.size());
-  const InputResult r = readSac(span, "in");
-  FUZZ_CHECK(r.error.empty() == (r.pieces.size() == 1));
-  if (r.error.empty()) {
-    FUZZ_CHECK(r.pieces[0].samples.size() == (bytes.size() - sacHeaderBytes) / 4);
-    FUZZ_CHECK(r.pieces[0].rate > 0);
+// The scan of a file and then every sample of every piece: an error, or exactly
+// the samples each piece announces.
+void fuzzScan(std::string_view bytes) {
+  const fs::path file = fuzz::freshWorkDir() / "in";
+  fuzz::writeFile(file, bytes);
+  const InputResult r = scanInputFile(file);
+  FUZZ_CHECK(r.error.empty() || r.pieces.empty());
+  for (const Piece& p : r.pieces) {
+    FUZZ_CHECK(p.count > 0 || p.sac);
+    std::string error;
+    const std::vector<double> samples = samplesOf(p, error);
+    FUZZ_CHECK(static_cast<int64_t>(samples.size()) == p.count);
+    if (!p.sac) continue;
+    FUZZ_CHECK(error.empty() && p.rate > 0);
+    const bool gzip = bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b';
+    if (!gzip) FUZZ_CHECK(p.count == static_cast<int64_t>((bytes.size() - sacHeaderBytes) / 4));
   }
 }
 
 void fuzzAssembly(uint8_t control, std::string_view bytes) {
-  const std::span<const unsigned char> span(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                            bytes.size());
-  InputResult input = readInput(span, "in");
+  const fs::path file = fuzz::freshWorkDir() / "in";
+  fuzz::writeFile(file, bytes);
+  InputResult input = scanInputFile(file);
   if (!input.error.empty()) return;
   AssembleOptions options;
   options.program = (control & 4) != 0 ? Program::duvesk : Program::kalvane;
@@ -84,7 +93,8 @@ void fuzzAssembly(uint8_t control, std::string_view bytes) {
     options.end =
         *options.start + static_cast<Microseconds>(bytes.size() > 2 ? uint8_t(bytes[2]) : 0) * 1000000;
   }
-  const Assembly assembly = assembleTraces(std::move(input.pieces), options);
+  InputSamples samples;
+  const Assembly assembly = assembleTraces(input.pieces, options, samples);
   FUZZ_CHECK(assembly.refusal.empty() != assembly.traces.empty());
   if (!assembly.refusal.empty()) return;
   const fs::path dir = fuzz::freshWorkDir();
@@ -150,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (control & 3) {
     case 0:
-      fuzzSac(bytes);
+      fuzzScan(bytes);
       break;
     case 1:
       fuzzAssembly(control, bytes);

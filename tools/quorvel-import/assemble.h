@@ -1,4 +1,4 @@
-// From the pieces read to the traces of one plot: the selected channels, each
+// From the pieces scanned to the traces of one plot: the selected channels, each
 // merged from its pieces, checked (one sample rate, no gap or overlap in the
 // window, a plotter's limits) and cut to one common time window, so that sample k
 // of every trace is the same moment.
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/parameters.h"
+#include "core/trace_file.h"
 #include "tools/quorvel-import/channels.h"
 
 namespace plot::import {
@@ -16,16 +18,17 @@ namespace plot::import {
 enum class Program { kalvane, duvesk };
 enum class GapFill { none, linear, zero };
 
-// The plotters' capacity in samples per trace.
-inline constexpr int64_t kalvaneSampleLimit = 1000000;
-inline constexpr int64_t duveskSampleLimit = 600000;
-inline constexpr std::size_t kalvaneChannelLimit = 12;
+// The plotters' own capacity: samples per trace, and kalvane's traces.
+inline constexpr int64_t kalvaneSampleLimit = kalvaneMaxSamples;
+inline constexpr int64_t duveskSampleLimit = duveskMaxSamples;
+inline constexpr std::size_t kalvaneChannelLimit = maxEntries;
 
 struct AssembleOptions {
   Program program = Program::kalvane;
   std::vector<CodePattern> patterns;  // empty: every channel
   std::optional<Microseconds> start;  // narrows the window
-  std::optional<Microseconds> end;
+  std::optional<Microseconds> end;    // the last moment in the window
+  std::optional<double> duration;     // seconds: the window ends before its start + duration
   GapFill fill = GapFill::none;
 };
 
@@ -54,10 +57,16 @@ struct Assembly {
 };
 
 // Ordering: channels in the order of the first pattern they match, then by
-// NET.STA.LOC.CHA. The window: the span every selected channel covers from its
-// first to its last sample, narrowed by start and end; on the grid of the first
-// channel, each other channel taking its sample nearest to each moment.
-// Integer traces filled linearly take the nearest integer.
-Assembly assembleTraces(std::vector<Piece> pieces, const AssembleOptions& options);
+// NET.STA.LOC.CHA; for duvesk a station's horizontal pair (E and N, 2 and 1) in
+// map view, east first (x axis), unless two --select options fix the order. The
+// window: the span every selected channel covers from its first to its last
+// sample, narrowed by start and end; on the grid of the first channel, each other
+// channel taking its sample nearest to each moment. Pieces that overlap must hold
+// the same values at moments within a quarter of a sample (data recorded twice,
+// merged with a note); otherwise a refusal. Integer traces filled linearly take
+// the nearest integer. Every check that needs no sample comes first; then only the
+// window's samples are read, through reader.
+Assembly assembleTraces(const std::vector<Piece>& pieces, const AssembleOptions& options,
+                        SampleReader& reader);
 
 }  // namespace plot::import

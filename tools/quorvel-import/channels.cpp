@@ -18,6 +18,24 @@ bool isPlainCode(const ChannelCode& code) {
   return true;
 }
 
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Each comma-separated alternative of a part.
+std::vector<std::string> alternatives(const std::string& part) {
+  std::vector<std::string> list(1);
+  for (const char c : part) {
+    if (c == ',')
+      list.emplace_back();
+    else
+      list.back() += c;
+  }
+  return list;
+}
+
+}  // namespace
+
 std::optional<CodePattern> parsePattern(std::string_view text) {
   CodePattern pattern;
   pattern.text = std::string(text);
@@ -30,7 +48,6 @@ std::optional<CodePattern> parsePattern(std::string_view text) {
     }
   }
   if (part != 3) return std::nullopt;
-  if (pattern.parts[2] == "--") pattern.parts[2].clear();
   return pattern;
 }
 
@@ -38,7 +55,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
   // Iterative match with one back-track point: the last '*' seen.
   std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+    if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(text[t]))) {
       ++p;
       ++t;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -55,9 +72,21 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
+namespace {
+
+bool partMatches(const std::string& part, const std::string& code, bool location) {
+  for (const std::string& one : alternatives(part))
+    if (wildcardMatch(location && one == "--" ? "" : one, code)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool matches(const CodePattern& pattern, const ChannelCode& code) {
-  return wildcardMatch(pattern.parts[0], code.network) && wildcardMatch(pattern.parts[1], code.station) &&
-         wildcardMatch(pattern.parts[2], code.location) && wildcardMatch(pattern.parts[3], code.channel);
+  return partMatches(pattern.parts[0], code.network, false) &&
+         partMatches(pattern.parts[1], code.station, false) &&
+         partMatches(pattern.parts[2], code.location, true) &&
+         partMatches(pattern.parts[3], code.channel, false);
 }
 
 }  // namespace plot::import

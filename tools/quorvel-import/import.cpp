@@ -1,7 +1,9 @@
 // The command line and the run.
 #include "tools/quorvel-import/import.h"
 
+#include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -18,17 +20,22 @@ namespace {
 
 constexpr const char* usageText =
     "usage: quorvel-import [--dir DIR] [--program kalvane|duvesk] [--select NET.STA.LOC.CHA]...\n"
-    "                      [--start TIME] [--end TIME] [--fill-gaps linear|zero] [--force] FILE...\n"
+    "                      [--start TIME] [--end TIME | --duration SECONDS] [--fill-gaps linear|zero]\n"
+    "                      [--force] FILE...\n"
     "\n"
-    "Reads miniSEED and SAC binary files and writes a working directory for kalvane\n"
+    "Reads miniSEED and SAC binary files (gzip-compressed or not) and writes a working directory for "
+    "kalvane\n"
     "(the default) or duvesk: one trace file NET.STA.LOC.CHA.asc per channel and quorvel.par.\n"
     "\n"
     "  --dir DIR          the working directory to write (default: the current one; made if missing)\n"
-    "  --program P        kalvane (up to 12 channels overlaid) or duvesk (2 channels: x, then y)\n"
-    "  --select CODE      take the channels that match CODE, with ? and * (repeatable; default: all);\n"
-    "                     an empty location is written as nothing: BW.FFB1..HHZ\n"
-    "  --start TIME       begin the window no earlier (UTC, e.g. 2010-02-27T06:45:00)\n"
+    "  --program P        kalvane (up to 12 channels overlaid) or duvesk (2 channels: x, then y;\n"
+    "                     a horizontal pair east then north unless two --select give the order)\n"
+    "  --select CODE      take the channels that match CODE, with ? and *, any case, each part a\n"
+    "                     list a,b (repeatable; default: all); an empty location is written as\n"
+    "                     nothing: BW.FFB1..HHZ\n"
+    "  --start TIME       begin the window no earlier (UTC, 2010-02-27T06:45:00 or 2010-058T06:45:00)\n"
     "  --end TIME         end the window no later\n"
+    "  --duration S       end the window S seconds after its start (that moment left out)\n"
     "  --fill-gaps HOW    fill gaps inside the window: linear or zero\n"
     "  --force            replace a quorvel.par that DIR already holds\n"
     "  --help, --version  this text; the version\n"
@@ -36,6 +43,9 @@ constexpr const char* usageText =
     "Exit status: 0 written, 1 refused (nothing written), 2 usage error.\n";
 
 constexpr const char* prefix = "quorvel-import: ";
+constexpr const char* tryHelp = "Try 'quorvel-import --help'.\n";
+
+const char* programName(Program program) { return program == Program::kalvane ? "kalvane" : "duvesk"; }
 
 struct Options {
   std::filesystem::path dir = ".";
@@ -67,7 +77,7 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     } else if (name == "--dir" || name == "--program" || name == "--select" || name == "--start" ||
-               name == "--end" || name == "--fill-gaps") {
+               name == "--end" || name == "--duration" || name == "--fill-gaps") {
       if (i + 1 >= args.size()) return name + " needs a value";
       value = args[++i];
     } else {
@@ -92,6 +102,12 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
       const auto time = parseUtc(value);
       if (!time) return name + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " + value;
       (name == "--start" ? options.assemble.start : options.assemble.end) = time;
+    } else if (name == "--duration") {
+      double seconds = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) || seconds > 1e11)
+        return "--duration takes a number of seconds above 0 such as 600 or 0.5, not " + value;
+      options.assemble.duration = seconds;
     } else if (name == "--fill-gaps") {
       if (value == "linear") {
         options.assemble.fill = GapFill::linear;
@@ -107,6 +123,8 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
   if (options.files.empty()) return "no input FILE given";
   if (options.assemble.start && options.assemble.end && *options.assemble.end <= *options.assemble.start)
     return "--end must come after --start";
+  if (options.assemble.end && options.assemble.duration)
+    return "--end and --duration both give the end: give one";
   return std::nullopt;
 }
 
@@ -126,7 +144,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   Options options;
   if (const auto error = parseArguments(args, options)) {
-    err << prefix << *error << "\n" << usageText;
+    err << prefix << *error << "\n" << tryHelp;
     return usageError;
   }
 
@@ -135,7 +153,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::filesystem::path parameterFile = options.dir / "quorvel.par";
   const bool dirExists = std::filesystem::exists(options.dir, ec);
   if (dirExists && !std::filesystem::is_directory(options.dir, ec)) {
-    err << prefix << options.dir.string() << " is not a directory\n";
+    err << prefix << options.dir.string() << " is not a directory\n" << tryHelp;
     return usageError;
   }
   if (std::filesystem::symlink_status(parameterFile, ec).type() != std::filesystem::file_type::not_found &&
@@ -148,29 +166,35 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::vector<Piece> pieces;
   for (const std::string& file : options.files) {
-    InputResult input = readInputFile(file);
+    InputResult input = scanInputFile(file);
     if (!input.error.empty()) {
       err << prefix << input.error << "\n";
       return refused;
     }
     for (const auto& note : input.notes) err << prefix << note << "\n";
-    for (Piece& p : input.pieces) pieces.push_back(std::move(p));
+    if (pieces.empty())
+      pieces = std::move(input.pieces);
+    else
+      pieces.insert(pieces.end(), std::make_move_iterator(input.pieces.begin()),
+                    std::make_move_iterator(input.pieces.end()));
   }
 
   const Program program = options.assemble.program;
-  Assembly assembly = assembleTraces(std::move(pieces), options.assemble);
+  InputSamples samples;
+  Assembly assembly = assembleTraces(pieces, options.assemble, samples);
+  pieces.clear();
   for (const auto& note : assembly.notes) err << prefix << "note: " << note << "\n";
   if (!assembly.refusal.empty()) {
     err << prefix << assembly.refusal << "\n";
     return refused;
   }
-  std::string scal;
-  if (program == Program::kalvane) {
-    scal = kalvaneScal(assembly.traces);
-    if (scal.empty()) {
-      err << prefix << "the samples are too large to add up for the mean: kalvane cannot scale them\n";
-      return refused;
-    }
+  // One fixed full scale for all traces: kalvane's overlay, and duvesk's two axes
+  // at true proportions.
+  const std::string scal = kalvaneScal(assembly.traces);
+  if (scal.empty()) {
+    err << prefix << "the samples are too large to add up for the mean: " << programName(program)
+        << " cannot scale them\n";
+    return refused;
   }
 
   // Everything is checked: write.
@@ -209,13 +233,16 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return refused;
   }
 
-  const char* name = program == Program::kalvane ? "kalvane" : "duvesk";
-  out << "wrote " << parameterFile.string() << " for " << name;
-  if (program == Program::kalvane) out << " (scal " << scal << ")";
-  out << " and " << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s")
-      << ":\n";
-  for (const Trace& t : assembly.traces)
-    out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start) << "\n";
+  const char* name = programName(program);
+  out << "wrote " << parameterFile.string() << " for " << name << " (scal " << scal
+      << (program == Program::duvesk ? ", one full scale for both axes" : "") << ") and "
+      << assembly.traces.size() << " trace file" << (assembly.traces.size() == 1 ? "" : "s") << ":\n";
+  for (std::size_t i = 0; i < assembly.traces.size(); ++i) {
+    const Trace& t = assembly.traces[i];
+    out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start);
+    if (program == Program::duvesk) out << (i == 0 ? "  (x axis)" : "  (y axis)");
+    out << "\n";
+  }
   out << "plot them: cd " << options.dir.string() << " && " << name << "\n";
   return written;
 }

@@ -123,8 +123,9 @@ std::string parameterFileText(const std::vector<Trace>& traces, Program program,
     // Mean removed, line width 1 (11); 25 x 16 cm; the whole window; fixed full scale.
     out += "11 " + count + " 25 16 0 0 " + scal + "\n";
   } else {
-    // Mean removed; a square box; the whole window; each trace to its own peak.
-    out += "1 " + count + " 16 16 0 1\n";
+    // Mean removed; a square box; the whole window; one fixed full scale for both
+    // axes, so the curve keeps its true proportions.
+    out += "1 " + count + " 16 16 0 " + scal + "\n";
   }
   std::vector<std::string> stations;
   for (const Trace& t : traces) {

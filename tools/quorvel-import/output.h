@@ -36,7 +36,7 @@ std::string formatLine(int64_t count, const std::string& formatField, double int
 // The text of a trace file; fillText names the filling of its gaps.
 std::string traceFileText(const Trace& trace, GapFill fill);
 
-// kalvane's scal: minus the largest |sample - mean| over all traces (the mean of
+// The scal of both plotters: minus the largest |sample - mean| over all traces (the mean of
 // each trace as kalvane takes it), rounded up to two significant digits, as the
 // shortest text that reads back as that value: 1234.5 gives "-1300", 0.000123
 // gives "-0.00013". "-1" when every trace is constant; empty when the peak is not
@@ -45,7 +45,8 @@ std::string kalvaneScal(const std::vector<Trace>& traces);
 
 // quorvel.par: the numbers, one line per trace
 // ("NAME  NET.STA.LOC.CHA  start TIME  RATE Hz", plus the gaps filled), the caption
-// (the stations and the time span). scal as kalvaneScal gives it (kalvane only).
+// (the stations and the time span). scal as kalvaneScal gives it: kalvane's one
+// full scale, and duvesk's for both axes.
 std::string parameterFileText(const std::vector<Trace>& traces, Program program, GapFill fill,
                               const std::string& scal);
 

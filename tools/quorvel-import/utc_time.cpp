@@ -83,10 +83,21 @@ std::optional<Microseconds> parseUtc(std::string_view text) {
   std::size_t pos = 0;
   const auto year = digits(text, pos, 4);
   if (!year || *year < 1000 || !take(text, pos, '-')) return std::nullopt;
-  const auto month = digits(text, pos, 2);
-  if (!month || *month < 1 || *month > 12 || !take(text, pos, '-')) return std::nullopt;
-  const auto day = digits(text, pos, 2);
-  if (!day || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
+  // SEED's year-day form YYYY-DDD, or the calendar date YYYY-MM-DD.
+  int64_t days = 0;
+  const bool yearDay =
+      text.size() - pos >= 3 && (text.size() - pos == 3 || text[pos + 3] == 'T' || text[pos + 3] == 'Z');
+  if (yearDay) {
+    const auto day = digits(text, pos, 3);
+    if (!day || *day < 1 || *day > (isLeapYear(*year) ? 366 : 365)) return std::nullopt;
+    days = daysFromCivil(*year, 1, 1) + *day - 1;
+  } else {
+    const auto month = digits(text, pos, 2);
+    if (!month || *month < 1 || *month > 12 || !take(text, pos, '-')) return std::nullopt;
+    const auto day = digits(text, pos, 2);
+    if (!day || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
+    days = daysFromCivil(*year, *month, *day);
+  }
   int64_t hour = 0, minute = 0, second = 0, fraction = 0;
   if (take(text, pos, 'T')) {
     const auto h = digits(text, pos, 2);
@@ -112,8 +123,7 @@ std::optional<Microseconds> parseUtc(std::string_view text) {
   }
   take(text, pos, 'Z');
   if (pos != text.size()) return std::nullopt;
-  const int64_t seconds =
-      daysFromCivil(*year, *month, *day) * secondsPerDay + hour * 3600 + minute * 60 + second;
+  const int64_t seconds = days * secondsPerDay + hour * 3600 + minute * 60 + second;
   return seconds * microsecondsPerSecond + fraction;
 }
 

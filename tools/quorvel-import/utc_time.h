@@ -25,9 +25,11 @@ inline constexpr Microseconds latestTime = 253402300799999999;    // 9999-12-31T
 // Days since 1970-01-01 of a proleptic Gregorian date. daysFromCivil(1970, 1, 1) is 0.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day);
 
-// An ISO 8601 UTC time: YYYY-MM-DD, then optionally THH:MM, :SS and a fraction of
-// up to 6 digits, and an optional Z. Years 1000 to 9999. Nothing else may follow.
-// parseUtc("2010-02-27T06:45:00") is 1267253100000000; parseUtc("2010-02-30") is empty.
+// An ISO 8601 UTC time: YYYY-MM-DD or SEED's year-day form YYYY-DDD (day 1 to 365,
+// 366 in a leap year), then optionally THH:MM, :SS and a fraction of up to 6
+// digits, and an optional Z. Years 1000 to 9999. Nothing else may follow.
+// parseUtc("2010-02-27T06:45:00") and parseUtc("2010-058T06:45:00") are
+// 1267253100000000; parseUtc("2010-02-30") and parseUtc("2010-366") are empty.
 std::optional<Microseconds> parseUtc(std::string_view text);
 
 // The time as YYYY-MM-DDTHH:MM:SS, with .ffffff behind it when the microseconds

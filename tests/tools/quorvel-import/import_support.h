@@ -115,12 +115,18 @@ inline ReadBack readBack(const fs::path& dir, const std::string& name) {
   return result;
 }
 
-// Every sample of every piece of one channel, in time order, as the readers give them.
+// Every sample of every piece of one file, in the order of the pieces, as the
+// readers give them.
 inline std::vector<double> recorded(const fs::path& file) {
-  plot::import::InputResult input = plot::import::readInputFile(file);
+  plot::import::InputResult input = plot::import::scanInputFile(file);
   EXPECT_EQ(input.error, "");
   std::vector<double> all;
-  for (const auto& p : input.pieces) all.insert(all.end(), p.samples.begin(), p.samples.end());
+  for (const auto& p : input.pieces) {
+    std::string error;
+    const std::vector<double> samples = plot::import::samplesOf(p, error);
+    EXPECT_EQ(error, "");
+    all.insert(all.end(), samples.begin(), samples.end());
+  }
   return all;
 }
 

@@ -27,7 +27,7 @@ using namespace import_test;
 std::map<std::string, std::vector<double>> recordedChannels(const std::vector<fs::path>& files) {
   std::vector<Piece> pieces;
   for (const auto& f : files) {
-    InputResult input = readInputFile(f);
+    InputResult input = scanInputFile(f);
     EXPECT_EQ(input.error, "") << f;
     for (auto& p : input.pieces) pieces.push_back(std::move(p));
   }
@@ -35,8 +35,11 @@ std::map<std::string, std::vector<double>> recordedChannels(const std::vector<fs
                    [](const Piece& a, const Piece& b) { return a.start < b.start; });
   std::map<std::string, std::vector<double>> channels;
   for (const Piece& p : pieces) {
+    std::string error;
+    const std::vector<double> samples = samplesOf(p, error);
+    EXPECT_EQ(error, "");
     auto& all = channels[codeText(p.code)];
-    all.insert(all.end(), p.samples.begin(), p.samples.end());
+    all.insert(all.end(), samples.begin(), samples.end());
   }
   return channels;
 }
@@ -172,17 +175,62 @@ TEST(Import, KalvaneScalRoundsThePeakUpToTwoDigits) {
   EXPECT_EQ(scalOf({1.7e308, 1.7e308, -1.7e308}), "") << "the sum overflows";
 }
 
-TEST(Import, DuveskGetsTwoChannelsInSelectOrderAndItsSixNumbers) {
+// duvesk: one full scale for both axes, computed here from the samples read back
+// (the larger peak after the mean is taken off, rounded up to two digits); a
+// horizontal pair in map view, east on the x axis, unless two --select fix the order.
+TEST(Import, DuveskPlotsAtTrueProportionsInMapView) {
   Scratch scratch;
-  const RunResult run =
-      importWith({"--dir", scratch.path().string(), "--program", "duvesk", "--select", "XX.QRV..HHN",
-                  "--select", "*.*.*.HHE", fixture("three-components.mseed").string()});
-  ASSERT_EQ(run.status, written) << run.err;
-  EXPECT_EQ(textOf(scratch / "quorvel.par"),
-            "1 2 16 16 0 1\n"
-            "XX.QRV..HHN.asc  XX.QRV..HHN  start 2024-03-01T12:00:00  100 Hz\n"
-            "XX.QRV..HHE.asc  XX.QRV..HHE  start 2024-03-01T12:00:00  100 Hz\n"
-            "XX.QRV  2024-03-01T12:00:00 to 2024-03-01T12:00:02.990000 UTC\n");
+  // LH1 the cola recording, LH2 the same times minus half of it.
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  setText(sac, kcmpnmOffset, "LH1");
+  writeBytes(scratch / "lh1.sac", sac);
+  setText(sac, kcmpnmOffset, "LH2");
+  const std::vector<double> cola = recorded(fixture("cola-little-endian.sac"));
+  for (std::size_t i = 0; i < cola.size(); ++i) setFloat(sac, 158 + i, static_cast<float>(-0.5 * cola[i]));
+  writeBytes(scratch / "lh2.sac", sac);
+  const std::string lh1 = (scratch / "lh1.sac").string(), lh2 = (scratch / "lh2.sac").string(),
+                    three = fixture("three-components.mseed").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char *x, *y;
+  };
+  const Case cases[] = {
+      {{"--select", "IU.COLA.00.LH1,LH2", lh1, lh2}, "IU.COLA.00.LH2", "IU.COLA.00.LH1"},
+      {{lh1, lh2}, "IU.COLA.00.LH2", "IU.COLA.00.LH1"},
+      {{"--select", "*.*.*.LH1", "--select", "*.*.*.LH2", lh1, lh2}, "IU.COLA.00.LH1", "IU.COLA.00.LH2"},
+      {{"--select", "xx.qrv..hhn,hhe", three}, "XX.QRV..HHE", "XX.QRV..HHN"},
+      {{"--select", "XX.QRV..HHN", "--select", "*.*.*.HHE", three}, "XX.QRV..HHN", "XX.QRV..HHE"},
+      {{"--select", "XX.QRV..HHZ", "--select", "XX.QRV..HHE", three}, "XX.QRV..HHZ", "XX.QRV..HHE"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = scratch.path() / "d" += std::to_string(k++);
+    std::vector<std::string> args{"--dir", dir.string(), "--program", "duvesk"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, written) << run.err;
+    double peak = 0;
+    for (const char* code : {c.x, c.y}) {
+      const std::vector<double> v = readBack(dir, std::string(code) + ".asc").samples;
+      double sum = 0;
+      for (const double x : v) sum += x;
+      for (const double x : v) peak = std::max(peak, std::fabs(x - sum / static_cast<double>(v.size())));
+    }
+    const double unit = std::pow(10.0, std::floor(std::log10(peak)) - 1);
+    const double scale = std::ceil(peak / unit) * unit;
+    const std::string par = textOf(dir / "quorvel.par");
+    ASSERT_EQ(par.rfind("1 2 16 16 0 -", 0), 0u) << par;
+    const double scal = std::strtod(par.c_str() + 12, nullptr);
+    EXPECT_NEAR(scal, -scale, scale * 1e-12) << par;
+    EXPECT_GE(-scal, peak);
+    const std::string x = std::string(c.x) + ".asc", y = std::string(c.y) + ".asc";
+    EXPECT_NE(par.find("\n" + x + "  " + c.x + "  start "), std::string::npos) << par;
+    EXPECT_NE(par.find("\n" + y + "  " + c.y + "  start "), std::string::npos) << par;
+    EXPECT_LT(par.find("\n" + x), par.find("\n" + y)) << par;
+    EXPECT_NE(run.out.find("\n  " + x + "  "), std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("  (x axis)\n  " + y + "  "), run.out.find("  (y axis)\n")) << run.out;
+    EXPECT_NE(run.out.find(", one full scale for both axes)"), std::string::npos) << run.out;
+  }
 }
 
 // --start and --end narrow the window; channels that begin at different times are
@@ -251,6 +299,145 @@ TEST(Import, FillsGapsOnRequestAndSaysSo) {
       ASSERT_EQ(back.samples[static_cast<std::size_t>(i)], expected) << fill << " sample " << i + 1;
     }
   }
+  // A window that begins inside the gap: the line still runs from the sample
+  // before the gap, which lies outside the window.
+  const RunResult run =
+      importWith({"--dir", (scratch / "inside").string(), "--fill-gaps", "linear", "--start",
+                  "2024-03-01T12:00:02.2", "--end", "2024-03-01T12:00:02.6", fixture("gap.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  const ReadBack back = readBack(scratch / "inside", "XX.GAP..HHZ.asc");
+  ASSERT_EQ(back.samples.size(), 41u);
+  for (int i = 220; i <= 260; ++i)
+    EXPECT_EQ(back.samples[static_cast<std::size_t>(i - 220)],
+              i < 250 ? std::round(299 + 101.0 * (i - 199) / 51) : 400 + (i - 250))
+        << "sample at index " << i;
+}
+
+// The same data twice (one file given twice; the miniSEED record and the SAC file
+// Debian's mseed2sac made of it): taken once, with a note; the advice of a
+// refusal of differing data works.
+TEST(Import, DataRecordedTwiceIsTakenOnce) {
+  Scratch scratch;
+  const std::string mseed = fixture("test.mseed").string(), sac = fixture("cola-little-endian.sac").string();
+  struct Case {
+    std::vector<std::string> files;
+    std::string sources;
+  };
+  const Case cases[] = {
+      {{mseed, mseed}, "both in " + mseed},
+      {{mseed, sac}, "in " + mseed + " and " + sac},
+      {{sac, fixture("cola-big-endian.sac").string()},
+       "in " + sac + " and " + fixture("cola-big-endian.sac").string()},
+  };
+  const std::vector<double> cola = recorded(fixture("test.mseed"));
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = scratch / ("twice" + std::to_string(k++));
+    std::vector<std::string> args{"--dir", dir.string()};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, written) << run.err;
+    EXPECT_EQ(run.err,
+              "quorvel-import: note: IU.COLA.00.LHZ: 4200 samples of the window are recorded twice, "
+              "with the same values (" +
+                  c.sources + "): taken once\n");
+    EXPECT_EQ(readBack(dir, "IU.COLA.00.LHZ.asc").samples, cola);
+  }
+
+  // 1200 samples recorded twice with other values, then 3000 more: the --start offered.
+  Bytes shifted = bytesOf(fixture("cola-little-endian.sac"));
+  for (std::size_t i = 0; i < 4200; ++i) setFloat(shifted, 158 + i, static_cast<float>(i % 13));
+  setFloat(shifted, 5, 3000);
+  writeBytes(scratch / "later.sac", shifted);
+  const RunResult run = importWith({"--dir", (scratch / "advised").string(), "--start",
+                                    "2010-02-27T08:00:00.069539", sac, (scratch / "later.sac").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(readBack(scratch / "advised", "IU.COLA.00.LHZ.asc").samples.size(), 3000u);
+}
+
+// Year-day and calendar times, --duration, codes in another case and comma lists
+// per part: the same directory, byte for byte.
+TEST(Import, TimesAndCodesAsSeismologistsWriteThem) {
+  Scratch scratch;
+  const std::string three = fixture("three-components.mseed").string();
+  const std::vector<std::vector<std::string>> ways = {
+      {"--start", "2024-03-01T12:00:01", "--end", "2024-03-01T12:00:02"},
+      {"--start", "2024-061T12:00:01", "--end", "2024-061T12:00:02Z"},
+      {"--start", "2024-061T12:00:01.000", "--duration", "1.01"},
+      {"--start", "2024-03-01T12:00:01", "--duration", "1.005", "--select", "xx.qrv.--.hhe,HHN,hHz"},
+      {"--start", "2024-061T12:00:01", "--end", "2024-03-01T12:00:02", "--select", "XX,YY.QRV.,10.HH?"},
+  };
+  std::vector<std::map<std::string, std::string>> dirs;
+  for (std::size_t k = 0; k < ways.size(); ++k) {
+    const fs::path dir = scratch.path() / "w" += std::to_string(k);
+    std::vector<std::string> args{"--dir", dir.string()};
+    args.insert(args.end(), ways[k].begin(), ways[k].end());
+    args.push_back(three);
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, written) << k << ": " << run.err;
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = textOf(e.path());
+    dirs.push_back(files);
+  }
+  ASSERT_EQ(dirs[0].size(), 4u);
+  EXPECT_EQ(readBack(scratch / "w0", "XX.QRV..HHZ.asc").samples.size(), 101u);
+  for (std::size_t k = 1; k < dirs.size(); ++k) EXPECT_TRUE(dirs[k] == dirs[0]) << ways[k][1];
+}
+
+// A gzip download and one cut inside its last record, as a whole run.
+TEST(Import, ReadsFilesAsTheyArrive) {
+  Scratch scratch;
+  const Bytes mseed = bytesOf(fixture("test.mseed"));
+  writeBytes(scratch / "cut.mseed", Bytes(mseed.begin(), mseed.end() - 100));
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), fixture("test.mseed.gz").string(),
+                                    (scratch / "cut.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err.rfind(
+                "quorvel-import: " + (scratch / "cut.mseed").string() +
+                    ": the file ends at byte 18332 inside the miniSEED record that begins at byte 17920 "
+                    "(a cut download?): that record is left out, the complete records before it are read\n",
+                0),
+            0u)
+      << run.err;
+  EXPECT_EQ(readBack(scratch / "out", "IU.COLA.00.LHZ.asc").samples, recorded(fixture("test.mseed")));
+}
+
+// Only the records that touch the window are decoded: a corrupt first record is
+// no matter to a window after it, and is found in a window that holds it.
+TEST(Import, DecodesOnlyTheWindow) {
+  Scratch scratch;
+  Bytes mseed = bytesOf(fixture("test.mseed"));
+  mseed[64 + 8] ^= 0x55;  // inside the first data frame of the first record
+  writeBytes(scratch / "steim.mseed", mseed);
+  const std::string file = (scratch / "steim.mseed").string();
+  RunResult run = importWith({"--dir", (scratch / "after").string(), "--start", "2010-02-27T07:00:00", file});
+  ASSERT_EQ(run.status, written) << run.err;
+  const std::vector<double> cola = recorded(fixture("test.mseed"));
+  EXPECT_EQ(readBack(scratch / "after", "IU.COLA.00.LHZ.asc").samples,
+            std::vector<double>(cola.begin() + 600, cola.end()));
+  run = importWith({"--dir", (scratch / "whole").string(), file});
+  EXPECT_EQ(run.status, refused);
+  EXPECT_EQ(run.err.rfind("quorvel-import: " + file + ": the miniSEED record at byte 0 is corrupt: ", 0), 0u)
+      << run.err;
+  EXPECT_FALSE(fs::exists(scratch / "whole"));
+}
+
+// A SAC file without a network code (knetwk undefined): read, its legend line
+// keeps the codes as read.
+TEST(Import, ReadsASacFileWithoutNetworkCode) {
+  Scratch scratch;
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  setText(sac, 608, "-12345");  // knetwk
+  writeBytes(scratch / "cdv.sac", sac);
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), (scratch / "cdv.sac").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  const std::string par = textOf(scratch / "out" / "quorvel.par");
+  const std::string line =
+      par.substr(par.find('\n') + 1, par.find('\n', par.find('\n') + 1) - par.find('\n') - 1);
+  EXPECT_NE(line.find(".asc  .COLA.00.LHZ  start 2010-02-27T06:50:00.069539  1 Hz"), std::string::npos)
+      << par;
+  EXPECT_EQ(readBack(scratch / "out", line.substr(0, line.find(' '))).samples,
+            recorded(fixture("test.mseed")));
 }
 
 // A SAC file of count samples, the cola header with npts and channel changed.
@@ -278,7 +465,26 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
   setInt(late, 70, 9999);
   setInt(late, 71, 366);  // 9999 has 365 days: 10000-01-01
   writeBytes(scratch / "late.sac", late);
+  setInt(late, 71, 360);
+  setFloat(late, 0, 86400);  // 4200 days from 9999-12-26
+  writeBytes(scratch / "ending.sac", late);
   const std::string c = (scratch / "c").string();
+  // The cola recording with other values; shifted by 3000 s, overlapping its last
+  // 1200 samples; as LHN, 4200 s later.
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  for (std::size_t i = 0; i < 4200; ++i) setFloat(sac, 158 + i, static_cast<float>(i % 13));
+  const std::string other = (scratch / "other.sac").string(), later = (scratch / "later.sac").string(),
+                    apart = (scratch / "apart.sac").string();
+  writeBytes(other, sac);
+  setFloat(sac, 5, 3000);
+  writeBytes(later, sac);
+  setFloat(sac, 5, 4200);
+  setText(sac, kcmpnmOffset, "LHN");
+  writeBytes(apart, sac);
+  Bytes skewed = bytesOf(fixture("cola-little-endian.sac"));
+  setFloat(skewed, 5, 0.400539f);  // the same values 0.4 samples later
+  const std::string between = (scratch / "between.sac").string();
+  writeBytes(between, skewed);
   std::vector<std::string> thirteen;
   for (int i = 1; i <= 13; ++i) thirteen.push_back(c + std::to_string(i) + ".sac");
 
@@ -295,11 +501,25 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
        "2024-03-01T12:00:00 to 2024-03-01T12:00:03.990000: fill it with --fill-gaps linear or --fill-gaps "
        "zero, "
        "or leave it out with --start and --end"},
-      {{"--fill-gaps", "linear", data + "/test.mseed", data + "/test.mseed"},
-       "IU.COLA.00.LHZ has an overlap of 112 samples (112 s) at 2010-02-27T06:50:00.069539 inside the window "
-       "2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539: its data are recorded twice; leave it out "
-       "of "
-       "the window with --start and --end"},
+      {{data + "/test.mseed", other},
+       "IU.COLA.00.LHZ is recorded twice with different values from 2010-02-27T06:50:00.069539 to "
+       "2010-02-27T07:59:59.069539 (4200 samples, 4200 s), in " +
+           data + "/test.mseed and " + other +
+           ": no window of this channel avoids it; leave out the file that is wrong"},
+      {{data + "/cola-little-endian.sac", between},
+       "IU.COLA.00.LHZ is recorded twice with different sample times from 2010-02-27T06:50:00.069539 to "
+       "2010-02-27T07:59:59.069539 (4200 samples, 4200 s), in " +
+           data + "/cola-little-endian.sac and " + between +
+           ": no window of this channel avoids it; leave out the file that is wrong"},
+      {{data + "/cola-little-endian.sac", later},
+       "IU.COLA.00.LHZ is recorded twice with different values from 2010-02-27T07:40:00.069539 to "
+       "2010-02-27T07:59:59.069539 (1200 samples, 1200 s), in " +
+           data + "/cola-little-endian.sac and " + later +
+           ": leave it out of the window with --start 2010-02-27T08:00:00.069539"},
+      {{data + "/cola-little-endian.sac", apart},
+       "the selected channels share no time span: IU.COLA.00.LHN covers 2010-02-27T08:00:00.069000 to "
+       "2010-02-27T09:09:59.069000; IU.COLA.00.LHZ covers 2010-02-27T06:50:00.069539 to "
+       "2010-02-27T07:59:59.069539: choose channels recorded at the same time with --select"},
       {thirteen,
        "13 channels are selected (IU.COLA.00.C01, IU.COLA.00.C02, IU.COLA.00.C03, IU.COLA.00.C04, "
        "IU.COLA.00.C05, IU.COLA.00.C06, IU.COLA.00.C07, IU.COLA.00.C08, IU.COLA.00.C09, IU.COLA.00.C10, "
@@ -338,6 +558,9 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
       {{(scratch / "late.sac").string()},
        "IU.COLA.00.LHZ has a start time out of the years 1000 to 9999 (in " +
            (scratch / "late.sac").string() + "): leave it out with --select"},
+      {{(scratch / "ending.sac").string()},
+       "IU.COLA.00.LHZ has an end time out of the years 1000 to 9999 (in " +
+           (scratch / "ending.sac").string() + "): leave it out with --select"},
       {{data + "/test.mseed", "/nonexistent/a.mseed"},
        "/nonexistent/a.mseed: cannot be read: No such file or directory"},
       {{(scratch / "noise.bin").string()},
@@ -352,10 +575,10 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
     setText(second, kcmpnmOffset, "LHN");
     writeBytes(scratch / "long3.sac", second);
   }
-  cases[7] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
-              "the window 2010-02-27T06:50:00.069539 to 2010-03-06T05:30:00.069539 holds 600001 samples per "
-              "channel; duvesk holds at most 600000: narrow it with --start and --end, e.g. --start "
-              "2010-02-27T06:50:00.069539 --end 2010-03-06T05:29:59.069539"};
+  cases[10] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
+               "the window 2010-02-27T06:50:00.069539 to 2010-03-06T05:30:00.069539 holds 600001 samples per "
+               "channel; duvesk holds at most 600000: narrow it with --start and --end, e.g. --start "
+               "2010-02-27T06:50:00.069539 --end 2010-03-06T05:29:59.069539"};
   int k = 0;
   for (const Case& c : cases) {
     const fs::path dir = scratch / ("refused" + std::to_string(k++));
@@ -428,6 +651,14 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
       {{"--start=2010-02-27T07:00:00", "--end", "2010-02-27T06:00:00", file},
        "quorvel-import: --end must come after --start"},
       {{"--fill-gaps", "spline", file}, "quorvel-import: --fill-gaps takes linear or zero, not spline"},
+      {{"--start", "2010-366", file},
+       "quorvel-import: --start takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not 2010-366"},
+      {{"--duration", "-5", file},
+       "quorvel-import: --duration takes a number of seconds above 0 such as 600 or 0.5, not -5"},
+      {{"--duration", "nan", file},
+       "quorvel-import: --duration takes a number of seconds above 0 such as 600 or 0.5, not nan"},
+      {{"--end", "2010-058", "--duration", "60", file},
+       "quorvel-import: --end and --duration both give the end: give one"},
       {{file, "--dir"}, "quorvel-import: --dir needs a value"},
       {{"--dir", file, file}, nullptr},  // a file given as the directory
   };
@@ -436,9 +667,9 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
     if (c.firstLine != nullptr) args.insert(args.begin(), {"--dir", (scratch / "out").string()});
     const RunResult run = importWith(args);
     EXPECT_EQ(run.status, usageError) << run.err;
-    const std::string first = run.err.substr(0, run.err.find('\n'));
-    EXPECT_EQ(first,
-              c.firstLine != nullptr ? c.firstLine : "quorvel-import: " + file + " is not a directory");
+    EXPECT_EQ(run.err,
+              (c.firstLine != nullptr ? c.firstLine : "quorvel-import: " + file + " is not a directory") +
+                  std::string("\nTry 'quorvel-import --help'.\n"));
     EXPECT_FALSE(fs::exists(scratch / "out"));
   }
 }

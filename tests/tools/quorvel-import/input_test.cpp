@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <libmseed.h>
 
+#include <cstring>
+
 #include "tests/tools/quorvel-import/import_support.h"
 
 namespace plot::import {
@@ -16,18 +18,18 @@ using namespace import_test;
 constexpr Microseconds colaStart = 1267253400069539;
 
 TEST(Input, ReadsTheLibmseedExampleRecord) {
-  const InputResult input = readInputFile(fixture("test.mseed"));
+  const InputResult input = scanInputFile(fixture("test.mseed"));
   ASSERT_EQ(input.error, "");
-  std::size_t count = 0;
-  for (const Piece& p : input.pieces) {
-    EXPECT_EQ(codeText(p.code), "IU.COLA.00.LHZ");
-    EXPECT_EQ(p.rate, 1.0);
-    EXPECT_TRUE(p.integers);
-    count += p.samples.size();
-  }
-  EXPECT_EQ(count, 4200u);
-  EXPECT_EQ(input.pieces.front().start, colaStart);
-  EXPECT_EQ(input.pieces.front().samples.front(), -231946);  // as mseed2sac writes it too
+  // Its 36 records follow each other: one piece.
+  ASSERT_EQ(input.pieces.size(), 1u);
+  const Piece& p = input.pieces.front();
+  EXPECT_EQ(codeText(p.code), "IU.COLA.00.LHZ");
+  EXPECT_EQ(p.rate, 1.0);
+  EXPECT_TRUE(p.integers);
+  EXPECT_EQ(p.count, 4200);
+  EXPECT_EQ(p.records.size(), 36u);
+  EXPECT_EQ(p.start, colaStart);
+  EXPECT_EQ(recorded(fixture("test.mseed")).front(), -231946);  // as mseed2sac writes it too
 }
 
 // mseed2sac's SAC files of the same record hold the same samples, start and codes,
@@ -35,7 +37,7 @@ TEST(Input, ReadsTheLibmseedExampleRecord) {
 TEST(Input, ReadsSacInBothByteOrdersLikeTheMiniSeedTheyCameFrom) {
   const std::vector<double> fromMiniSeed = recorded(fixture("test.mseed"));
   for (const char* name : {"cola-little-endian.sac", "cola-big-endian.sac"}) {
-    const InputResult input = readInputFile(fixture(name));
+    const InputResult input = scanInputFile(fixture(name));
     ASSERT_EQ(input.error, "") << name;
     ASSERT_EQ(input.pieces.size(), 1u) << name;
     const Piece& p = input.pieces.front();
@@ -43,7 +45,7 @@ TEST(Input, ReadsSacInBothByteOrdersLikeTheMiniSeedTheyCameFrom) {
     EXPECT_EQ(p.start, colaStart) << name;
     EXPECT_EQ(p.rate, 1.0) << name;
     EXPECT_FALSE(p.integers) << name;
-    EXPECT_EQ(p.samples, fromMiniSeed) << name;
+    EXPECT_EQ(recorded(fixture(name)), fromMiniSeed) << name;
   }
 }
 
@@ -61,6 +63,8 @@ TEST(Input, SacRefusalsNameTheHeaderField) {
       {[](Bytes& s) { s.resize(s.size() - 2); },
        "npts is 4200 but the file holds 4199 samples in 17430 bytes"},
       {[](Bytes& s) { setFloat(s, 0, 0); }, "delta is 0, not a positive sampling interval"},
+      {[](Bytes& s) { setFloat(s, 0, 1e30f); }, "delta is 1e+30 s, longer than one day (86400 s)"},
+      {[](Bytes& s) { setFloat(s, 0, 86401); }, "delta is 86401 s, longer than one day (86400 s)"},
       {[](Bytes& s) { setFloat(s, 0, std::numeric_limits<float>::quiet_NaN()); },
        "delta is nan, not a positive sampling interval"},
       {[](Bytes& s) { setFloat(s, 5, -12345); }, "b (the time of the first sample) is undefined"},
@@ -73,31 +77,39 @@ TEST(Input, SacRefusalsNameTheHeaderField) {
   for (const Case& c : cases) {
     Bytes sac = good;
     c.edit(sac);
-    EXPECT_EQ(readInput(sac, "x.sac").error, std::string("x.sac: not a readable SAC file: ") + c.expected);
+    EXPECT_EQ(scanInput(sac, "x.sac").error, std::string("x.sac: not a readable SAC file: ") + c.expected);
   }
 }
 
 TEST(Input, MiniSeedRefusalsGiveLibmseedsReason) {
   const Bytes mseed = bytesOf(fixture("test.mseed"));
-  Bytes cut(mseed.begin(), mseed.begin() + 1000);
-  EXPECT_EQ(readInput(cut, "cut.mseed").error,
-            "cut.mseed: the miniSEED record at byte 512 is cut short: the file ends inside it");
+  Bytes cut(mseed.begin(), mseed.begin() + 300);
+  EXPECT_EQ(scanInput(cut, "cut.mseed").error,
+            "cut.mseed: the miniSEED record at byte 0 is cut short: the file ends inside it");
+
+  Bytes day = mseed;  // the second record's day of the year (big-endian, bytes 22-23) made 999
+  day[512 + 22] = 999 >> 8;
+  day[512 + 23] = 999 & 0xff;
+  EXPECT_EQ(
+      scanInput(day, "day.mseed").error,
+      "day.mseed: the miniSEED record at byte 512 is corrupt: its start time's day of the year is 999, not "
+      "1 to 366");
 
   Bytes second = mseed;  // the second record's quality indicator, D, made a letter no header holds
   second[512 + 6] = 'X';
-  EXPECT_EQ(readInput(second, "bad.mseed").error,
+  EXPECT_EQ(scanInput(second, "bad.mseed").error,
             "bad.mseed: the miniSEED record at byte 512 cannot be read: No SEED data detected");
 
   Bytes sac7 = bytesOf(fixture("cola-little-endian.sac"));
   setInt(sac7, 76, 7);
   EXPECT_EQ(
-      readInput(sac7, "v7.sac").error,
+      scanInput(sac7, "v7.sac").error,
       "v7.sac: neither miniSEED (no record header at its start) nor SAC binary (its header version nvhdr is "
       "not 6 in either byte order)");
   EXPECT_EQ(
-      readInput(Bytes(100, 0x5a), "noise").error,
+      scanInput(Bytes(100, 0x5a), "noise").error,
       "noise: neither miniSEED (no record header at its start) nor SAC binary (shorter than a SAC header)");
-  EXPECT_EQ(readInputFile("/nonexistent/x.mseed").error,
+  EXPECT_EQ(scanInputFile("/nonexistent/x.mseed").error,
             "/nonexistent/x.mseed: cannot be read: No such file or directory");
 }
 
@@ -107,23 +119,53 @@ TEST(Input, FixedSizeSamplesMustFitInTheirRecord) {
   mseed[30] = 0;
   mseed[31] = 200;  // the sample count of the fixed header
   EXPECT_EQ(
-      readInput(mseed, "f.mseed").error,
+      scanInput(mseed, "f.mseed").error,
       "f.mseed: the miniSEED record at byte 0 is corrupt: it announces 200 samples of 4 bytes but holds 448 "
       "bytes of data");
 }
 
+// Found when the samples are read, not before: the scan reads headers only.
 TEST(Input, SteimFramesThatFailTheirIntegrityCheckAreCorrupt) {
+  Scratch scratch;
   Bytes mseed = bytesOf(fixture("test.mseed"));
   mseed[64 + 8] ^= 0x55;  // a difference inside the first data frame of the first record
-  const std::string error = readInput(mseed, "steim.mseed").error;
-  EXPECT_EQ(error.rfind("steim.mseed: the miniSEED record at byte 0 is corrupt: ", 0), 0u) << error;
+  const fs::path file = scratch / "steim.mseed";
+  writeBytes(file, mseed);
+  const InputResult input = scanInputFile(file);
+  ASSERT_EQ(input.error, "");
+  std::string error;
+  samplesOf(input.pieces.at(0), error);
+  EXPECT_EQ(error.rfind(file.string() + ": the miniSEED record at byte 0 is corrupt: ", 0), 0u) << error;
   EXPECT_NE(error.find("Data integrity check for Steim2 failed"), std::string::npos) << error;
+}
+
+// A download cut inside its last record: the complete records and a note that
+// names the file and the byte; a gzip file read as it is, by its content.
+TEST(Input, FilesAsTheyArrive) {
+  const Bytes mseed = bytesOf(fixture("test.mseed"));
+  const InputResult cut = scanInput(Bytes(mseed.begin(), mseed.begin() + 1000), "cut.mseed");
+  EXPECT_EQ(cut.error, "");
+  ASSERT_EQ(cut.pieces.size(), 1u);
+  EXPECT_EQ(cut.pieces[0].records.size(), 1u);
+  EXPECT_EQ(cut.notes,
+            (std::vector<std::string>{
+                "cut.mseed: the file ends at byte 1000 inside the miniSEED record that begins at byte 512 "
+                "(a cut download?): that record is left out, the complete records before it are read"}));
+
+  for (const char* name : {"test.mseed.gz", "cola-big-endian.sac.gz"}) {
+    const std::string plain = std::string(name).substr(0, std::strlen(name) - 3);
+    const InputResult gz = scanInputFile(fixture(name));
+    ASSERT_EQ(gz.error, "") << name;
+    ASSERT_EQ(gz.pieces.size(), 1u) << name;
+    EXPECT_EQ(gz.pieces[0].count, 4200) << name;
+    EXPECT_EQ(recorded(fixture(name)), recorded(fixture(plain))) << name;
+  }
 }
 
 TEST(Input, TrailingZeroPaddingIsNoRecord) {
   Bytes mseed = bytesOf(fixture("test.mseed"));
   mseed.resize(mseed.size() + 300, 0);
-  EXPECT_EQ(readInput(mseed, "padded").error, "");
+  EXPECT_EQ(scanInput(mseed, "padded").error, "");
 }
 
 }  // namespace
