@@ -102,7 +102,7 @@ class Display final : public Console {
   // (sampleColumn(run, i), rowOf(values[i])). Records and draws exactly what
   // drawLine of whole pixels for each of those segments in turn records and
   // draws; the pixels come from the Polyline's batch entry, column extremes in
-  // place of segments. The run is logged and drawn in pieces, each chained on
+  // place of segments. The run is recorded and drawn in pieces, each chained on
   // the point the one before returned; in a window the window is kept alive
   // between them. Returns the point of sample run.last (from for an empty run).
   PixelPoint drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf);
