@@ -254,8 +254,10 @@ bool AtomicOutput::open(const std::filesystem::path& target) {
   }
   // The new file keeps the owner (where the process may give it away, as root
   // may) and the permissions of the one it replaces.
-  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-    static_cast<void>(::fchown(fd_, existing.st_uid, existing.st_gid));
+  // A process that may not give it away keeps the file as its own.
+  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+      ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+    // Not an error: the file is the writer's own then, as a plain open would make it.
   }
   if (exists && ::fchmod(fd_, existing.st_mode & 0777) != 0) {
     fail(errno);

@@ -137,6 +137,9 @@
 //   tests/display/display_test.cpp (NumbersInTheShortestRoundTripForm).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
+// - The ScaledPicture at scale 1 that plotrender --figure draws its PNG on = the
+//   Display's framebuffer, but for the closing prompt's box:
+//   tests/programs/plotrender_figure_test.cpp (LeavesOutTheClosingPromptAndNothingElse).
 // - writePng's 8-bit grey file of an all-grey picture = the RGB file's pixels
 //   when decoded, and one coloured pixel anywhere keeps the RGB file:
 //   tests/display/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).

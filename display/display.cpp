@@ -20,6 +20,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "display/font.h"
 
 namespace plot {
@@ -228,6 +229,9 @@ int32_t Display::paintText(int32_t x, int32_t y, std::string_view text) {
 
 void Display::printItem(std::string_view text) {
   logText("print", text);
+  itemStart_ = consoleLine_.size();
+  itemX_ = printX_;
+  itemY_ = printY_;
   const int32_t advance = paintText(printX_, printY_, text);
   printX_ = saturateToInt(int64_t{printX_} + advance);
   consoleLine_ += text;
@@ -259,6 +263,7 @@ void Display::endConsoleLine() {
   consoleLine_.clear();
   consoleCells_ = 0;
   lineOpen_ = false;
+  itemStart_ = 0;
 }
 
 void Display::newLine() {
@@ -270,6 +275,10 @@ void Display::newLine() {
 
 std::string Display::readKeyboardLine() {
   logWord("readLine");
+  lastWait_.line = consoleLine_;
+  lastWait_.itemStart = std::min(itemStart_, consoleLine_.size());
+  lastWait_.itemX = itemX_;
+  lastWait_.itemY = itemY_;
   if (options_.headless) {
     std::string answer;
     if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];

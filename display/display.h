@@ -59,6 +59,19 @@ struct DisplayOptions {
   const SurfaceSink* surfaceSink = nullptr;
 };
 
+// The console at a keyboard wait: the unfinished console line as it stood (zones
+// as blanks) and its last print item, with the pixel where that item was painted.
+// A program's closing prompt is the last item before its last wait; plotrender
+// leaves it out of a figure and takes the rest of the line as the picture's title.
+struct KeyboardWait {
+  std::string line;
+  std::size_t itemStart = 0;  // where the last print item begins in line (line.size(): none)
+  int32_t itemX = 0;
+  int32_t itemY = 0;
+
+  std::string_view item() const { return std::string_view(line).substr(itemStart); }
+};
+
 // The console part (printText, newLine, stopRun) is what the plotting layer
 // reports through (base/console.h); final, so that the programs' calls on a
 // Display are direct.
@@ -129,6 +142,9 @@ class Display final : public Console {
     return framebuffer_;
   }
   int32_t lineHeight() const;
+  // The console at the last keyboard wait of the run so far (all empty before the
+  // first).
+  const KeyboardWait& lastKeyboardWait() const { return lastWait_; }
 
  private:
   void logWord(std::string_view word);
@@ -183,9 +199,13 @@ class Display final : public Console {
   int32_t printX_ = 0;  // the print position: the top-left corner of the next console item
   int32_t printY_ = 0;
   std::size_t nextAnswer_ = 0;
-  std::string consoleLine_;      // the unfinished console line, zones as blanks
-  int64_t consoleCells_ = 0;     // its length in characters
-  bool lineOpen_ = false;        // something was printed since the last line end
+  std::string consoleLine_;    // the unfinished console line, zones as blanks
+  int64_t consoleCells_ = 0;   // its length in characters
+  bool lineOpen_ = false;      // something was printed since the last line end
+  std::size_t itemStart_ = 0;  // where the last print item begins in consoleLine_
+  int32_t itemX_ = 0;          // and where it was painted
+  int32_t itemY_ = 0;
+  KeyboardWait lastWait_;
   std::string lastConsoleLine_;  // the last ended console line (stopRun shows it on stderr)
   std::string logBuffer_;        // reused for the operation log lines that carry text
   uint32_t drawCalls_ = 0;       // window mode: events are handled every few draw calls

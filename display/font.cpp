@@ -80,6 +80,23 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
   return value;
 }
 
+std::string metadataText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(text, pos);
+    if (cp == invalidCodePoint) {
+      out += '?';
+    } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      out += ' ';
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 int32_t Font::cellCount(std::string_view utf8) {
   int64_t cells = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {

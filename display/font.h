@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "display/framebuffer.h"
@@ -24,6 +25,11 @@ inline constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
 // nextCodePoint("\xC3\xA9x", pos = 0) is U+00E9 with pos 2; "\xC3x" gives
 // invalidCodePoint with pos 1. pos must be below text.size().
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+// text as valid UTF-8 for a file's metadata (a PNG's texts, an SVG or PDF title):
+// an invalid byte becomes '?', a control character (below U+0020, U+007F to
+// U+009F) a blank. metadataText("a\tb\xFF") is "a b?".
+std::string metadataText(std::string_view text);
 
 // The embedded face's file, for a back end that hands the same face to another library.
 std::span<const unsigned char> embeddedFontBytes();

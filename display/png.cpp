@@ -13,10 +13,14 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_output.h"
+#include "display/font.h"
 
 namespace plot {
 namespace {
@@ -91,9 +95,62 @@ void greyRow(const Framebuffer& fb, std::size_t y, unsigned char* grey) {
   for (std::size_t x = 0; x < width; ++x) grey[x] = static_cast<unsigned char>(p[x] & 0xFF);
 }
 
+// A text chunk's words, ready for libpng: the text in Latin-1 when every code
+// point fits (isLatin1), else in UTF-8 (metadataText, font.h).
+struct ChunkText {
+  std::string latin1;
+  std::string utf8;
+  bool isLatin1 = true;
+};
+
+ChunkText chunkText(std::string_view text) {
+  ChunkText chunk;
+  chunk.utf8 = metadataText(text);
+  for (std::size_t pos = 0; pos < chunk.utf8.size();) {
+    const char32_t cp = nextCodePoint(chunk.utf8, pos);
+    if (cp > 0xFF) {
+      chunk.isLatin1 = false;
+      chunk.latin1.clear();
+      break;
+    }
+    chunk.latin1 += static_cast<char>(static_cast<unsigned char>(cp));
+  }
+  return chunk;
+}
+
+// The texts of info as libpng takes them; words keeps their bytes alive.
+std::vector<png_text> textChunks(const PngInfo& info, std::vector<ChunkText>& words) {
+  const std::pair<const char*, const std::string*> wanted[] = {{"Software", &info.software},
+                                                               {"Title", &info.title}};
+  words.clear();
+  words.reserve(std::size(wanted));
+  std::vector<png_text> chunks;
+  for (const auto& [key, text] : wanted) {
+    if (text->empty()) continue;
+    ChunkText& chunk = words.emplace_back(chunkText(*text));
+    png_text entry{};
+    entry.key = const_cast<char*>(key);
+    if (chunk.isLatin1) {
+      entry.compression = PNG_TEXT_COMPRESSION_NONE;
+      entry.text = chunk.latin1.data();
+      entry.text_length = chunk.latin1.size();
+    } else {
+      entry.compression = PNG_ITXT_COMPRESSION_NONE;
+      entry.text = chunk.utf8.data();
+      entry.itxt_length = chunk.utf8.size();
+      entry.lang = const_cast<char*>("");
+      entry.lang_key = const_cast<char*>("");
+    }
+    chunks.push_back(entry);
+  }
+  return chunks;
+}
+
 // Writes fb row by row, each converted into row (1 byte a pixel when grey, else 3)
-// just before libpng takes it, so the picture is never held twice.
-bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned char* row) {
+// just before libpng takes it, so the picture is never held twice; texts are the
+// text chunks, written with the pHYs chunk before the image data.
+bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned char* row,
+            uint32_t pixelsPerMetre, std::vector<png_text>& texts) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -112,6 +169,8 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned cha
   png_set_filter(png, PNG_FILTER_TYPE_BASE, rowFilter);
   png_set_compression_level(png, compressionLevel);
   png_set_compression_strategy(png, compressionStrategy);
+  if (pixelsPerMetre != 0) png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
+  if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(fb.height()); ++y) {
     if (grey) {
@@ -128,10 +187,12 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned cha
 
 }  // namespace
 
-WriteOutcome writePng(const Framebuffer& fb, ByteSink sink) {
+WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info) {
   if (fb.empty()) return WriteOutcome::emptyPicture;
   const bool grey = allGrey(fb);
   std::vector<unsigned char> row(static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3));
+  std::vector<ChunkText> words;
+  std::vector<png_text> texts = textChunks(info, words);
 
   // The sink tells its own failure apart: it keeps it.
   bool sinkFailed = false;
@@ -146,7 +207,7 @@ WriteOutcome writePng(const Framebuffer& fb, ByteSink sink) {
     }
   } watch{sink, &sinkFailed};
   const ByteSink watched{&watch, &Watch::write};
-  if (encode(watched, fb, grey, row.data())) {
+  if (encode(watched, fb, grey, row.data(), info.pixelsPerMetre, texts)) {
     return WriteOutcome::written;
   }
   // With a consistent 8-bit picture the encoder itself fails only for want of memory.

@@ -1,6 +1,8 @@
 // The picture of a Display drawn k times larger (k = 2 .. 4), from the operations
 // its surface sink hands on (surface_sink.h), by the same rasterizer and font: for
-// print and high-density screens.
+// print and high-density screens. At k = 1 it is the Display's own picture drawn
+// a second time (plotrender --figure draws its PNG so, to leave the closing
+// prompt out).
 //
 // Pixel (x, y) of the Display is the k x k block whose top-left corner is
 // (k x, k y) here. A line keeps its end pixels' blocks: a pen of width w becomes one

@@ -21,7 +21,10 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "display/font.h"
@@ -181,13 +184,35 @@ void setColour(cairo_t* cr, Rgb colour) {
 // One file of the picture, drawn as the run goes. cairo writes a file when it is
 // finished; what it may write before the file's sink is given is kept until then,
 // and the file of a picture dropped at a clear goes nowhere.
+//
+// An SVG's title (an element cairo does not write) goes in as the bytes pass: the
+// file's head is held until the end of its <svg ...> start tag, and the <title>
+// element follows that tag.
 struct Output {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   const ByteSink* sink = nullptr;
   std::string early;
   bool dropped = false;
+  std::string titleElement;  // still to place behind the <svg> start tag; empty when none
+  std::string head;          // the bytes held until then
 };
+
+// The bytes into the sink, the title element placed behind the <svg> start tag.
+bool deliver(Output& out, const char* data, std::size_t length) {
+  if (out.titleElement.empty()) return out.sink->write(data, length);
+  out.head.append(data, length);
+  const std::size_t tag = out.head.find("<svg");
+  const std::size_t close = tag == std::string::npos ? tag : out.head.find('>', tag);
+  // A head far longer than cairo's is passed on as it is, without the title.
+  constexpr std::size_t longestHead = std::size_t{1} << 16;
+  if (close == std::string::npos && out.head.size() < longestHead) return true;
+  std::string placed = std::move(out.head);
+  out.head.clear();
+  if (close != std::string::npos) placed.insert(close + 1, out.titleElement);
+  out.titleElement.clear();
+  return out.sink->write(placed.data(), placed.size());
+}
 
 cairo_status_t writeOutput(void* closure, const unsigned char* data, unsigned int length) {
   Output& out = *static_cast<Output*>(closure);
@@ -196,7 +221,30 @@ cairo_status_t writeOutput(void* closure, const unsigned char* data, unsigned in
     out.early.append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
   }
-  return out.sink->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return deliver(out, reinterpret_cast<const char*>(data), length) ? CAIRO_STATUS_SUCCESS
+                                                                   : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The <title> element of an SVG: the title as element text, & < > escaped.
+std::string svgTitleElement(std::string_view title) {
+  std::string element = "\n<title>";
+  for (const char c : metadataText(title)) {
+    switch (c) {
+      case '&':
+        element += "&amp;";
+        break;
+      case '<':
+        element += "&lt;";
+        break;
+      case '>':
+        element += "&gt;";
+        break;
+      default:
+        element += c;
+    }
+  }
+  element += "</title>";
+  return element;
 }
 
 // cairo writes millionths of a point. The PDF page size is rounded down to them, so
@@ -220,6 +268,11 @@ struct VectorPicture::Impl {
   Output pdf;
   bool svgAsked = false;
   bool pdfAsked = false;
+  bool textOnce = false;
+  // With textOnce: each text drawn since the last clear, as its key (textKey).
+  std::unordered_set<std::string> textsDrawn;
+  std::string title;
+  std::string creator;
 
   Pen pen;
   int64_t penWidth = 1;   // pen.width, at least 1
@@ -232,7 +285,11 @@ struct VectorPicture::Impl {
   std::string utf8;
 
   Impl(int32_t w, int32_t h, VectorFiles files)
-      : width(std::max(w, 1)), height(std::max(h, 1)), svgAsked(files.svg), pdfAsked(files.pdf) {
+      : width(std::max(w, 1)),
+        height(std::max(h, 1)),
+        svgAsked(files.svg),
+        pdfAsked(files.pdf),
+        textOnce(files.textOnce) {
     fontFace = makeFontFace(face);
     fontOptions = cairo_font_options_create();
     cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
@@ -294,6 +351,7 @@ struct VectorPicture::Impl {
     });
     segments = 0;
     spanOpen = false;
+    textsDrawn.clear();
   }
 
   // The region where a pen of this width can still touch the picture.
@@ -471,6 +529,7 @@ struct VectorPicture::Impl {
   // too). Glyphs too far off the picture to show are left out.
   void text(const PaintedText& t) {
     if (t.text.empty()) return;
+    if (textOnce && !textsDrawn.insert(textKey(t)).second) return;
     flush();
     const double margin = 2 * t.emPixels + 2;
     const double baseline = static_cast<double>(t.y) + t.ascender;
@@ -507,6 +566,20 @@ struct VectorPicture::Impl {
     });
   }
 
+  // The same characters at the same place, size and colour give the same key.
+  static std::string textKey(const PaintedText& t) {
+    std::string key;
+    const auto add = [&](const auto& value) {
+      key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(t.x);
+    add(t.y);
+    add(t.points);
+    add(t.colour);
+    key.append(t.text);
+    return key;
+  }
+
   // ---------------------------------------------------------------------------
   // 5. Files
   // ---------------------------------------------------------------------------
@@ -516,13 +589,22 @@ struct VectorPicture::Impl {
   bool write(Output& out, const ByteSink& sink) {
     if (out.surface == nullptr) return false;
     flush();
+    if (!title.empty() && &out == &svg) out.titleElement = svgTitleElement(title);
+    if (!title.empty() && &out == &pdf) {
+      cairo_pdf_surface_set_metadata(out.surface, CAIRO_PDF_METADATA_TITLE, metadataText(title).c_str());
+    }
+    if (!creator.empty() && &out == &pdf) {
+      cairo_pdf_surface_set_metadata(out.surface, CAIRO_PDF_METADATA_CREATOR, metadataText(creator).c_str());
+    }
     out.sink = &sink;
-    bool ok = sink.write(out.early.data(), out.early.size());
+    bool ok = deliver(out, out.early.data(), out.early.size());
     out.early.clear();
     ok = cairo_status(out.cr) == CAIRO_STATUS_SUCCESS && ok;
     cairo_destroy(out.cr);
     cairo_surface_finish(out.surface);
     ok = cairo_surface_status(out.surface) == CAIRO_STATUS_SUCCESS && ok;
+    // A head whose start tag never came is passed on as it is.
+    if (!out.head.empty()) ok = sink.write(out.head.data(), out.head.size()) && ok;
     cairo_surface_destroy(out.surface);
     out = Output{};
     return ok;
@@ -538,6 +620,11 @@ void VectorPicture::text(const PaintedText& text) { impl_->text(text); }
 
 // What is drawn before a clear is covered by its white: dropped, not kept below it.
 void VectorPicture::clear() { impl_->startPicture(); }
+
+void VectorPicture::setTitle(std::string title, std::string creator) {
+  impl_->title = std::move(title);
+  impl_->creator = std::move(creator);
+}
 
 bool VectorPicture::writeSvg(ByteSink sink) { return impl_->write(impl_->svg, sink); }
 bool VectorPicture::writePdf(ByteSink sink) { return impl_->write(impl_->pdf, sink); }

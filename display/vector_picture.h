@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/byte_sink.h"
 #include "display/surface_sink.h"
@@ -36,10 +37,15 @@ namespace plot {
 // The PDF page: 40 pixels a centimetre, 101.6 pixels an inch.
 inline constexpr double pdfPixelsPerInch = 101.6;
 
-// The files a picture is drawn for.
+// The files a picture is drawn for, and how.
 struct VectorFiles {
   bool svg = false;
   bool pdf = false;
+  // A text drawn again with the same characters at the same position, size and
+  // colour as one already drawn since the last clear is left out: a figure shows
+  // each label once, where the screen overprints it (kalvane's full-scale label,
+  // once per trace). Off: every text as the Display paints it.
+  bool textOnce = false;
 };
 
 class VectorPicture {
@@ -54,6 +60,11 @@ class VectorPicture {
   void line(const PaintedLine& line);
   void text(const PaintedText& text);
   void clear();
+
+  // The title of the files written from now on: the PDF's Title entry and the
+  // SVG's <title> element (UTF-8; control characters become blanks and invalid
+  // bytes '?'); none while empty. creator names the program in the PDF.
+  void setTitle(std::string title, std::string creator);
 
   // The picture as it stands, as an SVG of width x height pixels, or a PDF page of
   // width x height pixels at pdfPixelsPerInch, written into sink (an output file's,

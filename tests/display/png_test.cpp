@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/png_chunks.h"
 #include "tests/support/read_png.h"
 
 namespace plot {
@@ -66,6 +67,70 @@ TEST(Png, WritesAndReadsBackTheSamePicture) {
   EXPECT_EQ(back.width(), 6);
   EXPECT_EQ(back.height(), 5);
   EXPECT_EQ(back.pixels(), f.pixels());
+}
+
+// What the file says besides its pixels: pHYs and the texts stand before the image
+// data, Latin-1 texts as tEXt, others as iTXt, control characters and invalid bytes
+// mended; the pixels decode the same whatever the metadata.
+TEST(Png, CarriesItsSizeAndTextsBeforeTheImageData) {
+  struct Row {
+    PngInfo info;
+    uint32_t pixelsPerMetre;      // 0: no pHYs
+    std::vector<PngChunk> texts;  // the tEXt and iTXt chunks, in order
+    const char* note;
+  };
+  const std::string iTxtHead("Title\0\0\0\0\0", 10);  // keyword, no compression, no language
+  const Row rows[] = {
+      {{}, 4000, {}, "the default: 40 pixels a centimetre, no texts"},
+      {{12000, "plotrender 1.0.0", "P and S"},
+       12000,
+       {{"tEXt", std::string("Software\0plotrender 1.0.0", 25)}, {"tEXt", std::string("Title\0P and S", 13)}},
+       "scale 3, both texts"},
+      {{0, "", "Gr\xC3\xBC\xC3\x9F"},
+       0,
+       {{"tEXt", std::string("Title\0Gr\xFC\xDF", 10)}},
+       "UTF-8 in Latin-1"},
+      {{4000, "", "\xE5\x9C\xB0\xE9\x9C\x87 M5"},
+       4000,
+       {{"iTXt", iTxtHead + "\xE5\x9C\xB0\xE9\x9C\x87 M5"}},
+       "beyond Latin-1: iTXt in UTF-8"},
+      {{4000, "", "a\tb\xFF\x7F"},
+       4000,
+       {{"tEXt", std::string("Title\0a b? ", 11)}},
+       "control and invalid bytes"},
+  };
+  const Framebuffer f = letterF();
+  for (const Row& row : rows) {
+    std::string bytes;
+    const ByteSink sink{&bytes, [](void* closure, const void* data, std::size_t size) {
+                          static_cast<std::string*>(closure)->append(static_cast<const char*>(data), size);
+                          return true;
+                        }};
+    ASSERT_EQ(writePng(f, sink, row.info), WriteOutcome::written) << row.note;
+    const std::vector<PngChunk> chunks = pngChunks(bytes);
+    std::vector<PngChunk> texts;
+    uint32_t pixelsPerMetre = 0;
+    bool imageData = false;
+    for (const PngChunk& chunk : chunks) {
+      imageData = imageData || chunk.type == "IDAT";
+      if (chunk.type == "pHYs" || chunk.type == "tEXt" || chunk.type == "iTXt") {
+        EXPECT_FALSE(imageData) << row.note << ": " << chunk.type << " after the image data";
+      }
+      if (chunk.type == "pHYs") pixelsPerMetre = pngPixelsPerMetre(chunk);
+      if (chunk.type == "tEXt" || chunk.type == "iTXt") texts.push_back(chunk);
+    }
+    EXPECT_EQ(pixelsPerMetre, row.pixelsPerMetre) << row.note;
+    ASSERT_EQ(texts.size(), row.texts.size()) << row.note;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i].type, row.texts[i].type) << row.note;
+      EXPECT_EQ(texts[i].data, row.texts[i].data) << row.note;
+    }
+    const fs::path path = scratch("info.png");
+    writeBytes(path, std::vector<char>(bytes.begin(), bytes.end()));
+    Framebuffer back;
+    ASSERT_TRUE(readPng(path, back)) << row.note;
+    EXPECT_EQ(back.pixels(), f.pixels()) << row.note;
+  }
 }
 
 // The colour type in the file's header: after the signature (8 bytes), the IHDR

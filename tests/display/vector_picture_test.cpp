@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "tests/support/picture_compare.h"
@@ -218,6 +219,84 @@ TEST_F(VectorPictureTest, TextStaysTextAndAClearDropsWhatCameBefore) {
     EXPECT_GE(inkNear(drawn.picture, *vector).share(), 0.99);
     EXPECT_GE(inkNear(*vector, drawn.picture).share(), 0.99);
   }
+}
+
+int64_t countOf(const std::string& text, const std::string& word) {
+  int64_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// With textOnce a text drawn again with the same characters, place, size and
+// colour is left out, and one that differs in any of them is not; a clear starts
+// afresh. Without it every text is drawn (each glyph is one <use> in cairo's SVG).
+TEST_F(VectorPictureTest, RepeatedTextsOnceWhenAsked) {
+  const PaintedText base{5, 3, 10, 7, 10, 13.33, 0x000000, "ab"};
+  const auto uses = [&](bool textOnce, const std::vector<PaintedText>& texts) {
+    VectorPicture vector(60, 30, {true, false, textOnce});
+    for (const PaintedText& t : texts) {
+      if (t.text == "clear") {
+        vector.clear();
+      } else {
+        vector.text(t);
+      }
+    }
+    Bytes svg;
+    EXPECT_TRUE(vector.writeSvg(svg.sink()));
+    return countOf(svg.data, "<use ");
+  };
+  PaintedText moved = base;
+  moved.x = 6;
+  PaintedText lower = base;
+  lower.y = 4;
+  PaintedText larger = base;
+  larger.points = 12;
+  PaintedText red = base;
+  red.colour = 0x800000;
+  PaintedText other = base;
+  other.text = "ba";
+  PaintedText clear = base;
+  clear.text = "clear";
+  EXPECT_EQ(uses(false, {base, base, base}), 6);
+  EXPECT_EQ(uses(true, {base, base, base}), 2);
+  EXPECT_EQ(uses(true, {base, moved, lower, larger, red, other}), 12);
+  EXPECT_EQ(uses(true, {base, clear, base}), 2) << "the clear drops the first, the second is drawn";
+}
+
+// The title is the PDF's Title entry and the SVG's <title> element right after the
+// <svg> start tag, escaped and mended; the files stay readable.
+TEST_F(VectorPictureTest, FilesCarryTheTitle) {
+  ASSERT_TRUE(haveTool("pdfinfo")) << "pdfinfo is missing: scripts/install-deps installs it";
+  VectorPicture vector(40, 20, {true, true});
+  vector.line({1, 1, 30, 15, {}});
+  vector.setTitle("P & S <phases>\x01\xFF", "plotrender 9");
+  Bytes svg;
+  Bytes pdf;
+  ASSERT_TRUE(vector.writeSvg(svg.sink()));
+  ASSERT_TRUE(vector.writePdf(pdf.sink()));
+  const std::size_t tag = svg.data.find("<svg");
+  ASSERT_NE(tag, std::string::npos);
+  EXPECT_EQ(svg.data.find("<title>P &amp; S &lt;phases&gt; ?</title>"), svg.data.find('>', tag) + 2)
+      << svg.data.substr(0, 400);
+  ASSERT_TRUE(svg.saveAs(in("titled.svg")));
+  ASSERT_TRUE(pdf.saveAs(in("titled.pdf")));
+  Framebuffer raster;
+  EXPECT_TRUE(rasterizeSvg(in("titled.svg"), in("titled.png"), raster));
+  std::string info = "\n";  // each field after a line end
+  const std::string command = "pdfinfo " + shellQuoted(in("titled.pdf").string());
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[1024];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) info.append(buffer, n);
+    ::pclose(pipe);
+  }
+  const auto field = [&](const std::string& key) {
+    const std::size_t at = info.find("\n" + key + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t value = info.find_first_not_of(' ', at + key.size() + 2);
+    return info.substr(value, info.find('\n', value) - value);
+  };
+  EXPECT_EQ(field("Title"), "P & S <phases> ?") << info;
+  EXPECT_EQ(field("Creator"), "plotrender 9") << info;
 }
 
 // A sink that refuses bytes, at once or part way, is reported, and so is a file the

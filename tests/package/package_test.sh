@@ -5,11 +5,19 @@
 #
 #   - control fields: name, version, and a Depends that names the shared
 #     libraries the programs link (worked out by dpkg-shlibdeps);
-#   - contents: kalvane, duvesk and plotrender in usr/bin, every manual page of
-#     man/ in usr/share/man/man1 (each with its program), every file of
-#     examples/, the README and the copyright file (the project's licence and
-#     the embedded font's) in usr/share/doc/<package>; the tarball holds the
-#     same files;
+#   - the description names each of the four programs;
+#   - contents: kalvane, duvesk, plotrender and quorvel-import in usr/bin, every
+#     manual page of man/ gzip-compressed in usr/share/man/man1 (each with its
+#     program), every file of examples/, the README, the changelog
+#     (gzip-compressed) and the copyright file (the project's licence and the
+#     embedded font's) in usr/share/doc/<package>; the tarball holds the same
+#     files;
+#   - hardening: every program is a PIE, bound at start (BIND_NOW), with a
+#     read-only relocation table (RELRO) and the stack protector, and every
+#     source of the programs was compiled with -D_FORTIFY_SOURCE=2 (the build
+#     tree's compile_commands.json);
+#   - lintian, when it is installed: nothing at error or warning level, and no
+#     hardening tag at -I --pedantic;
 #   - the installed plotrender on the installed examples draws the same
 #     picture and transcript as the build tree's plotrender on the examples of
 #     the source tree.
@@ -53,20 +61,74 @@ echo "Depends: $depends"
 for library in libc6 'libstdc\+\+' libsdl2 libfreetype libpng; do
   grep -Eq "(^|, )$library" <<<"$depends" || fail "Depends names no $library: $depends"
 done
+description=$(dpkg-deb -f "$deb" Description)
+for program in kalvane duvesk plotrender quorvel-import; do
+  grep -qw -- "$program" <<<"$description" || fail "the description does not name $program"
+done
 
 # --- contents ------------------------------------------------------------------
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 bin=$root/usr/bin
 doc=$root/usr/share/doc/$PACKAGE
-for program in kalvane duvesk plotrender; do
+for program in kalvane duvesk plotrender quorvel-import; do
   [ -x "$bin/$program" ] || fail "no program usr/bin/$program"
 done
 for page in "$SOURCE_DIR"/man/*.1; do
   name=$(basename "$page" .1)
-  cmp -s "$page" "$root/usr/share/man/man1/$name.1" || fail "manual page $name.1 missing or not the one of man/"
+  packed=$root/usr/share/man/man1/$name.1.gz
+  [ -f "$packed" ] || fail "no manual page usr/share/man/man1/$name.1.gz"
+  cmp -s "$page" <(gzip -dc "$packed") || fail "manual page $name.1.gz is not the one of man/"
   [ -x "$bin/$name" ] || fail "manual page $name.1 but no program usr/bin/$name"
 done
+[ -z "$(find "$root/usr/share/man" -name '*.1')" ] || fail "an uncompressed manual page: $(find "$root/usr/share/man" -name '*.1')"
+cmp -s "$SOURCE_DIR/packaging/changelog" <(gzip -dc "$doc/changelog.gz") || fail "no changelog.gz, or not packaging/changelog"
+
+# --- hardening -------------------------------------------------------------------
+for program in "$bin"/*; do
+  name=$(basename "$program")
+  # Each listing whole before it is searched (grep -q would end the pipe early).
+  header=$(readelf -h "$program")
+  dynamic=$(readelf -d "$program")
+  segments=$(readelf -lW "$program")
+  symbols=$(nm -D "$program")
+  grep -Eq 'Type: +DYN' <<<"$header" || fail "$name is no position-independent executable"
+  grep -Eq 'FLAGS(_1)?.*\bNOW\b' <<<"$dynamic" || fail "$name is not bound at start (BIND_NOW)"
+  grep -q GNU_RELRO <<<"$segments" || fail "$name has no read-only relocations (RELRO)"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "$name has no stack protector"
+done
+commands=$BUILD_DIR/compile_commands.json
+[ -f "$commands" ] || fail "no $commands"
+unfortified=$(python3 - "$commands" "$SOURCE_DIR" <<'PY'
+import json, sys
+commands, source = sys.argv[1], sys.argv[2]
+for entry in json.load(open(commands)):
+    file = entry["file"]
+    programs = ("base/", "core/", "display/", "kalvane/", "duvesk/", "tools/")
+    if not any(file.startswith(source + "/" + folder) for folder in programs) or not file.endswith(".cpp"):
+        continue
+    flags = entry.get("command", " ".join(entry.get("arguments", [])))
+    if "-D_FORTIFY_SOURCE=2" not in flags or "-fstack-protector-strong" not in flags or "-fPIE" not in flags:
+        print(file)
+PY
+)
+[ -z "$unfortified" ] || fail "compiled without the hardening flags: $unfortified"
+
+# --- lintian ---------------------------------------------------------------------
+if command -v lintian >/dev/null 2>&1; then
+  if ! lintian --fail-on error,warning "$deb" >"$tmp/lintian.txt" 2>&1; then
+    cat "$tmp/lintian.txt" >&2
+    fail "lintian reports errors or warnings"
+  fi
+  lintian -I --pedantic "$deb" >"$tmp/pedantic.txt" 2>&1 || true
+  if grep -q 'hardening-' "$tmp/pedantic.txt"; then
+    grep 'hardening-' "$tmp/pedantic.txt" >&2
+    fail "lintian reports hardening tags"
+  fi
+  echo "lintian: no error or warning, no hardening tag"
+else
+  echo "lintian is not installed: the package is not checked by it (scripts/install-deps --tests installs it)"
+fi
 for program in "$bin"/*; do
   if ldd "$program" 2>&1 | grep -q 'not found'; then
     ldd "$program" >&2

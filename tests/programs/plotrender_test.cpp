@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "display/framebuffer.h"
 #include "display/png.h"
 #include "tests/programs/kalvane_test_support.h"
@@ -133,6 +134,8 @@ TEST_F(Plotrender, HelpAndVersionAnswerWithoutARun) {
   const std::string ops = in("ops.txt").string();
   const Row rows[] = {
       {{"--help"}, true, "alone"},
+      {{"-h"}, true, "the short form"},
+      {{"kalvane", "--dir", dir, "-h"}, true, "the short form after a command line"},
       {{"--version"}, false, "alone"},
       {{"kalvane", "--dir", dir, "--png", png, "--ops", ops, "--help"}, true, "after a whole command line"},
       {{"duvesk", "--version", "--png", png}, false, "before an output"},
@@ -169,19 +172,27 @@ TEST_F(Plotrender, HelpIntoAFullStandardOutputFails) {
 struct UsageCase {
   std::vector<std::string> args;
   const char* why;
+  bool usage = true;  // a usage error: the pointer to --help follows the message
 };
 
 class PlotrenderUsage : public ::testing::TestWithParam<UsageCase> {};
 
-// Every usage error and unwritable output: status 2, a message on standard
-// error, and no run at all (nothing on standard output).
+// Every usage error and unwritable output: status 2, one line on standard error
+// (for a usage error followed by the pointer to --help, as GNU tools write it),
+// and no run at all (nothing on standard output).
 TEST_P(PlotrenderUsage, ExitTwoWithAMessage) {
   const ScratchDir scratch("kalvane-no-parameter-file");
   const UsageCase& c = GetParam();
   const Result r = plotrender(c.args, scratch.path());
   EXPECT_EQ(r.status, 2) << c.why;
-  EXPECT_NE(r.err, "") << c.why;
   EXPECT_EQ(r.out, "") << c.why;
+  const std::vector<std::string> lines = linesOf(r.err);
+  ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << c.why << '\n' << r.err;
+  EXPECT_EQ(lines[0].rfind("plotrender: ", 0), 0u) << c.why << '\n' << r.err;
+  EXPECT_GT(lines[0].size(), 20u) << c.why;
+  if (c.usage) {
+    EXPECT_EQ(lines[1], "Try 'plotrender --help'.") << c.why;
+  }
 }
 
 const std::string dir = TEST_DATA_DIR "/kalvane-nseis-zero";
@@ -193,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--dir", dir}, "an option where the program belongs"},
         UsageCase{{"kalvane", "--dri", dir}, "unknown option"},
         UsageCase{{"kalvane", "--dir"}, "option without its value"},
-        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory"},
-        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory"},
+        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory", false},
+        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory", false},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "0x768"}, "zero width"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "-1024x768"}, "negative width"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x-768"}, "negative height"},
@@ -205,16 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"kalvane", "--dir", dir, "--screen", "1024 x768"}, "a blank"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "16385x768"}, "absurdly wide"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x99999999999"}, "beyond int32"},
-        UsageCase{{"kalvane", "--dir", dir, "--ops", "/nonexistent-dir/ops.txt"}, "unwritable --ops"},
-        UsageCase{{"kalvane", "--dir", dir, "--ops", dir}, "--ops is a directory"},
-        UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png"},
-        UsageCase{{"kalvane", "--dir", dir, "--svg", "/nonexistent-dir/p.svg"}, "unwritable --svg"},
-        UsageCase{{"kalvane", "--dir", dir, "--pdf", dir}, "--pdf is a directory"},
+        UsageCase{{"kalvane", "--dir", dir, "--ops", "/nonexistent-dir/ops.txt"}, "unwritable --ops", false},
+        UsageCase{{"kalvane", "--dir", dir, "--ops", dir}, "--ops is a directory", false},
+        UsageCase{{"kalvane", "--dir", dir, "--png", "/nonexistent-dir/p.png"}, "unwritable --png", false},
+        UsageCase{{"kalvane", "--dir", dir, "--svg", "/nonexistent-dir/p.svg"}, "unwritable --svg", false},
+        UsageCase{{"kalvane", "--dir", dir, "--pdf", dir}, "--pdf is a directory", false},
         UsageCase{{"kalvane", "--dir", dir, "--scale", "0"}, "scale 0"},
         UsageCase{{"kalvane", "--dir", dir, "--scale", "5"}, "scale beyond 4"},
         UsageCase{{"kalvane", "--dir", dir, "--scale", "2x"}, "scale with a letter"},
         UsageCase{{"kalvane", "--dir", dir, "--scale", "+2"}, "scale with a sign"},
         UsageCase{{"kalvane", "--dir", dir, "--scale", ""}, "empty scale"},
+        UsageCase{{"kalvane", "--dir", dir, "--figure", "--png", "-", "--svg", "-"},
+                  "two outputs to standard output"},
+        UsageCase{{"kalvane", "--dir", dir, "-figure"}, "one dash too few"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "16384x16384", "--png", "/dev/null", "--scale", "2"},
                   "a picture too large at its scale, refused before the run"}));
 

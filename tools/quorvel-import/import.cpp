@@ -10,6 +10,7 @@
 
 #include "base/process.h"
 #include "base/staged_files.h"
+#include "base/version.h"
 #include "tools/quorvel-import/assemble.h"
 #include "tools/quorvel-import/input.h"
 #include "tools/quorvel-import/output.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/convert.h"
+#include "base/version.h"
 
 namespace plot::import {
 

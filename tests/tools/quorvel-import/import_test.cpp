@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 
+#include "base/version.h"
 #include "tests/tools/quorvel-import/import_support.h"
 #include "tools/quorvel-import/channels.h"
 #include "tools/quorvel-import/output.h"
