@@ -3,29 +3,25 @@
 // and the messages take a Console, so they know nothing of the window, the
 // framebuffer or the pen.
 //
-// The one Display (display/display.h) is the only Console: it derives from this
-// class, and these operations, defined with the Display, are its own. There are
-// no virtual operations; a Console is always a Display.
+// An interface of its own: the Display (display/display.h) implements it for the
+// programs; a test gives a console that records the calls. The calls are virtual,
+// and they are made on the way to a fatal stop only.
 #pragma once
 
 #include <string_view>
 
 namespace plot {
 
-class Display;
-
 class Console {
  public:
   // A print item at the print position; the console line stays open.
-  void printText(std::string_view text);
+  virtual void printText(std::string_view text) = 0;
   // Ends the console line.
-  void newLine();
+  virtual void newLine() = 0;
   // Ends the run after a fatal message (exit status 1); never returns.
-  [[noreturn]] void stopRun();
+  [[noreturn]] virtual void stopRun() = 0;
 
- private:
-  // Only the Display is a Console.
-  friend class Display;
+ protected:
   Console() = default;
   Console(const Console&) = default;
   Console& operator=(const Console&) = default;

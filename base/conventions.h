@@ -2,25 +2,43 @@
 // to this one. Then the map: the road of one sample through the code, and the
 // fast paths on it with what each must equal.
 //
-// Layers, each using only those below it (the folders show them):
+// Layers, each using only those below it (the folders show them, and every
+// include names its folder: "base/text.h"):
 //   base/     plain helpers: text and number reading and writing (text.h, the
-//             field reader field_reader.h), saturating conversions (convert.h),
-//             large buffers (large_buffer.h), the console the plotting layer
-//             reports through (console.h), output files written whole or not at
-//             all (byte_sink.h, atomic_output.h), the output plan checked before
-//             the first output is opened (output_plan.h) and several outputs put
-//             in place together (staged_files.h), the process's standard
-//             descriptors (process.h), these conventions
-//   display/  the Display: framebuffer, rasterizer, font, PNG, window; the
-//             pictures fed by its surface sink (surface_sink.h): the picture at
-//             a scale (scaled_picture.h) and the vector picture (vector_picture.h,
+//             line reader line_reader.h, the field reader field_reader.h),
+//             saturating conversions (convert.h), large buffers (large_buffer.h),
+//             the console interface the plotting layer reports through
+//             (console.h), output files written whole or not at all
+//             (byte_sink.h, atomic_output.h), the output plan checked before the
+//             first output is opened (output_plan.h) and several outputs put in
+//             place together (staged_files.h), the process's standard descriptors
+//             (process.h), these conventions
+//   display/  the Display (display.h): framebuffer (framebuffer.h), rasterizer
+//             and column spans (raster.h), the polyline (polyline.h) and its
+//             column batch (column_batch.h), font, PNG, window; the pictures fed
+//             by its surface sink (surface_sink.h): the picture at a scale
+//             (scaled_picture.h) and the vector picture (vector_picture.h,
 //             cairo, plotrender only)
-//   core/     the plotting layer: parameters, trace files (read by
-//             trace_file.h, written by trace_file_writer.h, a target of its own
-//             that links base/ alone), scaling, plot box, messages, the dialogue
-//             step both programs share
-//   kalvane/, duvesk/, tools/   the programs; each links its window explicitly
-//             (tools/quorvel-import links none: it has no Display)
+//   core/     the plotting layer: parameters, trace files (read by trace_file.h,
+//             written by trace_file_writer.h, a target of its own that links
+//             base/ alone), scaling, plot box, the texts both programs print and
+//             the one failure path (messages.h), the dialogue step both programs
+//             share
+//   kalvane/, duvesk/   the two programs, neither using the other
+//   tools/    plotrender (which runs either program) and quorvel-import; each
+//             program links its window explicitly (tools/quorvel-import links
+//             none: it has no Display; of core/ it links only the trace format's
+//             writer)
+// tests/, bench/ and fuzz/ may use any layer. scripts/check-layers (run by
+// scripts/test) fails on an include that reaches a layer above its file's.
+//
+// The console: base/console.h is an interface of its own, which the Display
+// implements. The trace reader and the failure path (core/trace_file.h,
+// core/messages.h) need only print, line end and stop, so they name no Display
+// and a test runs them over a console that records the calls; the calls are
+// virtual, but they happen on the way to a fatal stop only. What draws or asks
+// (the plot box, the dialogue step, the programs) takes Display& openly: core
+// links the display layer, and pretending otherwise would buy nothing.
 //
 // - Samples count from 1. Index 0 of every trace buffer exists but is never used.
 // - Text positions (leftOf, midOf, findIn, ...) count from 1.
@@ -40,11 +58,13 @@
 //                            quorvel.par's numbers into the PlotJob; readEntry its
 //                            file lines; core/dialogue.cpp readAndCheckEntries
 //                            looks each file up.
-//   2. core/trace_file.cpp   readTraceFile: the header and format line, then each
-//                            data line from base/line_reader.h LineReader::nextLine,
-//   3. base/field_reader.h   FieldReader::readLine: the line's fields into the
-//                            TraceBuffer (kernel, layout fast path two or four
-//                            fields a step, scanNumber);
+//   2. core/trace_file.cpp   readTraceFile: the header and format line, then the
+//                            data lines from base/line_reader.h's buffer,
+//   3. base/field_reader.h   FieldReader::readLines: whole blocks of eight lines
+//                            of one layout straight from that buffer (the block
+//                            path), any other line by FieldReader::readLine
+//                            (layout fast path two or four fields a step,
+//                            scanNumber), the fields into the TraceBuffer;
 //                            readTraceFile adds up the window and takes its
 //                            peak as it goes.
 //   4. core/scaling.cpp      scaleTrace: the window moved to the start, the mean
@@ -53,22 +73,26 @@
 //                            row) in the PlotBox (core/plot_box.h);
 //   6. kalvane/kalvane.cpp   drawOverlayTrace: Display::drawSampleRun, the whole
 //                            trace as one run of samples (duvesk/duvesk.cpp
-//                            drawXyDiagram: Display::drawLine from the last point
+//                            drawXyCurve: Display::drawLine from the last point
 //                            to this one);
-//   7. display/display.h     Display::drawSampleRun: the operation log line and
-//                            the surface sink's line (plotrender's --scale,
-//                            --svg, --pdf) of every segment when a log or a sink
-//                            is set, then Polyline::sampleRun, in pieces chained
-//                            on the point each returns (Display::drawLine: the
-//                            log line, then the one road of every segment,
-//                            drawSegment: the sink's line, then Polyline::segment);
-//   8. display/raster.h      Polyline::sampleRun draws the open span, then
-//                            display/column_batch.h drawSampleRun fills each
-//                            pixel column from its samples' extremes;
+//   7. display/display.h     Display::drawSampleRun, in pieces chained on the
+//                            point each returns: recordSegment, the one place of
+//                            every segment drawn from any entry, writes its
+//                            operation log line and hands it to the surface
+//                            sink (plotrender's --scale, --svg, --pdf) when a log
+//                            or a sink is set; then Polyline::sampleRun
+//                            (Display::drawLine: recordSegment, then
+//                            drawSegment, Polyline::segment);
+//   8. display/polyline.h    Polyline::sampleRun fills the open span, then
+//                            display/column_batch.h drawSampleRun gathers each
+//                            pixel column's ColumnSpan (display/raster.h) from
+//                            its samples' extremes and fills it;
 //                            Polyline::segment joins the open column span or
-//                            draws it and starts anew; Polyline::flush and
-//                            rasterLine (display/raster.cpp) set the pixels of
-//                            the Framebuffer (display/framebuffer.h);
+//                            fills it and starts anew; fillSpan and rasterLine
+//                            (display/raster.cpp) set the pixels of the
+//                            Framebuffer (display/framebuffer.h) through its
+//                            rectangle fill and its pixel cursor, its only
+//                            writers;
 //   9. display/window.cpp    Window::present shows the framebuffer (while drawing,
 //                            every 100 ms, and at each wait for Return); or
 //      display/png.cpp       writePng writes it (tools/plotrender, --png).
@@ -111,8 +135,11 @@
 // - drawSampleRun's search for a column's last sample = the column of every
 //   sample: tests/display/column_batch_test.cpp, and kalvane's placing of every
 //   sample: tests/programs/kalvane_plot_test.cpp (KalvaneSamplePlacing).
-// - Polyline's gathering of a column into one span, its neighbour step and its
-//   short-column flush = rasterLine for every segment:
+// - fillSpan's short thin column = the pen's rectangle, and both = rasterLine of
+//   the column's vertical line: tests/display/raster_test.cpp
+//   (ColumnSpanTest.FillIsTheVerticalLineOfThePen).
+// - Polyline's gathering of a column into one span and its neighbour step =
+//   rasterLine for every segment:
 //   tests/display/polyline_merge_test.cpp; the picture with and without an
 //   operation log: tests/programs/unrecorded_picture_test.cpp and
 //   fuzz_kalvane_run / fuzz_duvesk_run.

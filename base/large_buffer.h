@@ -2,8 +2,8 @@
 // and the framebuffer (display/framebuffer.h), each some 8 MB.
 //
 // Memory is handed to a process in 4 KiB pages, each mapped when it is first
-// written; filling an 8 MB buffer then takes some 2000 page faults, which cost
-// several milliseconds of every start. Where the system offers transparent huge
+// written; filling an 8 MB buffer then takes some 2000 page faults, in every
+// start (bench/README.md has what they cost). Where the system offers transparent huge
 // pages (Linux, madvise), a large buffer is mapped on its own at a 2 MiB boundary
 // in whole 2 MiB pages and asked to take huge pages, so that it takes a handful of
 // page faults; a refusal leaves ordinary pages. The memory starts as zeros, and a

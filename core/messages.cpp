@@ -1,12 +1,16 @@
 // The one failure path of both programs.
 #include "core/messages.h"
 
+#include <cstdlib>
+
 namespace plot {
 
 void fatalStop(Console& console, std::string_view message) {
   console.printText(message);
   console.newLine();
   console.stopRun();
+  // stopRun never returns; a console that broke that promise ends the process here.
+  std::abort();
 }
 
 void cannotRead(Console& console, std::string_view name) {

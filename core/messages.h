@@ -1,7 +1,8 @@
-// The fatal console messages of both programs, exactly as the user sees them
-// (leading and inner blanks are part of the text), and the one failure path.
-// The failure path needs only the console's print, line end and stop
-// (base/console.h), which the Display implements.
+// The console texts that both programs print, exactly as the user sees them
+// (leading and inner blanks are part of the text): the fatal messages, the lines
+// of the dialogue they share, and the one failure path. The failure path needs
+// only the console's print, line end and stop (base/console.h), which the
+// Display implements. A text one program alone prints stays with that program.
 #pragma once
 
 #include <string_view>
@@ -24,6 +25,22 @@ inline constexpr std::string_view notFound = "   NOT FOUND";
 // On standard error behind the program's name and a colon, when memory runs out.
 inline constexpr std::string_view outOfMemory = " out of memory";
 }  // namespace message
+
+// The dialogue's and the plot stage's lines and print items common to both programs.
+namespace say {
+inline constexpr std::string_view readingParameters = " Reading parameter file quorvel.par. Parameters:";
+inline constexpr std::string_view i1Is = " i1=";
+inline constexpr std::string_view widthIs = "   width=";
+inline constexpr std::string_view samplesFrom = " samples from ";
+inline constexpr std::string_view toMax = " to max. ";
+inline constexpr std::string_view scalingIs = "   scaling = ";
+inline constexpr std::string_view captionHint =
+    " A figure caption (one line) may be appended after the file names";
+inline constexpr std::string_view filesToBePlotted = " Files to be plotted:";
+inline constexpr std::string_view continuePrompt =
+    " Type <return> to continue.   When finished: type <return> to exit.";
+inline constexpr std::string_view exitPrompt = "      type <return> to exit: ";
+}  // namespace say
 
 // The one failure path: prints the message at the print position, ends the
 // console line and ends the run (Console::stopRun). Never returns.

@@ -1,8 +1,11 @@
 // The parameter file: the two readers of its numbers, the window defaults, the
 // file list and caption, and the screen rules.
 //
-// Sections: numbers (kalvane, duvesk) -> window defaults -> file list and
-// caption -> screen rules.
+// Sections:
+//   1. Numbers: the first line of kalvane's and of duvesk's file
+//   2. Window defaults
+//   3. File list and caption
+//   4. Screen rules
 #include "core/parameters.h"
 
 #include <algorithm>
@@ -15,7 +18,9 @@
 
 namespace plot {
 
-// ---- numbers ---------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// 1. Numbers
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -93,7 +98,9 @@ PlotParameters parseParameterLine(std::string_view text) {
   return p;
 }
 
-// ---- window defaults -------------------------------------------------------
+// ---------------------------------------------------------------------------
+// 2. Window defaults
+// ---------------------------------------------------------------------------
 
 bool applyWindowDefaults(PlotParameters& parameters, int32_t maxSamples) {
   if (parameters.n1 == 0) parameters.n1 = 1;
@@ -107,7 +114,9 @@ void splitLineWidth(PlotParameters& parameters) {
   parameters.i1 = parameters.i1 % 10;  // C++ division truncates toward zero
 }
 
-// ---- file list and caption -------------------------------------------------
+// ---------------------------------------------------------------------------
+// 3. File list and caption
+// ---------------------------------------------------------------------------
 
 PlotEntry readEntry(LineReader& file, bool skipIndented) {
   std::string_view line = file.nextLine();
@@ -137,7 +146,9 @@ std::string readCaption(LineReader& file) {
   return std::string(file.nextLine());
 }
 
-// ---- screen rules ----------------------------------------------------------
+// ---------------------------------------------------------------------------
+// 4. Screen rules
+// ---------------------------------------------------------------------------
 
 PlotSize stretchToScreen(double width, double height, double screenWidth, double screenHeight) {
   return {width * screenWidth / 1024, height * (screenHeight - 38) / 768};

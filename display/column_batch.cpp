@@ -2,7 +2,7 @@
 //
 // Sections:
 //   1. the value range of a column's samples
-//   2. a column's rectangle, and the step from one column to the next
+//   2. finished columns, and the step from one column to the next
 //   3. the end of a column's samples
 #include "display/column_batch.h"
 
@@ -64,26 +64,6 @@ namespace column_batch {
 // 2. Columns
 // ---------------------------------------------------------------------------
 
-void fillColumn(Framebuffer& fb, const OpenColumn& column, int32_t penWidth, Rgb colour) {
-  // Nothing to draw on.
-  if (fb.empty()) return;
-  // The pen's square at every row: columns x - lo .. x + hi, rows top - lo .. bottom + hi.
-  const int64_t width = penWidth < 1 ? 1 : penWidth;
-  const int64_t lo = (width - 1) / 2;
-  const int64_t hi = width / 2;
-  const int64_t left = std::max<int64_t>(int64_t{column.x} - lo, 0);
-  const int64_t right = std::min<int64_t>(int64_t{column.x} + hi, fb.width() - 1);
-  const int64_t top = std::max<int64_t>(int64_t{column.top} - lo, 0);
-  const int64_t bottom = std::min<int64_t>(int64_t{column.bottom} + hi, fb.height() - 1);
-  if (left > right || top > bottom) return;
-  Rgb* row = fb.data() + top * fb.width() + left;
-  if (left == right) {
-    for (int64_t y = top; y <= bottom; ++y, row += fb.width()) *row = colour;
-    return;
-  }
-  for (int64_t y = top; y <= bottom; ++y, row += fb.width()) std::fill_n(row, right - left + 1, colour);
-}
-
 void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
   const int32_t count = block.count;
   block.count = 0;
@@ -92,11 +72,11 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
   const int64_t kFirst = std::max<int64_t>(0, -int64_t{block.firstX});
   const int64_t kLast = std::min<int64_t>(count - 1, int64_t{fb.width()} - 1 - block.firstX);
   if (kFirst > kLast) return;
-  int64_t top = block.top[kFirst];
-  int64_t bottom = block.bottom[kFirst];
+  int64_t top = block.spans[kFirst].top;
+  int64_t bottom = block.spans[kFirst].bottom;
   for (int64_t k = kFirst + 1; k <= kLast; ++k) {
-    top = std::min<int64_t>(top, block.top[k]);
-    bottom = std::max<int64_t>(bottom, block.bottom[k]);
+    top = std::min<int64_t>(top, block.spans[k].top);
+    bottom = std::max<int64_t>(bottom, block.spans[k].bottom);
   }
   top = std::max<int64_t>(top, 0);
   bottom = std::min<int64_t>(bottom, fb.height() - 1);
@@ -109,12 +89,17 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
   int32_t tops[ColumnBlock::size];
   int32_t bottoms[ColumnBlock::size];
   for (int64_t k = 0; k < ColumnBlock::size; ++k) {
-    tops[k] = k < n ? block.top[kFirst + k] : int32Max;
-    bottoms[k] = k < n ? block.bottom[kFirst + k] : int32Min;
+    tops[k] = k < n ? block.spans[kFirst + k].top : int32Max;
+    bottoms[k] = k < n ? block.spans[kFirst + k].bottom : int32Min;
   }
-  Rgb* row = fb.data() + top * fb.width() + block.firstX + kFirst;
+  // Nothing to fill: every row of the block lies off the surface.
+  if (top > bottom) return;
+  // The cursor steps down before each row after the first (never past the last
+  // row); the compiler turns the row loop in this form into packed code.
+  PixelCursor row = fb.cursorAt(block.firstX + kFirst, top);
   if (columns == ColumnBlock::size) {
-    for (auto y = static_cast<int32_t>(top); y <= bottom; ++y, row += fb.width()) {
+    for (auto y = static_cast<int32_t>(top); y <= bottom; ++y) {
+      if (y > top) row.step(fb.width());
       for (int64_t k = 0; k < ColumnBlock::size; ++k) {
         const bool inside = (tops[k] <= y) & (y <= bottoms[k]);
         row[k] = inside ? colour : row[k];
@@ -123,16 +108,17 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
     return;
   }
   // At the right edge of the surface.
-  for (auto y = static_cast<int32_t>(top); y <= bottom; ++y, row += fb.width()) {
+  for (auto y = static_cast<int32_t>(top); y <= bottom; ++y) {
+    if (y > top) row.step(fb.width());
     for (int64_t k = 0; k < n; ++k) {
       if (tops[k] <= y && y <= bottoms[k]) row[k] = colour;
     }
   }
 }
 
-void finishColumn(Framebuffer& fb, ColumnBlock& block, const OpenColumn& column, const Pen& pen) {
+void finishColumn(Framebuffer& fb, ColumnBlock& block, const ColumnSpan& column, const Pen& pen) {
   if (pen.width > 1) {
-    fillColumn(fb, column, pen.width, pen.colour);
+    fillSpan(fb, column, pen.width, pen.colour);
     return;
   }
   if (block.count == ColumnBlock::size ||
@@ -140,18 +126,16 @@ void finishColumn(Framebuffer& fb, ColumnBlock& block, const OpenColumn& column,
     fillBlock(fb, block, pen.colour);
   }
   if (block.count == 0) block.firstX = column.x;
-  block.top[block.count] = column.top;
-  block.bottom[block.count] = column.bottom;
+  block.spans[block.count] = column;
   ++block.count;
 }
 
-void stepTo(Framebuffer& fb, ColumnBlock& block, OpenColumn& column, PixelPoint prev, PixelPoint next,
+void stepTo(Framebuffer& fb, ColumnBlock& block, ColumnSpan& column, PixelPoint prev, PixelPoint next,
             const Pen& pen) {
   const int64_t across = int64_t{next.x} - prev.x;
   if (across == 0) {
     // A vertical segment: the column takes in its rows.
-    column.top = std::min(column.top, next.y);
-    column.bottom = std::max(column.bottom, next.y);
+    column.take(next.y);
     return;
   }
   if (across == 1) {
@@ -167,8 +151,7 @@ void stepTo(Framebuffer& fb, ColumnBlock& block, OpenColumn& column, PixelPoint 
       // Both rows lie between prev.y and next.y.
       const auto lastHere = static_cast<int32_t>(prev.y + direction * (here - 1));
       nextFrom = static_cast<int32_t>(prev.y + direction * here);
-      column.top = std::min(column.top, lastHere);
-      column.bottom = std::max(column.bottom, lastHere);
+      column.take(lastHere);
     }
     finishColumn(fb, block, column, pen);
     column = {next.x, std::min(nextFrom, next.y), std::max(nextFrom, next.y)};
@@ -177,7 +160,7 @@ void stepTo(Framebuffer& fb, ColumnBlock& block, OpenColumn& column, PixelPoint 
   // Across more columns (or back): the rasterizer's own line.
   finishColumn(fb, block, column, pen);
   rasterLine(fb, prev.x, prev.y, next.x, next.y, pen);
-  column = {next.x, next.y, next.y};
+  column = ColumnSpan::at(next.x, next.y);
 }
 
 // ---------------------------------------------------------------------------

@@ -41,39 +41,28 @@ ValueRange valueRange(const double* values, int64_t count);
 // The parts of drawSampleRun that do not depend on the row mapping.
 namespace column_batch {
 
-// The column being gathered: rows top .. bottom of column x, before the pen's reach.
-struct OpenColumn {
-  int32_t x = 0;
-  int32_t top = 0;
-  int32_t bottom = 0;
-};
-
-// Fills the pen's rectangle of the column, clipped to the surface.
-void fillColumn(Framebuffer& fb, const OpenColumn& column, int32_t penWidth, Rgb colour);
-
-// Finished columns of a pen of width 1 next to each other, kept to be filled row
-// after row: a column of a noisy trace spans the whole box, and filling sixteen of
-// them a row at a time touches one cache line where one column at a time touches
-// sixteen.
+// Finished column spans of a pen of width 1 next to each other (spans[k] in column
+// firstX + k), kept to be filled row after row: a column of a noisy trace spans
+// the whole box, and filling sixteen of them a row at a time touches one cache
+// line where one column at a time touches sixteen.
 struct ColumnBlock {
   static constexpr int32_t size = 16;
   int32_t firstX = 0;
   int32_t count = 0;
-  int32_t top[size] = {};
-  int32_t bottom[size] = {};
+  ColumnSpan spans[size] = {};
 };
 
 // Fills the columns of the block and empties it.
 void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour);
 
 // A finished column: into the block (filled first when the column does not extend
-// it), or filled at once for a wider pen.
-void finishColumn(Framebuffer& fb, ColumnBlock& block, const OpenColumn& column, const Pen& pen);
+// it), or filled at once (fillSpan) for a wider pen.
+void finishColumn(Framebuffer& fb, ColumnBlock& block, const ColumnSpan& column, const Pen& pen);
 
 // The segment from the last point (prev, which lies in column) to next: the column
 // takes what of it lies in its own column; when next lies in another one, the column
 // is finished and the next one begins, holding next.
-void stepTo(Framebuffer& fb, ColumnBlock& block, OpenColumn& column, PixelPoint prev, PixelPoint next,
+void stepTo(Framebuffer& fb, ColumnBlock& block, ColumnSpan& column, PixelPoint prev, PixelPoint next,
             const Pen& pen);
 
 // The last sample from i on (at most last) that lies in column, i itself lying in it;
@@ -92,7 +81,7 @@ int32_t lastInColumn(const SampleRun& run, int32_t column, int32_t i, int64_t gu
 // rowOf(double) gives an int32_t row; it must be monotonic (rising or falling) over
 // the values that are no NaN, give -0 the row of +0, and every NaN one row. scaling.h's toPixel is, for
 // every scaling. kalvane's trace comes here through Display::drawSampleRun and
-// Polyline::sampleRun (raster.h) as the run {values, 2, ntot, x0, dx} from
+// Polyline::sampleRun (polyline.h) as the run {values, 2, ntot, x0, dx} from
 // {pixelOf(x0), row of sample 1}, toPixel(v, pixelFactor, halfHeight, centreY,
 // Direction::vertical) its row map.
 // Any run is taken (dx of any sign or NaN, points off the surface); the columns are
@@ -115,7 +104,7 @@ PixelPoint drawSampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run,
     return prev;
   }
 
-  column_batch::OpenColumn column{from.x, from.y, from.y};
+  ColumnSpan column = ColumnSpan::at(from.x, from.y);
   column_batch::ColumnBlock block;
   PixelPoint prev = from;
   int32_t runLength = 1;
@@ -130,15 +119,11 @@ PixelPoint drawSampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run,
       // The vertical segments of the column: the rows of its smallest and largest
       // value, and of a NaN, take in all of theirs.
       const ValueRange range = valueRange(run.values + first + 1, end - first);
-      const auto take = [&column](int32_t row) {
-        column.top = row < column.top ? row : column.top;
-        column.bottom = row > column.bottom ? row : column.bottom;
-      };
       if (range.numbers) {
-        take(static_cast<int32_t>(rowOf(range.low)));
-        take(static_cast<int32_t>(rowOf(range.high)));
+        column.take(static_cast<int32_t>(rowOf(range.low)));
+        column.take(static_cast<int32_t>(rowOf(range.high)));
       }
-      if (range.nan) take(static_cast<int32_t>(rowOf(std::numeric_limits<double>::quiet_NaN())));
+      if (range.nan) column.take(static_cast<int32_t>(rowOf(std::numeric_limits<double>::quiet_NaN())));
       prev = pointOf(end);
     }
     i = int64_t{end} + 1;

@@ -368,9 +368,8 @@ void Display::paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
   if (run.last < run.first) return from;
   blank_ = false;
-  // Pieces of samplesAPiece take well under a millisecond each (without a log);
-  // the window's clock is looked at between them, as drawLine looks at it every
-  // pumpCalls segments.
+  // The window's clock is looked at between pieces of samplesAPiece samples, as
+  // drawLine looks at it every pumpCalls segments.
   constexpr int64_t samplesAPiece = int64_t{1} << 16;
   PixelPoint end = from;
   for (int64_t first = run.first; first <= run.last; first += samplesAPiece) {
@@ -378,13 +377,11 @@ PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const R
     const SampleRun piece{run.values, static_cast<int32_t>(first), static_cast<int32_t>(last), run.x0,
                           run.dx};
     if (log_ != nullptr || sink_ != nullptr) {
-      // The log lines of the piece's segments, as drawLine writes them, and the
-      // same segments for the surface sink.
+      // The piece's segments recorded as drawLine records them.
       PixelPoint prev = end;
       for (int64_t i = first; i <= last; ++i) {
         const PixelPoint next{sampleColumn(run, static_cast<int32_t>(i)), rowOf(run.values[i])};
-        if (log_ != nullptr) logSegment(prev.x, prev.y, next.x, next.y);
-        if (sink_ != nullptr) paintLine(prev.x, prev.y, next.x, next.y);  // surface sink
+        recordSegment(prev.x, prev.y, next.x, next.y, prev.x, prev.y, next.x, next.y);
         prev = next;
       }
     }
@@ -453,12 +450,6 @@ void Display::stopRun() {
   }
   throw RunEnd{1};
 }
-
-// The Console operations of the plotting layer are the Display's own: every
-// Console is a Display (base/console.h).
-void Console::printText(std::string_view text) { static_cast<Display&>(*this).printText(text); }
-void Console::newLine() { static_cast<Display&>(*this).newLine(); }
-void Console::stopRun() { static_cast<Display&>(*this).stopRun(); }
 
 void Display::finishRecording() {
   if (lineOpen_ && options_.transcript != nullptr) {

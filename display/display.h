@@ -33,6 +33,7 @@
 #include "base/console.h"
 #include "base/convert.h"
 #include "display/framebuffer.h"
+#include "display/polyline.h"
 #include "display/raster.h"
 #include "display/surface_sink.h"
 #include "display/window.h"
@@ -72,7 +73,8 @@ struct KeyboardWait {
 };
 
 // The console part (printText, newLine, stopRun) is what the plotting layer
-// reports through (base/console.h).
+// reports through (base/console.h); final, so that the programs' calls on a
+// Display are direct.
 class Display final : public Console {
  public:
   explicit Display(DisplayOptions options);
@@ -84,11 +86,11 @@ class Display final : public Console {
   void closeWindow();
 
   void setTextSize(double points);
-  void printText(std::string_view text);
+  void printText(std::string_view text) override;
   void printInteger(int32_t n);
   void printReal(double x);
-  void printZone();  // to the next zone boundary (14 cells) strictly right of the print position
-  void newLine();    // x = 0, one line height down
+  void printZone();         // to the next zone boundary (14 cells) strictly right of the print position
+  void newLine() override;  // x = 0, one line height down
   // Window: shows the picture, echoes what is typed at the print position
   // (Backspace takes back the last character), ends with Return or keypad Enter;
   // Escape or closing the window ends the run with status 0. Headless: the next
@@ -98,9 +100,9 @@ class Display final : public Console {
   void clearWindow();  // white, print position (0, 0)
   void setTextPosition(double x, double y);
   void drawText(double x, double y, std::string_view text);
-  // A segment; its end points become pixels as floor(v + 0.5). Recorded in the
-  // operation log when one is open, then drawn by the one road of every segment,
-  // the Polyline (raster.h). Inline below: up to 12 x 999999 calls a plot.
+  // A segment; its end points become pixels as floor(v + 0.5). Recorded
+  // (recordSegment), then drawn by the one road of every segment, the Polyline
+  // (polyline.h). Inline below: up to 12 x 999999 calls a plot.
   void drawLine(double x1, double y1, double x2, double y2);
   // The same with whole pixels, as the programs draw their curves: what
   // drawLine(double(x1), double(y1), double(x2), double(y2)) does, and logs, without
@@ -110,10 +112,10 @@ class Display final : public Console {
   void drawLine(Whole x1, Whole y1, Whole x2, Whole y2);
   // The polyline of a run of samples (raster.h): from `from` to the point of sample
   // run.first, then from each sample to the next, the point of sample i being
-  // (sampleColumn(run, i), rowOf(values[i])). Logs, when a log is open, and draws
-  // exactly what drawLine of whole pixels for each of those segments in turn logs
-  // and draws; the pixels come from the Polyline's batch entry, column extremes
-  // in place of segments. The run is logged and drawn in pieces, each chained on
+  // (sampleColumn(run, i), rowOf(values[i])). Records and draws exactly what
+  // drawLine of whole pixels for each of those segments in turn records and
+  // draws; the pixels come from the Polyline's batch entry, column extremes in
+  // place of segments. The run is recorded and drawn in pieces, each chained on
   // the point the one before returned; in a window the window is kept alive
   // between them. Returns the point of sample run.last (from for an empty run).
   PixelPoint drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf);
@@ -127,14 +129,14 @@ class Display final : public Console {
   // after it), writes the message line (the last ended console line, or the
   // unfinished one) to standard error and, in a window, keeps showing it until
   // Return, Escape or close. Throws RunEnd{1}.
-  [[noreturn]] void stopRun();
+  [[noreturn]] void stopRun() override;
 
   // Writes an unfinished transcript line and flushes the recordings; called at
   // the end of a run (runGuarded does it).
   void finishRecording();
 
   // The picture as drawn so far. Segments of a polyline are gathered column by
-  // column (raster.h, Polyline); this draws what is gathered first.
+  // column (polyline.h); this draws what is gathered first.
   const Framebuffer& framebuffer() const {
     flushLines();
     return framebuffer_;
@@ -149,13 +151,18 @@ class Display final : public Console {
   void logText(std::string_view head, std::string_view text);
   void logNumbers(std::string_view head, const double* values, int count);
   void logSegment(double x1, double y1, double x2, double y2);
-  // The one road of a segment in pixels, after the log: the surface sink, when
-  // there is one, gets the segment with its end pixels and pen, then the Polyline
-  // draws it.
+  // Every segment the Display draws, from every entry, passes here before it is
+  // drawn: the operation log's line of it as the program gave it (x1 .. y2), when
+  // a log is open, and the surface sink's line of its end pixels (px1 .. py2)
+  // with the pen, when there is a sink.
+  void recordSegment(double x1, double y1, double x2, double y2, int32_t px1, int32_t py1, int32_t px2,
+                     int32_t py2) {
+    if (log_ != nullptr) logSegment(x1, y1, x2, y2);
+    if (sink_ != nullptr) paintLine(px1, py1, px2, py2);
+  }
+  // A segment of drawLine in pixels, once recorded: the Polyline draws it.
   void drawSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     blank_ = false;
-    if (sink_ != nullptr) [[unlikely]]
-      paintLine(x1, y1, x2, y2);
     lines_.segment(framebuffer_, x1, y1, x2, y2);
     keepWindowAlive();
   }
@@ -205,16 +212,21 @@ class Display final : public Console {
   int64_t lastPumpNs_ = 0;
 };
 
-// The log records the segment as the program gave it; the road that draws it is
-// the same whether or not a log is open.
+// The road that draws a segment is the same whether or not it is recorded.
 inline void Display::drawLine(double x1, double y1, double x2, double y2) {
-  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
-  drawSegment(pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2));
+  const int32_t px1 = pixelOf(x1);
+  const int32_t py1 = pixelOf(y1);
+  const int32_t px2 = pixelOf(x2);
+  const int32_t py2 = pixelOf(y2);
+  if (log_ != nullptr || sink_ != nullptr) [[unlikely]]
+    recordSegment(x1, y1, x2, y2, px1, py1, px2, py2);
+  drawSegment(px1, py1, px2, py2);
 }
 
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
-  if (log_ != nullptr) logSegment(x1, y1, x2, y2);
+  if (log_ != nullptr || sink_ != nullptr) [[unlikely]]
+    recordSegment(x1, y1, x2, y2, x1, y1, x2, y2);
   drawSegment(x1, y1, x2, y2);
 }
 

@@ -274,10 +274,10 @@ void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseli
   if (colFrom >= colTo || rowFrom >= rowTo) return;
   for (int64_t row = rowFrom; row < rowTo; ++row) {
     const uint8_t* src = g.coverage.data() + row * g.width;
-    Rgb* dst = fb.data() + (gy + row) * fb.width() + gx;
+    const PixelCursor dst = fb.cursorAt(gx + colFrom, gy + row);
     for (int64_t col = colFrom; col < colTo; ++col) {
       const uint32_t a = src[col];
-      if (a != 0) dst[col] = blend(dst[col], colour, a);
+      if (a != 0) dst[col - colFrom] = blend(dst[col - colFrom], colour, a);
     }
   }
 }

@@ -6,7 +6,6 @@
 //      a shortcut for solid segments that lie on the surface
 //   3. Wide pens: the union of the pen squares, one span per major-axis column
 //   4. rasterLine: guards and dispatch
-//   5. Polylines: the vertical segments of one column gathered into one span
 //
 // The minor offset rule. A line makes n steps along its major axis (the axis of the
 // larger extent; x when both are equal) and moves d along its minor axis. Step i
@@ -29,8 +28,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "display/column_batch.h"
 
 namespace plot {
 namespace {
@@ -119,18 +116,22 @@ int64_t lastStepWithin(const Line& line, int64_t m) {
 int64_t modulo(int64_t x, int64_t m) { return ((x % m) + m) % m; }
 
 struct Surface {
-  Rgb* pixels;
   int64_t majorSize;    // pixels along the major axis
   int64_t minorSize;    // pixels along the minor axis
-  int64_t majorStride;  // index distance of one major step
-  int64_t minorStride;  // index distance of one minor step (positive)
+  int64_t majorStride;  // cursor steps of one major step
+  int64_t minorStride;  // cursor steps of one minor step (positive)
 };
 
-Surface surfaceOf(Framebuffer& fb, const Line& line) {
+Surface surfaceOf(const Framebuffer& fb, const Line& line) {
   const int64_t w = fb.width();
   const int64_t h = fb.height();
-  if (line.xMajor) return {fb.data(), w, h, 1, w};
-  return {fb.data(), h, w, w, 1};
+  if (line.xMajor) return {w, h, 1, w};
+  return {h, w, w, 1};
+}
+
+// A cursor on the pixel at major coordinate a and minor coordinate b.
+PixelCursor cursorOf(Framebuffer& fb, const Line& line, int64_t a, int64_t b) {
+  return line.xMajor ? fb.cursorAt(a, b) : fb.cursorAt(b, a);
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +155,7 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
   if (first > last) return;
 
   MinorState m = minorAt(line, first);
-  Rgb* p = s.pixels + (line.a0 + first) * s.majorStride + (line.b0 + line.sb * m.r) * s.minorStride;
+  PixelCursor p = cursorOf(fb, line, line.a0 + first, line.b0 + line.sb * m.r);
   int64_t count = last - first + 1;
   const int64_t majorStep = s.majorStride;
   const int64_t minorStep = line.sb * s.minorStride;
@@ -165,14 +166,14 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
     // One on, period - 1 off, counted from the first end point.
     int64_t k = modulo(first - line.phase, line.period);
     for (;;) {
-      if (k == 0) *p = colour;
+      if (k == 0) p.put(colour);
       if (--count == 0) return;
       k = k + 1 == line.period ? 0 : k + 1;
       m.e += twoD;
-      p += majorStep;
+      p.step(majorStep);
       if (m.e >= twoN) {
         m.e -= twoN;
-        p += minorStep;
+        p.step(minorStep);
       }
     }
   }
@@ -180,31 +181,31 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
   // Straight runs: no minor steps at all.
   if (line.d == 0) {
     if (majorStep == 1) {
-      std::fill_n(p, count, colour);
+      p.putRun(count, colour);
       return;
     }
     for (;;) {
-      *p = colour;
+      p.put(colour);
       if (--count == 0) return;
-      p += majorStep;
+      p.step(majorStep);
     }
   }
   // Diagonals: a minor step with every major step.
   if (line.d == line.n) {
     const int64_t step = majorStep + minorStep;
     for (;;) {
-      *p = colour;
+      p.put(colour);
       if (--count == 0) return;
-      p += step;
+      p.step(step);
     }
   }
   for (;;) {
-    *p = colour;
+    p.put(colour);
     if (--count == 0) return;
     m.e += twoD;
     const bool carry = m.e >= twoN;
     m.e -= carry ? twoN : 0;
-    p += majorStep + (carry ? minorStep : 0);
+    p.step(majorStep + (carry ? minorStep : 0));
   }
 }
 
@@ -219,10 +220,9 @@ template <int Width>
 void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb colour) {
   const int64_t w = fb.width();
   constexpr int64_t lo = (Width - 1) / 2;
-  const auto stamp = [w, colour](Rgb* centre) {
-    Rgb* corner = centre - lo * w - lo;
+  const auto stamp = [w, colour](const PixelCursor& centre) {
     for (int64_t row = 0; row < Width; ++row) {
-      for (int64_t col = 0; col < Width; ++col) corner[row * w + col] = colour;
+      for (int64_t col = 0; col < Width; ++col) centre[(row - lo) * w + col - lo] = colour;
     }
   };
   const int64_t dx = int64_t{x2} - x1;
@@ -238,13 +238,13 @@ void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   const int64_t majorStep = xMajor ? xStep : yStep;
   const int64_t minorStep = xMajor ? yStep : xStep;
   int64_t e = n - ((xMajor ? dy : dx) < 0 ? 1 : 0);
-  Rgb* p = fb.data() + int64_t{y1} * w + x1;
+  PixelCursor p = fb.cursorAt(x1, y1);
   stamp(p);
   for (int64_t i = 0; i < n; ++i) {
     e += twoD;
     const bool carry = e >= twoN;
     e -= carry ? twoN : 0;
-    p += majorStep + (carry ? minorStep : 0);
+    p.step(majorStep + (carry ? minorStep : 0));
     stamp(p);
   }
 }
@@ -329,19 +329,13 @@ void widePen(Framebuffer& fb, const Line& line, int64_t width, Rgb colour, bool 
     high.advanceTo(line, iHi);
     const int64_t bLow = line.b0 + line.sb * low.m.r;
     const int64_t bHigh = line.b0 + line.sb * high.m.r;
-    const int64_t from = std::max<int64_t>(std::min(bLow, bHigh) - lo, 0);
-    const int64_t to = std::min(std::max(bLow, bHigh) + hi, s.minorSize - 1);
-    if (from > to) continue;
-    Rgb* p = s.pixels + c * s.majorStride + from * s.minorStride;
-    int64_t count = to - from + 1;
-    if (s.minorStride == 1) {
-      std::fill_n(p, count, colour);
-      continue;
-    }
-    for (;;) {
-      *p = colour;
-      if (--count == 0) break;
-      p += s.minorStride;
+    // The column's span, cut to the surface by the rectangle fill.
+    const int64_t from = std::min(bLow, bHigh) - lo;
+    const int64_t to = std::max(bLow, bHigh) + hi;
+    if (line.xMajor) {
+      fb.fillRect(c, from, c, to, colour);
+    } else {
+      fb.fillRect(from, c, to, c, colour);
     }
   }
 }
@@ -373,95 +367,6 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     return;
   }
   widePen(fb, line, pen.width, pen.colour, dotted);
-}
-
-// ---------------------------------------------------------------------------
-// 5. Polylines
-// ---------------------------------------------------------------------------
-
-void Polyline::drawSpan(Framebuffer& fb) {
-  ColumnSpan& span = span_;
-  span.open = false;
-  // Nothing to draw on.
-  if (fb.empty()) return;
-  // The pen's square at every row of the span: columns x - lo .. x + hi, rows
-  // top - lo .. bottom + hi, clipped to the surface.
-  const int64_t width = pen_.width < 1 ? 1 : pen_.width;
-  const int64_t lo = (width - 1) / 2;
-  const int64_t hi = width / 2;
-  const int64_t left = std::max<int64_t>(span.x - lo, 0);
-  const int64_t right = std::min<int64_t>(span.x + hi, fb.width() - 1);
-  const int64_t top = std::max<int64_t>(span.top - lo, 0);
-  const int64_t bottom = std::min<int64_t>(span.bottom + hi, fb.height() - 1);
-  if (left > right || top > bottom) return;
-  const Rgb colour = pen_.colour;
-  const int64_t stride = fb.width();
-  Rgb* row = fb.data() + top * stride + left;
-  if (left == right) {
-    for (int64_t y = top; y <= bottom; ++y, row += stride) *row = colour;
-    return;
-  }
-  for (int64_t y = top; y <= bottom; ++y, row += stride) std::fill_n(row, right - left + 1, colour);
-}
-
-void Polyline::segmentApart(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  ColumnSpan& span = span_;
-  lastX_ = x2;
-  lastY_ = y2;
-  const int32_t top = std::min(y1, y2);
-  const int32_t bottom = std::max(y1, y2);
-  // From a pixel of the open span (not its last end point): down or up the
-  // column, or one step into a neighbouring one.
-  const bool fromSpan = span.open && x1 == span.x && y1 >= span.top && y1 <= span.bottom;
-  if (fromSpan && x2 == x1) {
-    span.top = std::min(span.top, top);
-    span.bottom = std::max(span.bottom, bottom);
-    return;
-  }
-  if (fromSpan && isNeighbourStep(x1, y1, x2, y2)) {
-    startSpanAt(fb, x2, y2);
-    return;
-  }
-  if (x1 == x2) {
-    // Rows that touch or overlap the span's (in 64 bits: rows may be any int32).
-    if (span.open && x1 == span.x && int64_t{top} <= int64_t{span.bottom} + 1 &&
-        int64_t{bottom} + 1 >= int64_t{span.top}) {
-      span.top = std::min(span.top, top);
-      span.bottom = std::max(span.bottom, bottom);
-      return;
-    }
-    if (pen_.style == LineStyle::solid) {
-      flush(fb);
-      span = {true, x1, top, bottom};
-      return;
-    }
-  }
-  flush(fb);
-  rasterLine(fb, x1, y1, x2, y2, pen_);
-  // A solid line ends on its second end pixel, so that pixel alone is a span the
-  // next segment can join (a one-step segment of an XY curve, mostly); drawing it
-  // again changes nothing.
-  if (pen_.style == LineStyle::solid) span = {true, x2, y2, y2};
-}
-
-PixelPoint Polyline::sampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
-  if (run.last < run.first) return from;
-  flush(fb);
-  const PixelPoint end = drawSampleRun(fb, from, run, rowOf, pen_);
-  // As segmentApart leaves a segment drawn by rasterLine: a solid line's last end
-  // pixel is the open span (drawn already; drawing it again changes nothing).
-  lastX_ = end.x;
-  lastY_ = end.y;
-  if (pen_.style == LineStyle::solid) span_ = {true, end.x, end.y, end.y};
-  return end;
-}
-
-void Polyline::setPen(Framebuffer& fb, const Pen& pen) {
-  if (pen.colour != pen_.colour || pen.width != pen_.width || pen.style != pen_.style ||
-      pen.dotSpacing != pen_.dotSpacing) {
-    flush(fb);
-  }
-  pen_ = pen;
 }
 
 }  // namespace plot

@@ -27,7 +27,8 @@ namespace plot {
 
 enum class LineStyle { solid, dotted };
 
-// The pen of the lines: the one there is. The Display keeps it in its Polyline;
+// The pen of the lines: the one there is. The Display keeps it in its Polyline
+// (polyline.h);
 // text takes its colour.
 struct Pen {
   Rgb colour = 0;
@@ -38,24 +39,9 @@ struct Pen {
 
 void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pen& pen);
 
-// ---- Polylines --------------------------------------------------------------
-//
-// A trace of 10^6 samples across 1875 pixels draws some 530 segments in every pixel
-// column, nearly all of them straight up or down within the column, each starting
-// where the one before ended. Drawn one by one, a column costs all of them. But the
-// union of vertical segments in one column whose rows touch or overlap is one run
-// of rows, and with the square pen of width w each of them covers the same w
-// columns, so the union is one rectangle. A Polyline gathers such segments as a
-// ColumnSpan and draws the rectangle once, when a segment arrives that does not
-// join it (another column, a slanted segment, a gap), when the pen changes, or
-// when flush is called. A segment of one step into a neighbouring column (an XY
-// curve's usual segment) is its two end pixels: when the first lies in the span,
-// the span is drawn and the second starts the next one. The picture is then
-// exactly that of rasterLine called for every segment: the segments of one span
-// share the pen's colour, so the order in which their pixels are set does not
-// matter. Dotted segments are never gathered.
-
-// ---- Runs of samples ---------------------------------------------------------
+// ---------------------------------------------------------------------------
+// Runs of samples
+// ---------------------------------------------------------------------------
 //
 // An overlay trace is a polyline through its samples, one a column step apart:
 // sample i lies in column pixelOf(x0 + i * dx) at the row its value maps to.
@@ -97,100 +83,64 @@ class RowMap {
   int32_t (*call_)(const void*, double);
 };
 
-// Vertical segments gathered in column x: rows top .. bottom, before the pen's
-// reach is added.
+// ---------------------------------------------------------------------------
+// Column spans
+// ---------------------------------------------------------------------------
+//
+// The union of vertical segments in one pixel column whose rows touch or overlap
+// is one run of rows, and with the square pen of width w every pixel of it becomes
+// a w x w square, so the union is one rectangle. The Polyline (polyline.h), the
+// column batch (column_batch.h) and the vector picture gather their segments in
+// ColumnSpans; fillSpan is the one fill of a span on the framebuffer.
+
+// Rows top .. bottom (top <= bottom) of pixel column x, before the pen's reach is
+// added.
 struct ColumnSpan {
-  bool open = false;
   int32_t x = 0;
   int32_t top = 0;
   int32_t bottom = 0;
+
+  // The span of the one pixel (x, y).
+  static constexpr ColumnSpan at(int32_t x, int32_t y) { return {x, y, y}; }
+  // Pixel (px, y) lies in the span.
+  bool holds(int32_t px, int32_t y) const { return px == x && y >= top && y <= bottom; }
+  // Rows from .. to (from <= to) of column px touch or overlap the span's, so the
+  // span can take them in; in 64 bits, since rows may be any int32. The span of
+  // rows 3 .. 5 joins 6 .. 9 and 0 .. 2, not 7 .. 9.
+  bool joins(int32_t px, int32_t from, int32_t to) const {
+    return px == x && int64_t{from} <= int64_t{bottom} + 1 && int64_t{to} + 1 >= int64_t{top};
+  }
+  // Widens the span to row y, without branches: whether the next row of a noisy
+  // trace leaves the span is a coin toss.
+  void take(int32_t y) { take(y, y); }
+  // Widens the span to rows from .. to (from <= to).
+  void take(int32_t from, int32_t to) {
+    top = from < top ? from : top;
+    bottom = to > bottom ? to : bottom;
+  }
 };
 
-// The one road of a line segment onto the framebuffer: the pen, the open span and
-// the last segment's end point, and segment(), the one entry. An open span always
-// holds the end point of the last segment drawn (a segment that joins it ends
-// inside it; any other flushes it first), so a segment that starts at that end
-// point continues the open span.
-class Polyline {
- public:
-  const Pen& pen() const { return pen_; }
-  // The pen for the following segments; a span drawn with another pen is drawn first.
-  void setPen(Framebuffer& fb, const Pen& pen);
-
-  // One segment between integer pixels, as rasterLine(fb, x1, y1, x2, y2, pen())
-  // draws it once the span is flushed. Inline: the usual segment of a trace (on
-  // from the last end point, down or up its column) costs a few comparisons, and
-  // so does an XY curve's step into a neighbouring column.
-  void segment(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (span_.open && x1 == lastX_ && y1 == lastY_) {
-      if (x2 == x1) {
-        // Without branches: whether y2 leaves the rows is a coin toss for a noisy trace.
-        span_.top = y2 < span_.top ? y2 : span_.top;
-        span_.bottom = y2 > span_.bottom ? y2 : span_.bottom;
-        lastY_ = y2;
-        return;
-      }
-      if (isNeighbourStep(x1, y1, x2, y2)) {
-        startSpanAt(fb, x2, y2);
-        return;
-      }
+// The pen's square at every row of the span, cut to the surface: columns
+// x - (w - 1) / 2 .. x + w / 2 and rows top - (w - 1) / 2 .. bottom + w / 2 for a pen
+// of width w (below 1 taken as 1), all in colour: the pixels of rasterLine from
+// (x, top) to (x, bottom) with a solid pen of that width.
+inline void fillSpan(Framebuffer& fb, const ColumnSpan& span, int32_t penWidth, Rgb colour) {
+  // A short span of a thin pen on the surface, an XY curve's usual one: set here.
+  if (penWidth <= 1 && fb.contains(span.x, span.top) && span.bottom < fb.height() &&
+      span.bottom - span.top < 8) {
+    PixelCursor p = fb.cursorAt(span.x, span.top);
+    p.put(colour);
+    for (int32_t y = span.top; y < span.bottom; ++y) {
+      p.step(fb.width());
+      p.put(colour);
     }
-    segmentApart(fb, x1, y1, x2, y2);
+    return;
   }
-
-  // Draws the gathered span, if any, and closes it: the short column of a pen of
-  // width 1 on the surface here, any other span by drawSpan.
-  void flush(Framebuffer& fb) {
-    if (!span_.open) return;
-    if (pen_.width <= 1 && span_.x >= 0 && span_.x < fb.width() && span_.top >= 0 &&
-        span_.bottom < fb.height() && span_.bottom - span_.top < 8) {
-      span_.open = false;
-      const std::size_t stride = static_cast<std::size_t>(fb.width());
-      Rgb* p = fb.data() + static_cast<std::size_t>(span_.top) * stride + static_cast<std::size_t>(span_.x);
-      for (int32_t y = span_.top; y <= span_.bottom; ++y, p += stride) *p = pen_.colour;
-      return;
-    }
-    drawSpan(fb);
-  }
-
-  // The polyline from `from` to the point of sample run.first, then from each
-  // sample to the next up to run.last, the point of sample i being
-  // (sampleColumn(run, i), rowOf(values[i])): the pixels that segment() for each of
-  // those segments draws, set from the column extremes (column_batch.h,
-  // drawSampleRun) after the open span is drawn. Returns the point of sample
-  // run.last (from when the run is empty), which is then the last end point as a
-  // segment would leave it, so that the segments that follow continue from it.
-  PixelPoint sampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run, const RowMap& rowOf);
-
-  // Drops the gathered span undrawn: the picture under it was replaced or cleared.
-  void forget() { span_ = {}; }
-
- private:
-  // One step into a neighbouring column: |dx| = 1 and |dy| <= 1.
-  static bool isNeighbourStep(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const int64_t dx = int64_t{x2} - x1;
-    const int64_t dy = int64_t{y2} - y1;
-    return (dx == 1 || dx == -1) && dy >= -1 && dy <= 1;
-  }
-  // The open span is drawn and the pixel (x, y), the new last end point, starts the next.
-  void startSpanAt(Framebuffer& fb, int32_t x, int32_t y) {
-    flush(fb);
-    span_ = {true, x, y, y};
-    lastX_ = x;
-    lastY_ = y;
-  }
-  // Every segment that does not continue the last one as segment() takes it: it
-  // joins the open span when it lies in the span's column with rows that touch or
-  // overlap the span's; else the span is drawn and the segment starts a new span
-  // (solid and vertical) or is drawn by rasterLine, after which a solid segment's
-  // second end pixel is the open span.
-  void segmentApart(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  void drawSpan(Framebuffer& fb);
-
-  Pen pen_;
-  ColumnSpan span_;    // drawn with pen_ when flushed
-  int32_t lastX_ = 0;  // the second end point of the last segment; meaningful while span_ is open
-  int32_t lastY_ = 0;
-};
+  const int64_t width = penWidth < 1 ? 1 : penWidth;
+  const int64_t lo = (width - 1) / 2;
+  const int64_t hi = width / 2;
+  fb.fillRect(int64_t{span.x} - lo, int64_t{span.top} - lo, int64_t{span.x} + hi, int64_t{span.bottom} + hi,
+              colour);
+}
 
 }  // namespace plot

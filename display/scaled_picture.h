@@ -22,6 +22,7 @@
 
 #include "display/font.h"
 #include "display/framebuffer.h"
+#include "display/polyline.h"
 #include "display/raster.h"
 #include "display/surface_sink.h"
 

@@ -3,7 +3,7 @@
 // Sections:
 //   1. The face: the embedded bytes as a FreeType face, handed to cairo
 //   2. Geometry: pen centres, the cut of lines to the picture's reach, wide pens
-//   3. Lines: the batch of one pen, upright runs gathered, dotted lines
+//   3. Lines: the batch of one pen, upright segments gathered in column spans, dotted lines
 //   4. Text and clears
 //   5. Files: each finished into its file
 #include "display/vector_picture.h"
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "display/font.h"
+#include "display/raster.h"
 
 namespace plot {
 namespace {
@@ -180,14 +181,6 @@ void setColour(cairo_t* cr, Rgb colour) {
                        (colour & 0xFF) / 255.0);
 }
 
-// Upright segments gathered in one column, rows top .. bottom (raster.h's ColumnSpan).
-struct Run {
-  bool open = false;
-  int32_t x = 0;
-  int32_t top = 0;
-  int32_t bottom = 0;
-};
-
 // One file of the picture, drawn as the run goes. cairo writes a file when it is
 // finished; what it may write before the file's sink is given is kept until then,
 // and the file of a picture dropped at a clear goes nowhere.
@@ -282,9 +275,10 @@ struct VectorPicture::Impl {
   std::string creator;
 
   Pen pen;
-  int64_t penWidth = 1;  // pen.width, at least 1
-  int64_t segments = 0;  // in the path, not yet stroked
-  Run run;
+  int64_t penWidth = 1;   // pen.width, at least 1
+  int64_t segments = 0;   // in the path, not yet stroked
+  bool spanOpen = false;  // upright segments gathered in span, to be added as one
+  ColumnSpan span;
 
   std::vector<cairo_glyph_t> glyphs;  // reused by every text
   std::vector<cairo_text_cluster_t> clusters;
@@ -356,7 +350,7 @@ struct VectorPicture::Impl {
       cairo_set_font_options(cr, fontOptions);
     });
     segments = 0;
-    run.open = false;
+    spanOpen = false;
     textsDrawn.clear();
   }
 
@@ -366,7 +360,9 @@ struct VectorPicture::Impl {
     return {static_cast<double>(width + penWidth) + 2, static_cast<double>(height + penWidth) + 2};
   }
 
-  // ---- 3. Lines ---------------------------------------------------------------
+  // ---------------------------------------------------------------------------
+  // 3. Lines
+  // ---------------------------------------------------------------------------
 
   // The path of the pen's segments: strokes, or the polygons of a wide pen.
   void stroke() {
@@ -383,14 +379,14 @@ struct VectorPicture::Impl {
     segments = 0;
   }
 
-  void flushRun() {
-    if (!run.open) return;
-    run.open = false;
-    addSegment(run.x, run.top, run.x, run.bottom);
+  void flushSpan() {
+    if (!spanOpen) return;
+    spanOpen = false;
+    addSegment(span.x, span.top, span.x, span.bottom);
   }
 
   void flush() {
-    flushRun();
+    flushSpan();
     stroke();
   }
 
@@ -509,24 +505,24 @@ struct VectorPicture::Impl {
       return;
     }
     if (l.x1 == l.x2) {
-      // Rows that touch or overlap the run's (in 64 bits: rows may be any int32).
       const int32_t top = std::min(l.y1, l.y2);
       const int32_t bottom = std::max(l.y1, l.y2);
-      if (run.open && run.x == l.x1 && int64_t{top} <= int64_t{run.bottom} + 1 &&
-          int64_t{bottom} + 1 >= int64_t{run.top}) {
-        run.top = std::min(run.top, top);
-        run.bottom = std::max(run.bottom, bottom);
+      if (spanOpen && span.joins(l.x1, top, bottom)) {
+        span.take(top, bottom);
         return;
       }
-      flushRun();
-      run = {true, l.x1, top, bottom};
+      flushSpan();
+      span = {l.x1, top, bottom};
+      spanOpen = true;
       return;
     }
-    flushRun();
+    flushSpan();
     addSegment(l.x1, l.y1, l.x2, l.y2);
   }
 
-  // ---- 4. Text and clears -----------------------------------------------------
+  // ---------------------------------------------------------------------------
+  // 4. Text and clears
+  // ---------------------------------------------------------------------------
 
   // Glyph by glyph on the framebuffer's cells, with the text each glyph stands for:
   // '?' for an invalid byte, a blank for a control character (a blank cell there
@@ -584,7 +580,9 @@ struct VectorPicture::Impl {
     return key;
   }
 
-  // ---- 5. Files -----------------------------------------------------------------
+  // ---------------------------------------------------------------------------
+  // 5. Files
+  // ---------------------------------------------------------------------------
 
   // Finishes the file, which cairo writes into sink; false when the picture was not
   // drawn for it, cairo fails or the sink refuses bytes.

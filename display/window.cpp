@@ -135,6 +135,7 @@ struct Window::Impl {
 
 // ---------------------------------------------------------------------------
 // 1. Start-up
+// ---------------------------------------------------------------------------
 
 Window::Window() : impl_(std::make_unique<Impl>()) {
   const std::string drivers = videoDrivers();
@@ -177,6 +178,7 @@ ScreenRect Window::usableBounds() const {
 
 // ---------------------------------------------------------------------------
 // 2. Open and close
+// ---------------------------------------------------------------------------
 
 ScreenRect Window::open(const std::string& title) {
   close();
@@ -206,6 +208,7 @@ void Window::close() {
 
 // ---------------------------------------------------------------------------
 // 3. Present
+// ---------------------------------------------------------------------------
 
 void Window::present(const Framebuffer& fb) {
   if (impl_->window == nullptr) return;
@@ -253,6 +256,7 @@ void Window::present(const Framebuffer& fb) {
 
 // ---------------------------------------------------------------------------
 // 4. Events
+// ---------------------------------------------------------------------------
 
 // The wait polls in short steps instead of blocking in SDL_WaitEventTimeout. That
 // blocking wait wakes itself by sending an X event to the window over a second

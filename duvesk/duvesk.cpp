@@ -3,7 +3,8 @@
 // Sections, in the order of a run:
 //   1. Dialogue: start-up, quorvel.par, echo, screen fit, file checks, first wait
 //   2. Plot stage: buffer, clear, picture, exit prompt, second wait, close
-//   3. Picture: box, traces, labels, frame and cross, curve, caption
+//   3. Picture: box, traces, labels, frame and cross, caption
+//   4. Curve: drawXyCurve, one drawLine a segment
 #include "duvesk/duvesk.h"
 
 #include <array>
@@ -34,13 +35,10 @@ constexpr double horizontalLabelRise = 24;  // the horizontal label's top is at 
 constexpr double verticalLabelDrop = 4;     // the vertical label's top is at y0 + 4
 constexpr double captionDrop = 30;          // the caption's console position is (x0, y1 + 30)
 
-// Console texts of the dialogue and the plot stage, exactly as shown.
-namespace say {
-constexpr std::string_view readingParameters = " Reading parameter file quorvel.par. Parameters:";
-constexpr std::string_view i1Is = " i1=";
+// Console texts of this program alone (core/messages.h has those of both), exactly as shown.
+namespace duveskSay {
 constexpr std::string_view i1Meaning = "(=1: remove avg; =2: use full range for nonnegative data)";
 constexpr std::string_view nseisIs = " nseis=";
-constexpr std::string_view widthIs = "   width=";
 constexpr std::string_view heightIs = " cm   height=";
 constexpr std::string_view centimetres = " cm";
 constexpr std::string_view rescaledWidth = " plot rescaled to width=";
@@ -48,16 +46,8 @@ constexpr std::string_view rescaledHeight = ", height=";
 constexpr std::string_view pixelsPerCmNote = " at 40 pixels per cm";
 constexpr std::string_view firstTwoOnly =
     " duvesk will use only the first two seismograms, irrespective of nseis";
-constexpr std::string_view samplesFrom = " samples from ";
-constexpr std::string_view toMax = " to max. ";
-constexpr std::string_view scalingIs = "   scaling = ";
 constexpr std::string_view sizeHint = " Width=25 and height=16 are recommended for typical Laptop screens";
 constexpr std::string_view fileNameHint = " Filenames valid to first blank, rest is considered as comment";
-constexpr std::string_view captionHint = " A figure caption (one line) may be appended after the file names";
-constexpr std::string_view filesToBePlotted = " Files to be plotted:";
-constexpr std::string_view continuePrompt =
-    " Type <return> to continue.   When finished: type <return> to exit.";
-constexpr std::string_view exitPrompt = "      type <return> to exit: ";
 constexpr std::string_view horizontalMarker = ">     ";
 constexpr std::string_view verticalMarker = "^     ";
 constexpr std::string_view horizontalPeak = "Xmax";
@@ -65,7 +55,7 @@ constexpr std::string_view verticalPeak = "Ymax";
 constexpr std::string_view labelGap = "     ";
 constexpr std::string_view fullScaleIs = "     F.S.=+-";
 constexpr std::string_view captionIndent = "    ";
-}  // namespace say
+}  // namespace duveskSay
 
 void printLine(Display& display, std::string_view text) {
   display.printText(text);
@@ -78,11 +68,11 @@ std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::stri
                       const TraceScaling& scaling) {
   std::string text(marker);
   text += entry.line;
-  text += say::labelGap;
+  text += duveskSay::labelGap;
   text += maxName;
   text += "=";
   text += formatNumber(roundTo(scaling.peak, scaling.labelDigits));
-  text += say::fullScaleIs;
+  text += duveskSay::fullScaleIs;
   text += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
   return text;
 }
@@ -90,12 +80,14 @@ std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::stri
 }  // namespace
 
 void runDuvesk(Display& display, const std::filesystem::path& dir) {
+  TraceBuffer buffer = makeXyTraceBuffer();
   PlotJob job = runXyDialogue(display, dir);
-  runXyDiagram(display, dir, job);
+  runXyDiagram(display, dir, job, buffer);
 }
 
 // ---------------------------------------------------------------------------
 // 1. Dialogue
+// ---------------------------------------------------------------------------
 
 PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   display.openWindow();
@@ -122,27 +114,27 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
 
   display.printText(say::i1Is);
   display.printInteger(p.i1);
-  printLine(display, say::i1Meaning);
+  printLine(display, duveskSay::i1Meaning);
 
-  display.printText(say::nseisIs);
+  display.printText(duveskSay::nseisIs);
   display.printInteger(p.nseis);
   display.printText(say::widthIs);
   display.printReal(p.width);
-  display.printText(say::heightIs);
+  display.printText(duveskSay::heightIs);
   display.printReal(p.height);
-  printLine(display, say::centimetres);
+  printLine(display, duveskSay::centimetres);
 
   const ScreenRect area = display.screenArea();
   const PlotSize fitted = fitToScreen(p.width, p.height, area.width, area.height);
   p.width = fitted.width;
   p.height = fitted.height;
-  display.printText(say::rescaledWidth);
+  display.printText(duveskSay::rescaledWidth);
   display.printText(formatFixed(p.width, 4, 1));
-  display.printText(say::rescaledHeight);
+  display.printText(duveskSay::rescaledHeight);
   display.printText(formatFixed(p.height, 4, 1));
-  printLine(display, say::pixelsPerCmNote);
+  printLine(display, duveskSay::pixelsPerCmNote);
 
-  printLine(display, say::firstTwoOnly);
+  printLine(display, duveskSay::firstTwoOnly);
 
   display.printText(say::samplesFrom);
   display.printInteger(p.n1);
@@ -152,8 +144,8 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   display.printReal(p.scal);
   display.newLine();
 
-  printLine(display, say::sizeHint);
-  printLine(display, say::fileNameHint);
+  printLine(display, duveskSay::sizeHint);
+  printLine(display, duveskSay::fileNameHint);
   printLine(display, say::captionHint);
   display.newLine();
 
@@ -187,9 +179,11 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 
 // ---------------------------------------------------------------------------
 // 2. Plot stage
+// ---------------------------------------------------------------------------
 
-void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job) {
-  TraceBuffer buffer = makeTraceBuffer(duveskMaxSamples, xyEntryCount);
+TraceBuffer makeXyTraceBuffer() { return makeTraceBuffer(duveskMaxSamples, xyEntryCount); }
+
+void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
   display.clearWindow();
   drawXyDiagram(display, dir, job, buffer);
   display.printText(say::exitPrompt);
@@ -199,6 +193,7 @@ void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& j
 
 // ---------------------------------------------------------------------------
 // 3. Picture
+// ---------------------------------------------------------------------------
 
 void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
   PlotParameters& p = job.parameters;
@@ -222,54 +217,59 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
   }
 
   const double labelX = static_cast<double>(box.x0) + labelIndent;
-  display.drawText(labelX, static_cast<double>(box.y1) - horizontalLabelRise,
-                   axisLabel(say::horizontalMarker, job.entries[1], say::horizontalPeak, scaling[1]));
+  display.drawText(
+      labelX, static_cast<double>(box.y1) - horizontalLabelRise,
+      axisLabel(duveskSay::horizontalMarker, job.entries[1], duveskSay::horizontalPeak, scaling[1]));
   display.drawText(labelX, static_cast<double>(box.y0) + verticalLabelDrop,
-                   axisLabel(say::verticalMarker, job.entries[2], say::verticalPeak, scaling[2]));
+                   axisLabel(duveskSay::verticalMarker, job.entries[2], duveskSay::verticalPeak, scaling[2]));
 
   drawFrame(display, box);
   drawZeroLines(display, box, true, 1);
 
-  // The curve: as many points as the last scaled trace has (trace 2's ntot, which
-  // is never larger than trace 1's); none without trace 1. Each segment is one
-  // drawLine, in sample order.
-  if (scaledTraces > 0) {
-    const int32_t points = scaling[scaledTraces].ntot;
-    const double* a = columnOf(buffer, 1).samples;
-    const double* b = columnOf(buffer, 2).samples;
-    const double factorX = scaling[1].pixelFactor;
-    const double factorY = scaling[2].pixelFactor;
-    const double halfWidth = halfSize[1];
-    const double halfHeight = halfSize[2];
-    const double centreX = box.centreX;
-    const auto pointOf = [&](int32_t i) {
-      return PixelPoint{toPixel(a[i], factorX, halfWidth, centreX, Direction::horizontal),
-                        toPixel(b[i], factorY, halfHeight, box.centreY, Direction::vertical)};
-    };
-    // Each point is mapped one segment ahead of its drawing: its arithmetic then
-    // runs beside the drawing of the segment before it, whose branches a curve
-    // makes hard to predict, instead of starting over behind every mispredicted one
-    // (some 3 % of a run of 600,000 points).
-    PixelPoint previous = pointOf(1);
-    PixelPoint end = points >= 2 ? pointOf(2) : previous;
-    for (int32_t i = 2; i <= points; ++i) {
-      const PixelPoint next = i < points ? pointOf(i + 1) : end;
-      display.drawLine(previous.x, previous.y, end.x, end.y);
-      previous = end;
-      end = next;
-    }
-  }
+  // As many points as the last scaled trace has (trace 2's ntot, which is never
+  // larger than trace 1's); none without trace 1.
+  if (scaledTraces > 0) drawXyCurve(display, box, buffer, scaling[1], scaling[2], scaling[scaledTraces].ntot);
 
   display.newLine();
   trimTrailingBlanks(job.caption);
   display.setTextPosition(box.x0, static_cast<double>(box.y1) + captionDrop);
-  display.printText(say::captionIndent);
+  display.printText(duveskSay::captionIndent);
   display.printText(job.caption);
 }
 
 void trimTrailingBlanks(std::string& caption) {
   const std::size_t last = caption.find_last_not_of(' ');
   caption.resize(last == std::string::npos ? 0 : last + 1);
+}
+
+// ---------------------------------------------------------------------------
+// 4. Curve
+// ---------------------------------------------------------------------------
+
+void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, const TraceScaling& horizontal,
+                 const TraceScaling& vertical, int32_t points) {
+  const double* a = columnOf(buffer, 1).samples;
+  const double* b = columnOf(buffer, 2).samples;
+  const double factorX = horizontal.pixelFactor;
+  const double factorY = vertical.pixelFactor;
+  const double halfWidth = box.halfWidth;
+  const double halfHeight = box.halfHeight;
+  const double centreX = box.centreX;
+  const auto pointOf = [&](int32_t i) {
+    return PixelPoint{toPixel(a[i], factorX, halfWidth, centreX, Direction::horizontal),
+                      toPixel(b[i], factorY, halfHeight, box.centreY, Direction::vertical)};
+  };
+  // Each point is mapped one segment ahead of its drawing: its arithmetic then
+  // runs beside the drawing of the segment before it, whose branches a curve
+  // makes hard to predict, instead of starting over behind every mispredicted one.
+  PixelPoint previous = pointOf(1);
+  PixelPoint end = points >= 2 ? pointOf(2) : previous;
+  for (int32_t i = 2; i <= points; ++i) {
+    const PixelPoint next = i < points ? pointOf(i + 1) : end;
+    display.drawLine(previous.x, previous.y, end.x, end.y);
+    previous = end;
+    end = next;
+  }
 }
 
 }  // namespace plot

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/plot_box.h"
+#include "core/scaling.h"
 #include "core/trace_file.h"
 
 namespace plot {
@@ -28,6 +30,7 @@ void runDuvesk(Display& display, const std::filesystem::path& dir);
 
 // ---------------------------------------------------------------------------
 // Dialogue
+// ---------------------------------------------------------------------------
 
 // Start-up and the console dialogue up to and including the first wait for
 // Return: opens the window, reads the six or seven numbers of the first line of
@@ -48,18 +51,22 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 
 // ---------------------------------------------------------------------------
 // Plot
+// ---------------------------------------------------------------------------
 
-// The plot stage: allocates the two-column trace buffer of the run
-// (2 x duveskMaxSamples samples), clearWindow, drawXyDiagram, the exit prompt
-// behind the caption, the second wait for Return, closeWindow.
-void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job);
+// Allocates the two-column trace buffer of a run (duveskMaxSamples samples a
+// column), before the dialogue as kalvane allocates its own.
+TraceBuffer makeXyTraceBuffer();
+
+// The plot stage: clearWindow, drawXyDiagram into the run's buffer, the exit
+// prompt behind the caption, the second wait for Return, closeWindow.
+void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer);
 
 // The picture, drawn into the cleared window: the box for the fitted size
 // (job.parameters.height becomes the re-derived height), trace 1 read into
 // column 1 and scaled against halfWidth, trace 2 into column 2 against
 // halfHeight (n2 is lowered by the shorter file), the horizontal label at
 // (x0 + 8, y1 - 24), the vertical label at (x0 + 8, y0 + 4), the frame, the
-// dotted centre cross and the curve of ntot points, one drawLine per segment;
+// dotted centre cross and the curve of ntot points (drawXyCurve);
 // then an empty console line and, at (x0, y1 + 30), four blanks and the caption
 // without its trailing blanks. The console line is left open.
 //
@@ -69,6 +76,13 @@ void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& j
 // drawn; without trace 2 the curve has trace 1's ntot points and lies on the
 // horizontal centre line.
 void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer);
+
+// The curve of points 1 .. points, point i at (toPixel of column 1's sample i
+// with horizontal's pixel factor against halfWidth, toPixel of column 2's sample
+// i with vertical's against halfHeight): one drawLine of whole pixels a segment,
+// in sample order; nothing for fewer than two points.
+void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, const TraceScaling& horizontal,
+                 const TraceScaling& vertical, int32_t points);
 
 // The caption as printed below the box: trailing blanks (spaces only) removed;
 // a tab or any other character ends the trimming. "a b   " is "a b".

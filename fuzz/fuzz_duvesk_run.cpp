@@ -5,21 +5,16 @@
 #include "fuzz/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  return fuzz::runWholeProgram(
-      data, size, "duvesk", [](plot::Display& display, const std::filesystem::path& dir, bool entry) {
-        if (entry) {
-          plot::runDuvesk(display, dir);
-          return;
-        }
-        // runXyDiagram's steps around the picture, over a
-        // buffer kept from run to run.
-        static plot::TraceBuffer buffer = plot::makeTraceBuffer(plot::duveskMaxSamples, 2);
-        fuzz::poison(buffer);
-        plot::PlotJob job = plot::runXyDialogue(display, dir);
-        display.clearWindow();
-        plot::drawXyDiagram(display, dir, job, buffer);
-        display.printText("      type <return> to exit: ");
-        display.readKeyboardLine();
-        display.closeWindow();
-      });
+  return fuzz::runWholeProgram(data, size, "duvesk",
+                               [](plot::Display& display, const std::filesystem::path& dir, bool entry) {
+                                 if (entry) {
+                                   plot::runDuvesk(display, dir);
+                                   return;
+                                 }
+                                 // The two stages over a buffer kept from run to run.
+                                 static plot::TraceBuffer buffer = plot::makeXyTraceBuffer();
+                                 fuzz::poison(buffer);
+                                 plot::PlotJob job = plot::runXyDialogue(display, dir);
+                                 plot::runXyDiagram(display, dir, job, buffer);
+                               });
 }

@@ -26,30 +26,35 @@ namespace plot {
 
 namespace {
 
-// Console texts of the dialogue and the plot stage, exactly as shown.
-namespace say {
-constexpr std::string_view readingParameters = " Reading parameter file quorvel.par. Parameters:";
-constexpr std::string_view i1Is = " i1=";
+// Console texts of this program alone (core/messages.h has those of both), exactly as shown.
+namespace kalvaneSay {
 constexpr std::string_view i1Meaning = "(=0, original data; =1: remove avg)";
 constexpr std::string_view lineWidthHint = " adding 10*lw to i1 increases the width of the data line to lw";
 constexpr std::string_view nseisIs = "nseis=";
-constexpr std::string_view widthIs = "   width=";
 constexpr std::string_view heightIs = "   height = ";
 constexpr std::string_view sizeHint = " width = 25 and height = 16 will nearly fill the screen";
-constexpr std::string_view samplesFrom = " samples from ";
-constexpr std::string_view toMax = " to max. ";
-constexpr std::string_view scalingIs = "   scaling = ";
 constexpr std::string_view fileNameHint = " Filenames flush left (otherwise ignored), valid to first blank";
-constexpr std::string_view captionHint = " A figure caption (one line) may be appended after the file names";
-constexpr std::string_view filesToBePlotted = " Files to be plotted:";
-constexpr std::string_view continuePrompt =
-    " Type <return> to continue.   When finished: type <return> to exit.";
-constexpr std::string_view exitPrompt = "      type <return> to exit: ";
 constexpr std::string_view fullScalePrefix = "F.S. +/- ";
 constexpr std::string_view timeUnit = "sec or Hz";
 constexpr std::string_view sampleUnit = "samples";
 constexpr std::string_view captionIndent = "       ";
-}  // namespace say
+}  // namespace kalvaneSay
+
+// Text sizes, in points: the console dialogue's, and the picture's (its labels,
+// legend lines, axis numbers and caption).
+constexpr double dialogueTextSize = 10;
+constexpr double plotTextSize = 8.25;
+
+// Text placements relative to the box, in pixels.
+constexpr double textIndent = 8;       // the full-scale label and the legend lines start at x0 + 8
+constexpr double fullScaleRise = 20;   // the full-scale label's top is at y1 - 20
+constexpr double legendLineStep = 18;  // legend line k's top is at y0 + 18 k - 12
+constexpr double legendLift = 12;
+constexpr double timeLabelRow = 13;      // the tick labels in seconds or hertz, and their unit, at row 13
+constexpr double timeLabelShift = 11;    // each starts 11 pixels left of its tick
+constexpr double sampleLabelShift = 13;  // a sample number starts 13 pixels left of its tick,
+constexpr double sampleLabelDrop = 10;   // 10 pixels under the box, as does its unit
+constexpr double captionDrop = 15;       // the caption's console line follows the one 15 pixels under the box
 
 // The screen area's size, as the stretch needs it (stretchToScreen takes its
 // 38 pixels off the height itself).
@@ -62,6 +67,7 @@ struct ScreenSize {
 
 // ---------------------------------------------------------------------------
 // 1. Entry
+// ---------------------------------------------------------------------------
 
 void runKalvane(Display& display, const std::filesystem::path& dir) {
   OverlayTraces traces = makeOverlayTraces();
@@ -71,6 +77,7 @@ void runKalvane(Display& display, const std::filesystem::path& dir) {
 
 // ---------------------------------------------------------------------------
 // 2. Dialogue
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -81,20 +88,20 @@ namespace {
 void echoParameters(Display& display, PlotParameters& p, const ScreenSize& screen) {
   display.printText(say::i1Is);
   display.printInteger(p.i1);
-  display.printText(say::i1Meaning);
+  display.printText(kalvaneSay::i1Meaning);
   display.newLine();
-  display.printText(say::lineWidthHint);
+  display.printText(kalvaneSay::lineWidthHint);
   display.newLine();
 
-  display.printText(say::nseisIs);
+  display.printText(kalvaneSay::nseisIs);
   display.printInteger(p.nseis);
   display.printText(say::widthIs);
   display.printReal(p.width);
   display.printZone();
-  display.printText(say::heightIs);
+  display.printText(kalvaneSay::heightIs);
   display.printReal(p.height);
   display.newLine();
-  display.printText(say::sizeHint);
+  display.printText(kalvaneSay::sizeHint);
   display.newLine();
 
   splitLineWidth(p);
@@ -109,7 +116,7 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printInteger(p.n2);
   display.printText(say::scalingIs);
   display.printReal(p.scal);
-  display.printText(say::fileNameHint);
+  display.printText(kalvaneSay::fileNameHint);
   display.newLine();
   display.printText(say::captionHint);
   display.newLine();
@@ -124,7 +131,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   display.newLine();
   display.printText(display.infoValue());
   display.newLine();
-  display.setTextSize(10);
+  display.setTextSize(dialogueTextSize);
 
   const ScreenRect area = display.screenArea();
   const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height)};
@@ -179,6 +186,7 @@ std::vector<std::filesystem::path> overlayInputFiles(const std::filesystem::path
 
 // ---------------------------------------------------------------------------
 // 3. Plot stage
+// ---------------------------------------------------------------------------
 
 OverlayTraces makeOverlayTraces() {
   OverlayTraces traces;
@@ -196,7 +204,7 @@ void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob&
 
 void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job,
                      OverlayTraces& traces) {
-  display.setTextSize(8.25);
+  display.setTextSize(plotTextSize);
   const PlotBox box = makePlotBox(job.parameters.width, job.parameters.height);
   drawFrame(display, box);
   drawZeroLines(display, box, false, job.parameters.lw);
@@ -212,6 +220,7 @@ void drawOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob
 
 // ---------------------------------------------------------------------------
 // 4. One trace
+// ---------------------------------------------------------------------------
 
 TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir, PlotJob& job,
                               const PlotBox& box, int32_t k, OverlayTraces& traces) {
@@ -227,14 +236,14 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   traces.axis = SampleAxis{scaling.ntot, dx, header.interval};
 
   // The full-scale label comes before the trace's colour: always colour 0.
-  std::string label(say::fullScalePrefix);
+  std::string label(kalvaneSay::fullScalePrefix);
   label += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
-  display.drawText(box.x0 + 8.0, box.y1 - 20.0, label);
+  display.drawText(box.x0 + textIndent, box.y1 - fullScaleRise, label);
 
   display.setLineStyle(LineStyle::solid);
   display.setLineWidth(p.lw);
   display.setColour(traceColours[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))]);
-  display.setTextPosition(box.x0 + 8.0, box.y0 + 18.0 * k - 12.0);
+  display.setTextPosition(box.x0 + textIndent, box.y0 + legendLineStep * k - legendLift);
   display.printText(entry.line);
   display.newLine();
 
@@ -259,6 +268,7 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
 
 // ---------------------------------------------------------------------------
 // 5. Sample axis
+// ---------------------------------------------------------------------------
 
 int32_t chooseTickStep(int32_t ntot) {
   for (const int32_t step : tickSteps) {
@@ -277,19 +287,19 @@ void drawSampleAxis(Display& display, const PlotJob& job, const PlotBox& box, co
     const int64_t windowSample = int64_t{i} * step;
     const double sample = static_cast<double>(windowSample + job.parameters.n1 - 1);  // file sample number
     const double xt = box.x0 + static_cast<double>(windowSample) * axis.dx;
-    display.drawText(xt - 11, 13, formatNumber(sample * axis.interval));
+    display.drawText(xt - timeLabelShift, timeLabelRow, formatNumber(sample * axis.interval));
     display.drawLine(xt, topMargin, xt, bottom);
-    display.drawText(xt - 13, bottom + 10, formatNumber(sample));
+    display.drawText(xt - sampleLabelShift, bottom + sampleLabelDrop, formatNumber(sample));
   }
   display.setLineStyle(LineStyle::solid);
   display.setLineWidth(1);
-  display.drawText(box.x0, 13, say::timeUnit);
-  display.drawText(box.x0, bottom + 10, say::sampleUnit);
+  display.drawText(box.x0, timeLabelRow, kalvaneSay::timeUnit);
+  display.drawText(box.x0, bottom + sampleLabelDrop, kalvaneSay::sampleUnit);
 
   // The caption goes on the console line after the one 15 px under the box.
-  display.setTextPosition(box.x0, bottom + 15);
+  display.setTextPosition(box.x0, bottom + captionDrop);
   display.newLine();
-  display.printText(say::captionIndent);
+  display.printText(kalvaneSay::captionIndent);
   display.printText(job.caption);
 }
 

@@ -30,6 +30,7 @@ void runKalvane(Display& display, const std::filesystem::path& dir);
 
 // ---------------------------------------------------------------------------
 // Dialogue
+// ---------------------------------------------------------------------------
 
 // Start-up and the console dialogue up to and including the first wait for
 // Return: opens the window, queries the screen area once (before quorvel.par is
@@ -49,6 +50,7 @@ std::vector<std::filesystem::path> overlayInputFiles(const std::filesystem::path
 
 // ---------------------------------------------------------------------------
 // Plot
+// ---------------------------------------------------------------------------
 
 // Palette index of trace k at traceColours[k], k = 1 .. 12 ([0] unused).
 inline constexpr std::array<int32_t, maxEntries + 1> traceColours = {0,  // unused

@@ -168,7 +168,9 @@ TEST(Png, WritesGreyPicturesAsGreyAndAnyColourAsRgb) {
     for (const std::size_t at : {std::size_t{0}, count / 2, count - 1}) {
       for (const Rgb channel : {0x010000u, 0x000100u, 0x000001u}) {  // red, green or blue off by one
         Framebuffer coloured = grey;
-        coloured.data()[at] ^= channel;
+        const auto x = static_cast<int32_t>(at % static_cast<std::size_t>(grey.width()));
+        const auto y = static_cast<int32_t>(at / static_cast<std::size_t>(grey.width()));
+        coloured.set(x, y, coloured.at(x, y) ^ channel);
         const std::string where = size + ", pixel " + std::to_string(at) + " ^ " + std::to_string(channel);
         ASSERT_TRUE(writePng(coloured, path));
         EXPECT_EQ(colourTypeOf(path), PNG_COLOR_TYPE_RGB) << where;
@@ -292,12 +294,13 @@ std::vector<std::pair<std::string, Framebuffer>> deflateCases() {
     return state;
   };
   Framebuffer noise(1024, 700);
-  for (std::size_t k = 0; k < noise.pixels().size(); ++k)
-    noise.data()[k] = static_cast<Rgb>(next() & 0xFFFFFF);
+  for (int32_t y = 0; y < noise.height(); ++y)
+    for (int32_t x = 0; x < noise.width(); ++x) noise.set(x, y, static_cast<Rgb>(next() & 0xFFFFFF));
   cases.emplace_back("RGB noise 1024x700", noise);
   Framebuffer greyNoise(801, 600);
-  for (std::size_t k = 0; k < greyNoise.pixels().size(); ++k)
-    greyNoise.data()[k] = static_cast<Rgb>(next() & 0xFF) * 0x010101;
+  for (int32_t y = 0; y < greyNoise.height(); ++y)
+    for (int32_t x = 0; x < greyNoise.width(); ++x)
+      greyNoise.set(x, y, static_cast<Rgb>(next() & 0xFF) * 0x010101);
   cases.emplace_back("grey noise 801x600", greyNoise);
   return cases;
 }
@@ -330,8 +333,12 @@ TEST(Png, BothDeflatesDecodeToThePicture) {
 // A sink that fails at any point ends either deflate with sinkFailed.
 TEST(Png, EitherDeflateReportsASinkThatFails) {
   Framebuffer noise(300, 200);
-  for (std::size_t k = 0; k < noise.pixels().size(); ++k)
-    noise.data()[k] = static_cast<Rgb>((k * 2654435761u) & 0xFFFFFF);
+  for (int32_t y = 0; y < noise.height(); ++y)
+    for (int32_t x = 0; x < noise.width(); ++x) {
+      const auto k =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(noise.width()) + static_cast<std::size_t>(x);
+      noise.set(x, y, static_cast<Rgb>((k * 2654435761u) & 0xFFFFFF));
+    }
   for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
     MemorySink whole;
     ASSERT_EQ(writePng(noise, whole.sink(), {}, deflate), WriteOutcome::written);

@@ -1,5 +1,5 @@
 // Polylines through the Display gather the vertical segments of a column into one
-// span (raster.h, Polyline). These tests draw seeded random polylines both ways
+// span (polyline.h). These tests draw seeded random polylines both ways
 // -- through Display::drawLine and by rasterLine for every segment on a second
 // framebuffer -- together with everything else that touches the picture (pen
 // changes, text, clearing, looking at the framebuffer in the middle of a column),

@@ -322,3 +322,87 @@ TEST(Raster, DisplayRoundsRealEndPointsHalvesUp) {
 
 }  // namespace
 }  // namespace plot
+
+namespace plot {
+namespace {
+
+// The join test, at the int32 limits too: rows that touch or overlap join, a gap
+// of one row or another column does not.
+TEST(ColumnSpanTest, JoinsRowsThatTouchOrOverlap) {
+  struct Row {
+    ColumnSpan span;
+    int32_t x, from, to;
+    bool joins;
+    const char* note;
+  };
+  const Row rows[] = {
+      {{4, 3, 5}, 4, 6, 9, true, "touches below"},
+      {{4, 3, 5}, 4, 0, 2, true, "touches above"},
+      {{4, 3, 5}, 4, 7, 9, false, "a row apart below"},
+      {{4, 3, 5}, 4, 0, 1, false, "a row apart above"},
+      {{4, 3, 5}, 4, 4, 4, true, "inside"},
+      {{4, 3, 5}, 4, -9, 99, true, "around"},
+      {{4, 3, 5}, 5, 3, 5, false, "the next column"},
+      {{0, int32Max, int32Max}, 0, int32Min, int32Min, false, "the far ends of the int32 rows"},
+      {{0, int32Min, int32Min}, 0, int32Max, int32Max, false, "the far ends the other way"},
+      {{0, int32Max - 1, int32Max}, 0, int32Max, int32Max, true, "at the largest row"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.span.joins(row.x, row.from, row.to), row.joins) << row.note;
+
+  ColumnSpan span = ColumnSpan::at(2, 7);
+  EXPECT_TRUE(span.holds(2, 7));
+  EXPECT_FALSE(span.holds(2, 8));
+  span.take(3);
+  span.take(9, 12);
+  EXPECT_EQ(span.top, 3);
+  EXPECT_EQ(span.bottom, 12);
+  EXPECT_TRUE(span.holds(2, 12));
+  EXPECT_FALSE(span.holds(1, 5));
+}
+
+// fillSpan covers the pixels of the vertical line from (x, top) to (x, bottom)
+// with the pen, cut to the surface, wherever the span lies (its short thin-pen
+// road included) and on a framebuffer with no pixels.
+TEST(ColumnSpanTest, FillIsTheVerticalLineOfThePen) {
+  const ColumnSpan spans[] = {{3, 2, 4}, {0, 0, 0},   {6, 0, 6},        {6, 6, 9},       {-1, 2, 5},
+                              {7, 2, 5}, {3, -5, 30}, {3, -20, -3},     {3, 1, 1},       {9, 3, 3},
+                              {2, 0, 8}, {4, 5, 6},   {int32Max, 0, 4}, {int32Min, 0, 4}};
+  for (const int32_t width : {0, 1, 2, 3, 4, 7}) {
+    for (const ColumnSpan& span : spans) {
+      Framebuffer got(7, 6);
+      Framebuffer want(7, 6);
+      fillSpan(got, span, width, ink);
+      referenceLine(want, span.x, span.top, span.x, span.bottom, pen(width));
+      EXPECT_EQ(picture(got, ink), picture(want, ink))
+          << "width " << width << ", span " << span.x << ": " << span.top << " .. " << span.bottom;
+    }
+  }
+  Framebuffer none;
+  fillSpan(none, {0, 0, 3}, 1, ink);
+  none.fillRect(0, 0, 3, 3, ink);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(FramebufferTest, FillRectCutsToTheSurface) {
+  struct Row {
+    int64_t left, top, right, bottom;
+    std::vector<std::string> want;
+  };
+  const Row rows[] = {
+      {1, 1, 3, 2, {".....", ".###.", ".###.", "....."}},
+      {-9, -9, 0, 0, {"#....", ".....", ".....", "....."}},
+      {4, 3, int64_t{1} << 40, int64_t{1} << 40, {".....", ".....", ".....", "....#"}},
+      {2, -(int64_t{1} << 40), 2, int64_t{1} << 40, {"..#..", "..#..", "..#..", "..#.."}},
+      {3, 1, 2, 2, {".....", ".....", ".....", "....."}},  // left > right: nothing
+      {5, 0, 9, 3, {".....", ".....", ".....", "....."}},  // right of the surface
+  };
+  for (const Row& row : rows) {
+    Framebuffer fb(5, 4);
+    fb.fillRect(row.left, row.top, row.right, row.bottom, ink);
+    EXPECT_EQ(picture(fb, ink), row.want)
+        << row.left << ", " << row.top << " .. " << row.right << ", " << row.bottom;
+  }
+}
+
+}  // namespace
+}  // namespace plot

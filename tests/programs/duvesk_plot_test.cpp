@@ -161,9 +161,10 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
   for (const Row& row : rows) {
     ScratchDir dir(row.folder);
     const RunResult run = runHeadless([&](plot::Display& display) {
+      plot::TraceBuffer buffer = plot::makeXyTraceBuffer();
       plot::PlotJob job = plot::runXyDialogue(display, dir.path());
       fs::remove(dir.path() / "gone.dat");
-      plot::runXyDiagram(display, dir.path(), job);
+      plot::runXyDiagram(display, dir.path(), job, buffer);
     });
     EXPECT_EQ(run.status, 0) << row.note;
     EXPECT_EQ(curveOf(run.ops), row.curve) << row.note;

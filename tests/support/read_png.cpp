@@ -86,9 +86,11 @@ bool readPng(const std::filesystem::path& path, Framebuffer& fb) {
   if (!ok || width == 0 || height == 0) return false;
 
   Framebuffer result(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  Rgb* const pixels = result.data();
-  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
-    pixels[i] = (Rgb{rgb[3 * i]} << 16) | (Rgb{rgb[3 * i + 1]} << 8) | Rgb{rgb[3 * i + 2]};
+  for (int32_t y = 0; y < result.height(); ++y) {
+    for (int32_t x = 0; x < result.width(); ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+      result.set(x, y, (Rgb{rgb[3 * i]} << 16) | (Rgb{rgb[3 * i + 1]} << 8) | Rgb{rgb[3 * i + 2]});
+    }
   }
   fb = std::move(result);
   return true;
