@@ -22,33 +22,16 @@
 #include <vector>
 
 #include "base/byte_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+// Each test's own folder.
+class Folder : public plot::TempFolder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "atomic-output.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path operator/(const char* name) const { return path_ / name; }
-  // Every name in the folder, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& item : fs::directory_iterator(path_)) found.push_back(item.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
- private:
-  fs::path path_;
+  Folder() : plot::TempFolder("atomic-output") {}
 };
 
 std::string readFile(const fs::path& path) {

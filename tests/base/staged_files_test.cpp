@@ -13,33 +13,16 @@
 #include <vector>
 
 #include "base/output_plan.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+// Each test's own folder.
+class Folder : public plot::TempFolder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "staged-files.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path operator/(const char* name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& item : fs::directory_iterator(path_)) found.push_back(item.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
- private:
-  fs::path path_;
+  Folder() : plot::TempFolder("staged-files") {}
 };
 
 std::string readFile(const fs::path& path) {

@@ -39,16 +39,6 @@ int plotrender(const std::vector<std::string>& args, const fs::path& out = "/dev
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::string output(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
-
 // A text of the operation log as printed: \" \\ and \xHH undone.
 std::string unquoted(const std::string& quoted) {
   std::string text;
@@ -178,9 +168,9 @@ TEST_F(PlotrenderFigure, LeavesOutTheClosingPromptAndNothingElse) {
     EXPECT_TRUE(figurePicture.pixels() == expected.pixels()) << c.program << ": the figure differs elsewhere";
 
     const std::string windowText =
-        output("pdftotext -raw " + plot::shellQuoted(in(window + ".pdf").string()) + " -");
+        plot::commandOutput("pdftotext -raw " + plot::shellQuoted(in(window + ".pdf").string()) + " -");
     const std::string figureText =
-        output("pdftotext -raw " + plot::shellQuoted(in(figure + ".pdf").string()) + " -");
+        plot::commandOutput("pdftotext -raw " + plot::shellQuoted(in(figure + ".pdf").string()) + " -");
     EXPECT_NE(windowText.find("type <return> to exit:"), std::string::npos) << c.program;
     EXPECT_EQ(figureText.find("type <return>"), std::string::npos) << c.program << '\n' << figureText;
     EXPECT_NE(figureText.find(c.caption), std::string::npos) << c.program << '\n' << figureText;
@@ -238,7 +228,7 @@ TEST_F(PlotrenderFigure, PicturesCarryTheirSizeAndTitle) {
     EXPECT_NE(readFile(in("titled.svg")).find("<title>" + std::string(c.caption) + "</title>"),
               std::string::npos)
         << c.program;
-    const std::string info = output("pdfinfo " + plot::shellQuoted(in("titled.pdf").string()));
+    const std::string info = plot::commandOutput("pdfinfo " + plot::shellQuoted(in("titled.pdf").string()));
     EXPECT_TRUE(std::regex_search(
         info,
         std::regex("(^|\n)Title: +" +

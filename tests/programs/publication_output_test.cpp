@@ -47,16 +47,6 @@ int plotrender(const std::vector<std::string>& args) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::string output(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
-
 class PublicationOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,9 +135,10 @@ TEST_F(PublicationOutput, SvgAndPdfPutTheirInkWhereThePngHasIt) {
     }
 
     // The PDF's text, in DejaVu Sans Mono embedded in it.
-    const std::string text = output("pdftotext -layout " + plot::shellQuoted(pdf.string()) + " -");
+    const std::string text =
+        plot::commandOutput("pdftotext -layout " + plot::shellQuoted(pdf.string()) + " -");
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
-    const std::string fonts = output("pdffonts " + plot::shellQuoted(pdf.string()));
+    const std::string fonts = plot::commandOutput("pdffonts " + plot::shellQuoted(pdf.string()));
     EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\+DejaVuSansMono +TrueType +\S+ +yes +yes +yes)")))
         << fonts;
   }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,17 @@ inline std::string shellQuoted(const std::string& text) {
 inline bool runs(const std::string& command) {
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+// What a shell command writes to standard output (empty when it cannot start).
+inline std::string commandOutput(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return text;
 }
 
 inline bool haveTool(const std::string& name) { return runs("command -v " + name + " >/dev/null 2>&1"); }
