@@ -95,7 +95,8 @@ struct CommitResult {
   std::string message;  // empty when written
 };
 
-// Steps 5a to 5f above for files staged as the request says.
+// The commit (5a to 5f of the road at the top of this file) of the files staged
+// as the request says.
 CommitResult commitImport(StagedFiles& files, const CommitRequest& request);
 
 }  // namespace plot::import
