@@ -10,30 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace plot {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory per test under the test temp dir.
-fs::path freshDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(::testing::TempDir()) / "core-files" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-fs::path writeFile(const fs::path& dir, const std::string& name, const std::string& bytes) {
-  const fs::path path = dir / name;
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
-
 TEST(FileExists, RegularFilesOnlyAfterFollowingLinks) {
-  const fs::path dir = freshDir();
-  writeFile(dir, "z.dat", "x\n");
+  const TempFolder folder("core-files");
+  const fs::path& dir = folder.path();
+  std::ofstream(dir / "z.dat", std::ios::binary) << "x\n";
   fs::create_directory(dir / "folder");
   fs::create_symlink(dir / "z.dat", dir / "link-to-file");
   fs::create_symlink(dir / "missing.dat", dir / "dangling-link");
