@@ -433,5 +433,26 @@ TEST(TextLocale, CommaLocaleChangesNothing) {
   EXPECT_EQ(decimalPoint, ",") << "the check ran in a locale without a decimal comma";
 }
 
+// Text from outside can neither end a line nor drive the terminal; UTF-8 and
+// every printable byte stay as they are.
+TEST(TextEscaped, ControlCharactersOnlyAreShownEscaped) {
+  struct Row {
+    std::string in;
+    std::string expected;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"IU.COLA.00.LHZ", "IU.COLA.00.LHZ", "plain text unchanged"},
+      {"d/x\n       50(6i12)", "d/x\\n       50(6i12)", "a line end cannot add a line"},
+      {"a\rb\tc", "a\\rb\\tc", "carriage return and tab"},
+      {"\x1b[2J", "\\x1b[2J", "escape: no terminal control"},
+      {std::string("a\0b", 3), "a\\x00b", "a NUL byte"},
+      {"\x1f\x7f", "\\x1f\\x7f", "the last control below blank, and DEL"},
+      {"Station \xc3\xa9t\xc3\xa9 ~", "Station \xc3\xa9t\xc3\xa9 ~", "UTF-8 and the last printable byte"},
+      {"", "", "empty"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(escapedText(row.in), row.expected) << row.note;
+}
+
 }  // namespace
 }  // namespace plot
