@@ -3,34 +3,41 @@
 // fast paths on it with what each must equal.
 //
 // Layers, each using only those below it (the folders show them, and every
-// include names its folder: "base/text.h"):
+// include names its folder: "base/text.h"); folders on one line are siblings
+// that do not use each other:
 //   base/     plain helpers: text and number reading and writing (text.h, the
 //             line reader line_reader.h, the field reader field_reader.h),
 //             saturating conversions (convert.h), large buffers (large_buffer.h),
 //             the console interface the plotting layer reports through
-//             (console.h), output files written whole or not at all
-//             (byte_sink.h, atomic_output.h), the output plan checked before the
-//             first output is opened (output_plan.h) and several outputs put in
-//             place together (staged_files.h), the process's standard descriptors
-//             (process.h), these conventions
-//   display/  the Display (display.h): framebuffer (framebuffer.h), rasterizer
-//             and column spans (raster.h), the polyline (polyline.h) and its
-//             column batch (column_batch.h), font, PNG, window; the pictures fed
-//             by its surface sink (surface_sink.h): the picture at a scale
-//             (scaled_picture.h) and the vector picture (vector_picture.h,
-//             cairo, plotrender only)
-//   core/     the plotting layer: parameters, trace files (read by trace_file.h,
-//             written by trace_file_writer.h, a target of its own that links
-//             base/ alone), scaling, plot box, the texts both programs print and
-//             the one failure path (messages.h), the dialogue step both programs
-//             share
-//   kalvane/, duvesk/   the two programs, neither using the other
-//   tools/    plotrender (which runs either program) and quorvel-import; each
-//             program links its window explicitly (tools/quorvel-import links
-//             none: it has no Display; of core/ it links only the trace format's
-//             writer)
+//             (console.h), the process's standard descriptors (process.h), these
+//             conventions
+//   files/    safe output files: written whole or not at all (byte_sink.h,
+//             atomic_output.h), the output plan checked before the first output
+//             is opened (output_plan.h), several outputs put in place together
+//             (staged_files.h); kalvane and duvesk write no files
+//   raster/   the raster core: framebuffer (framebuffer.h), rasterizer and column
+//             spans (raster.h), the polyline (polyline.h) and its column batch
+//             (column_batch.h), font (font.h), PNG (png.h)
+//   display/  the Display (display.h) and its window (window.h), and the surface
+//             sink (surface_sink.h) through which what it paints reaches the
+//             pictures
+//   picture/ | core/   the pictures plotrender draws from the surface sink: the
+//             picture at a scale (scaled_picture.h) and the vector picture
+//             (vector_picture.h, cairo) | the plotting layer: parameters, trace
+//             files (read by trace_file.h, written by trace_file_writer.h, a
+//             target of its own that links base/ alone), scaling, plot box, the
+//             texts both programs print and the one failure path (messages.h),
+//             the dialogue step both programs share
+//   seismic/  seismic data: miniSEED and SAC readers (input.h), channel codes and
+//             selection (channels.h), UTC time (utc_time.h), the window assembled
+//             into traces (assemble.h)
+//   kalvane/ | duvesk/   the two programs
+//   tools/    plotrender (which runs either program), quorvel-import and
+//             display-demo, no tool using another; each program links its window
+//             explicitly (tools/quorvel-import links none: it has no Display)
 // tests/, bench/ and fuzz/ may use any layer. scripts/check-layers (run by
-// scripts/test) fails on an include that reaches a layer above its file's.
+// scripts/test) fails on an include or a link that reaches a layer above its
+// file's, or a sibling, or another tool.
 //
 // The console: base/console.h is an interface of its own, which the Display
 // implements. The trace reader and the failure path (core/trace_file.h,
@@ -83,19 +90,19 @@
 //                            or a sink is set; then Polyline::sampleRun
 //                            (Display::drawLine: recordSegment, then
 //                            drawSegment, Polyline::segment);
-//   8. display/polyline.h    Polyline::sampleRun fills the open span, then
-//                            display/column_batch.h drawSampleRun gathers each
-//                            pixel column's ColumnSpan (display/raster.h) from
+//   8. raster/polyline.h    Polyline::sampleRun fills the open span, then
+//                            raster/column_batch.h drawSampleRun gathers each
+//                            pixel column's ColumnSpan (raster/raster.h) from
 //                            its samples' extremes and fills it;
 //                            Polyline::segment joins the open column span or
 //                            fills it and starts anew; fillSpan and rasterLine
-//                            (display/raster.cpp) set the pixels of the
-//                            Framebuffer (display/framebuffer.h) through its
+//                            (raster/raster.cpp) set the pixels of the
+//                            Framebuffer (raster/framebuffer.h) through its
 //                            rectangle fill and its pixel cursor, its only
 //                            writers;
 //   9. display/window.cpp    Window::present shows the framebuffer (while drawing,
 //                            every 100 ms, and at each wait for Return); or
-//      display/png.cpp       writePng writes it (tools/plotrender, --png).
+//      raster/png.cpp       writePng writes it (tools/plotrender, --png).
 //
 // The fast paths on that road, each behind the interface of its plain form, what
 // it must equal, and what proves it:
@@ -120,7 +127,7 @@
 //   trace_file_test.cpp (WindowSumInSampleOrder, WindowPeakAsScaleTraceMeasuresIt).
 // - drawSampleRun from column extremes = rasterLine for every segment of the run,
 //   bit for bit (smooth, noisy, steep, clipped, NaN and infinite samples, pens of
-//   width 0 to 40, dotted, runs in pieces): tests/display/column_batch_test.cpp;
+//   width 0 to 40, dotted, runs in pieces): tests/raster/column_batch_test.cpp;
 //   Display::drawSampleRun = drawLine of whole pixels for every segment, picture
 //   and operation log, with the runs chained on open spans and single segments:
 //   tests/display/polyline_merge_test.cpp (SampleRunsEqualOneSegmentAtATime,
@@ -133,10 +140,10 @@
 // - pixelOf without a call to floor = the saturated floor(v + 0.5):
 //   tests/base/convert_test.cpp (PixelOfIsTheSaturatedFloorOfTheSum).
 // - drawSampleRun's search for a column's last sample = the column of every
-//   sample: tests/display/column_batch_test.cpp, and kalvane's placing of every
+//   sample: tests/raster/column_batch_test.cpp, and kalvane's placing of every
 //   sample: tests/programs/kalvane_plot_test.cpp (KalvaneSamplePlacing).
 // - fillSpan's short thin column = the pen's rectangle, and both = rasterLine of
-//   the column's vertical line: tests/display/raster_test.cpp
+//   the column's vertical line: tests/raster/raster_test.cpp
 //   (ColumnSpanTest.FillIsTheVerticalLineOfThePen).
 // - Polyline's gathering of a column into one span and its neighbour step =
 //   rasterLine for every segment:
@@ -144,7 +151,7 @@
 //   operation log: tests/programs/unrecorded_picture_test.cpp and
 //   fuzz_kalvane_run / fuzz_duvesk_run.
 // - rasterLine's walk for solid pens on the surface = the clipped general walk:
-//   tests/display/raster_test.cpp (MatchesTheReferenceOnRandomLines and the
+//   tests/raster/raster_test.cpp (MatchesTheReferenceOnRandomLines and the
 //   clipping cases).
 // - The log's integer writer for whole numbers = the shortest round-trip form:
 //   tests/display/display_test.cpp (NumbersInTheShortestRoundTripForm).
@@ -155,7 +162,7 @@
 //   tests/programs/plotrender_figure_test.cpp (LeavesOutTheClosingPromptAndNothingElse).
 // - writePng's 8-bit grey file of an all-grey picture = the RGB file's pixels
 //   when decoded, and one coloured pixel anywhere keeps the RGB file:
-//   tests/display/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).
+//   tests/raster/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Large buffers that a run allocates once: the trace buffer (core/trace_file.h)
-// and the framebuffer (display/framebuffer.h), each some 8 MB.
+// and the framebuffer (raster/framebuffer.h), each some 8 MB.
 //
 // Memory is handed to a process in 4 KiB pages, each mapped when it is first
 // written; filling an 8 MB buffer then takes some 2000 page faults, in every

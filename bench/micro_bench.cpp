@@ -42,11 +42,11 @@
 #include "bench/workloads.h"
 #include "core/scaling.h"
 #include "core/trace_file.h"
-#include "display/column_batch.h"
 #include "display/display.h"
-#include "display/font.h"
-#include "display/png.h"
-#include "display/raster.h"
+#include "raster/column_batch.h"
+#include "raster/font.h"
+#include "raster/png.h"
+#include "raster/raster.h"
 
 namespace {
 

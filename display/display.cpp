@@ -21,7 +21,7 @@
 #include "base/convert.h"
 #include "base/text.h"
 #include "base/version.h"
-#include "display/font.h"
+#include "raster/font.h"
 
 namespace plot {
 namespace {

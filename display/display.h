@@ -32,11 +32,11 @@
 
 #include "base/console.h"
 #include "base/convert.h"
-#include "display/framebuffer.h"
-#include "display/polyline.h"
-#include "display/raster.h"
 #include "display/surface_sink.h"
 #include "display/window.h"
+#include "raster/framebuffer.h"
+#include "raster/polyline.h"
+#include "raster/raster.h"
 
 namespace plot {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display/framebuffer.h"
-#include "display/raster.h"
+#include "raster/framebuffer.h"
+#include "raster/raster.h"
 
 namespace plot {
 

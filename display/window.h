@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "display/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace plot {
 

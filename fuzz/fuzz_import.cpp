@@ -23,9 +23,9 @@
 #include "core/trace_file.h"
 #include "display/display.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/quorvel-import/assemble.h"
+#include "seismic/assemble.h"
+#include "seismic/input.h"
 #include "tools/quorvel-import/import.h"
-#include "tools/quorvel-import/input.h"
 #include "tools/quorvel-import/output.h"
 
 namespace {

@@ -39,8 +39,8 @@
 #include "core/messages.h"
 #include "core/trace_file.h"
 #include "display/display.h"
-#include "display/scaled_picture.h"
 #include "fuzz/fuzz_support.h"
+#include "picture/scaled_picture.h"
 
 namespace fuzz {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "display/font.h"
-#include "tests/display/test_pictures.h"
+#include "raster/font.h"
+#include "tests/support/test_pictures.h"
 
 namespace plot {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "base/convert.h"
 #include "display/display.h"
-#include "display/font.h"
-#include "display/raster.h"
+#include "raster/font.h"
+#include "raster/raster.h"
 
 namespace plot {
 namespace {

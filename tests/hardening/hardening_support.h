@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/framebuffer.h"
 #include "duvesk/duvesk.h"
 #include "kalvane/kalvane.h"
+#include "raster/framebuffer.h"
 
 namespace hardening {
 

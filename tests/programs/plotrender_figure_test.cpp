@@ -14,8 +14,8 @@
 
 #include "base/convert.h"
 #include "base/version.h"
-#include "display/font.h"
-#include "display/framebuffer.h"
+#include "raster/font.h"
+#include "raster/framebuffer.h"
 #include "tests/programs/kalvane_test_support.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/png_chunks.h"

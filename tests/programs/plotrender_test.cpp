@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/version.h"
-#include "display/framebuffer.h"
-#include "display/png.h"
+#include "raster/framebuffer.h"
+#include "raster/png.h"
 #include "tests/programs/kalvane_test_support.h"
 #include "tests/support/read_png.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "display/framebuffer.h"
-#include "display/png.h"
+#include "raster/framebuffer.h"
+#include "raster/png.h"
 #include "tests/programs/kalvane_test_support.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/read_png.h"

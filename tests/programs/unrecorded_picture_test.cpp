@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "display/framebuffer.h"
 #include "duvesk/duvesk.h"
 #include "kalvane/kalvane.h"
+#include "raster/framebuffer.h"
 #include "tests/programs/run_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "display/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "tests/support/read_png.h"
 
 namespace plot {

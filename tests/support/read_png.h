@@ -1,10 +1,10 @@
 // Reading a PNG file back into a Framebuffer: the tests compare the pictures
-// that plotrender and writePng (display/png.h) write.
+// that plotrender and writePng (raster/png.h) write.
 #pragma once
 
 #include <filesystem>
 
-#include "display/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace plot {
 

@@ -22,7 +22,7 @@
 
 #include "base/process.h"
 #include "display/display.h"
-#include "display/png.h"
+#include "raster/png.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 // The road of the outputs (the outputs step):
 //   1. planOutputs: one Output per output option given, each file checked
 //      against the run's inputs (quorvel.par and the listed trace files), the
-//      other outputs and the file standard output goes to (base/output_plan.h);
+//      other outputs and the file standard output goes to (files/output_plan.h);
 //      a clash ends the run before anything is written;
 //   2. openOutputs: each file is staged in the run's StagedFiles
-//      (base/staged_files.h), its temporary file beside the target (an
+//      (files/staged_files.h), its temporary file beside the target (an
 //      unwritable destination is reported before anything is drawn); '-' is
 //      standard output itself; the operation log streams into its output during
 //      the run;
@@ -59,20 +59,20 @@
 #include <utility>
 #include <vector>
 
-#include "base/atomic_output.h"
-#include "base/byte_sink.h"
 #include "base/conventions.h"
-#include "base/output_plan.h"
 #include "base/process.h"
-#include "base/staged_files.h"
 #include "base/version.h"
 #include "display/display.h"
-#include "display/png.h"
-#include "display/scaled_picture.h"
 #include "display/surface_sink.h"
-#include "display/vector_picture.h"
 #include "duvesk/duvesk.h"
+#include "files/atomic_output.h"
+#include "files/byte_sink.h"
+#include "files/output_plan.h"
+#include "files/staged_files.h"
 #include "kalvane/kalvane.h"
+#include "picture/scaled_picture.h"
+#include "picture/vector_picture.h"
+#include "raster/png.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <utility>
 
-#include "base/atomic_output.h"
 #include "base/process.h"
 #include "base/text.h"
+#include "files/atomic_output.h"
 #include "tools/quorvel-import/import.h"
 
 namespace plot::import {

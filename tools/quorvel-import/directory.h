@@ -7,12 +7,12 @@
 //      itself, so no lock file is left behind); a second import into the same
 //      DIR refuses at once. The lock is taken before quorvel.par is looked at
 //      and held to the end of the commit.
-//   2. the checks and the output plan (base/output_plan.h): no output may be an
+//   2. the checks and the output plan (files/output_plan.h): no output may be an
 //      input, another output or the file standard output goes to, and no link
 //      at an output is followed against the protected_symlinks rule;
 //   3. removeStaleTemporaries: the temporary files of this tool's kind that a
 //      killed import left in DIR (their process is gone) are removed;
-//   4. every file staged through base/staged_files.h under a visible name that
+//   4. every file staged through files/staged_files.h under a visible name that
 //      says whose it is ("NAME.quorvel-import-PID-XXXXXX.tmp");
 //   5. commitImport, under the lock:
 //      a. quorvel.par is checked again (without --force it must still be absent);
@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "base/staged_files.h"
+#include "files/staged_files.h"
 
 namespace plot::import {
 

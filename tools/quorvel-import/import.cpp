@@ -9,14 +9,14 @@
 #include <ostream>
 #include <system_error>
 
-#include "base/output_plan.h"
 #include "base/process.h"
-#include "base/staged_files.h"
 #include "base/text.h"
 #include "base/version.h"
-#include "tools/quorvel-import/assemble.h"
+#include "files/output_plan.h"
+#include "files/staged_files.h"
+#include "seismic/assemble.h"
+#include "seismic/input.h"
 #include "tools/quorvel-import/directory.h"
-#include "tools/quorvel-import/input.h"
 #include "tools/quorvel-import/output.h"
 
 namespace plot::import {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/quorvel-import/assemble.h"
+#include "seismic/assemble.h"
 
 namespace plot::import {
 

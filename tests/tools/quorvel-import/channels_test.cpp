@@ -1,5 +1,5 @@
 // --select patterns and the channel codes that may name a file.
-#include "tools/quorvel-import/channels.h"
+#include "seismic/channels.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 
 #include "core/trace_file.h"
 #include "display/display.h"
+#include "seismic/input.h"
 #include "tools/quorvel-import/import.h"
-#include "tools/quorvel-import/input.h"
 
 namespace import_test {
 

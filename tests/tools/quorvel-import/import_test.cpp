@@ -15,8 +15,8 @@
 #include <map>
 
 #include "base/version.h"
+#include "seismic/channels.h"
 #include "tests/tools/quorvel-import/import_support.h"
-#include "tools/quorvel-import/channels.h"
 #include "tools/quorvel-import/output.h"
 
 namespace plot::import {

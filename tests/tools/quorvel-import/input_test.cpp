@@ -1,6 +1,6 @@
 // The readers: miniSEED through libmseed and SAC binary in both byte orders,
 // from files of independent writers, and their refusals.
-#include "tools/quorvel-import/input.h"
+#include "seismic/input.h"
 
 #include <gtest/gtest.h>
 #include <libmseed.h>

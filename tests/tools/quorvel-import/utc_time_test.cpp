@@ -1,5 +1,5 @@
 // UTC times: parsing the --start and --end texts and writing times back.
-#include "tools/quorvel-import/utc_time.h"
+#include "seismic/utc_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,63 @@
+// The picture of a Display drawn k times larger (k = 2 .. 4), from the operations
+// its surface sink hands on (surface_sink.h), by the same rasterizer and font: for
+// print and high-density screens. At k = 1 it is the Display's own picture drawn
+// a second time (plotrender --figure draws its PNG so, to leave the closing
+// prompt out).
+//
+// Pixel (x, y) of the Display is the k x k block whose top-left corner is
+// (k x, k y) here. A line keeps its end pixels' blocks: a pen of width w becomes one
+// of width k w whose square covers exactly the blocks of the smaller square at the
+// end points, and dotted lines keep their rhythm, a dot of k w every 3 k pixels.
+// Text is rendered at k times the size (96 k dots per inch) on the smaller picture's
+// grid: character origins and baseline at k times theirs, so the layout is the
+// same. Clears fill white.
+//
+// End points anywhere in the int32 range are safe: a line whose scaled end points
+// leave the int32 range is first cut to the part that can reach the picture (its
+// dots keep their places). Pens are at most INT32_MAX / k pixels wide.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "display/surface_sink.h"
+#include "raster/font.h"
+#include "raster/framebuffer.h"
+#include "raster/polyline.h"
+#include "raster/raster.h"
+
+namespace plot {
+
+inline constexpr int32_t largestPictureScale = 4;
+// The largest scaled picture, in pixels: as large as the largest screen (16384 x
+// 16384), some 1 GiB of framebuffer.
+inline constexpr int64_t largestScaledPixels = int64_t{1} << 28;
+
+// Whether a width x height picture drawn scale times larger stays within
+// largestScaledPixels (and each side within int32).
+bool scaledPictureFits(int32_t width, int32_t height, int32_t scale);
+
+class ScaledPicture {
+ public:
+  // A white picture of (scale width) x (scale height); scale is clamped to
+  // 1 .. largestPictureScale. Throws std::bad_alloc when it cannot be allocated;
+  // callers check scaledPictureFits first.
+  ScaledPicture(int32_t width, int32_t height, int32_t scale);
+
+  void line(const PaintedLine& line);
+  void text(const PaintedText& text);
+  void clear();
+
+  int32_t scale() const { return scale_; }
+  // The picture so far (the gathered segments drawn first).
+  const Framebuffer& framebuffer();
+
+ private:
+  int32_t scale_ = 1;
+  Framebuffer framebuffer_;
+  Polyline lines_;
+  bool blank_ = true;
+  std::unique_ptr<Font> font_;
+};
+
+}  // namespace plot

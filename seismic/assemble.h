@@ -1,0 +1,72 @@
+// From the pieces scanned to the traces of one plot: the selected channels, each
+// merged from its pieces, checked (one sample rate, no gap or overlap in the
+// window, a plotter's limits) and cut to one common time window, so that sample k
+// of every trace is the same moment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/parameters.h"
+#include "core/trace_file.h"
+#include "seismic/channels.h"
+
+namespace plot::import {
+
+enum class Program { kalvane, duvesk };
+enum class GapFill { none, linear, zero };
+
+// The plotters' own capacity: samples per trace, and kalvane's traces.
+inline constexpr int64_t kalvaneSampleLimit = kalvaneMaxSamples;
+inline constexpr int64_t duveskSampleLimit = duveskMaxSamples;
+inline constexpr std::size_t kalvaneChannelLimit = maxEntries;
+
+struct AssembleOptions {
+  Program program = Program::kalvane;
+  std::vector<CodePattern> patterns;  // empty: every channel
+  std::optional<Microseconds> start;  // narrows the window
+  std::optional<Microseconds> end;    // the last moment in the window
+  std::optional<double> duration;     // seconds: the window ends before its start + duration
+  GapFill fill = GapFill::none;
+};
+
+// A gap inside the window that was filled.
+struct FilledGap {
+  Microseconds time = 0;  // of its first missing sample
+  int64_t samples = 0;
+};
+
+// One trace of the plot, cut to the window.
+struct Trace {
+  ChannelCode code;
+  std::string name;             // NET.STA.LOC.CHA.asc
+  Microseconds start = 0;       // time of sample 1
+  double rate = 0;              // samples per second
+  bool integers = false;        // every recorded sample was an integer
+  std::vector<double> samples;  // sample k + 1 at start + k / rate
+  std::vector<FilledGap> filled;
+  std::vector<std::string> sources;  // the input files, in order
+};
+
+struct Assembly {
+  std::vector<Trace> traces;       // in plot order: by the first --select that takes them, then by code
+  std::vector<std::string> notes;  // for standard error; the traces are still written
+  std::string refusal;             // empty when the traces can be written
+};
+
+// Ordering: channels in the order of the first pattern they match, then by
+// NET.STA.LOC.CHA; for duvesk a station's horizontal pair (E and N, 2 and 1) in
+// map view, east first (x axis), unless two --select options fix the order. The
+// window: the span every selected channel covers from its first to its last
+// sample, narrowed by start and end; on the grid of the first channel, each other
+// channel taking its sample nearest to each moment. Pieces that overlap must hold
+// the same values at moments within a quarter of a sample (data recorded twice,
+// merged with a note); otherwise a refusal. Integer traces filled linearly take
+// the nearest integer. Every check that needs no sample comes first; then only the
+// window's samples are read, through reader.
+Assembly assembleTraces(const std::vector<Piece>& pieces, const AssembleOptions& options,
+                        SampleReader& reader);
+
+}  // namespace plot::import

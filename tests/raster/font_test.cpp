@@ -1,0 +1,189 @@
+// Tests of the text renderer: metrics at 96 dpi, placement by the top-left corner,
+// transparent blending, UTF-8 decoding with '?' for invalid bytes, clipping.
+#include "raster/font.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_pictures.h"
+
+namespace plot {
+namespace {
+
+constexpr Rgb green = 0x00FF00;
+constexpr Rgb navy = 0x000080;
+
+Framebuffer filled(int32_t w, int32_t h, Rgb colour) {
+  Framebuffer fb(w, h);
+  fb.fill(colour);
+  return fb;
+}
+
+Framebuffer textPicture(Font& font, std::string_view text, int32_t w = 40, int32_t h = 20) {
+  Framebuffer fb(w, h);
+  font.drawText(fb, 2, 1, text, navy);
+  return fb;
+}
+
+TEST(Font, MetricsAt96DotsPerInch) {
+  struct Row {
+    double points;
+    int32_t lineHeight, ascender, cellWidth;
+    const char* note;
+  };
+  const Row rows[] = {
+      {10, 16, 13, 8, "the console size: 13.33 px"},
+      {8.25, 13, 11, 7, "kalvane's plot size: 11 px"},
+  };
+  Font font;
+  for (int round = 0; round < 2; ++round) {  // the second round comes from the cache
+    for (const auto& r : rows) {
+      font.setSize(r.points);
+      EXPECT_EQ(font.size(), r.points) << r.note;
+      EXPECT_EQ(font.lineHeight(), r.lineHeight) << r.note;
+      EXPECT_EQ(font.ascender(), r.ascender) << r.note;
+      EXPECT_EQ(font.cellWidth(), r.cellWidth) << r.note;
+    }
+  }
+  font.setSize(std::nan(""));
+  EXPECT_EQ(font.size(), 8.25) << "NaN leaves the size";
+  font.setSize(-3);
+  EXPECT_EQ(font.size(), 1);
+  font.setSize(1e9);
+  EXPECT_EQ(font.size(), 400);
+}
+
+TEST(Font, PaintsOnlyGlyphPixelsInsideTheLineBox) {
+  Font font;
+  const int32_t x = 7;
+  const int32_t y = 5;
+  Framebuffer fb = filled(61, 31, green);
+  const int32_t advance = font.drawText(fb, x, y, "Hg|", navy);
+  EXPECT_EQ(advance, 3 * font.cellWidth());
+  int64_t changed = 0;
+  int64_t full = 0;
+  for (int32_t py = 0; py < fb.height(); ++py) {
+    for (int32_t px = 0; px < fb.width(); ++px) {
+      const Rgb p = fb.at(px, py);
+      if (p == green) continue;
+      ++changed;
+      full += p == navy ? 1 : 0;
+      EXPECT_TRUE(px >= x && px < x + advance && py >= y && py < y + font.lineHeight())
+          << "pixel (" << px << ", " << py << ") outside the line box";
+      // A blend of green over navy: no red, green falling, blue rising.
+      EXPECT_EQ(p >> 16, 0u) << px << "," << py;
+      EXPECT_LE((p & 0xFF), 0x80u) << px << "," << py;
+    }
+  }
+  EXPECT_GT(changed, 30);
+  EXPECT_GT(full, 10) << "fully covered pixels take exactly the text colour";
+}
+
+TEST(Font, PlacedByTheTopLeftCornerOnTheBaseline) {
+  Font font;
+  Framebuffer at0(30, 25);
+  Framebuffer at53(30, 25);
+  font.drawText(at0, 0, 0, "H", navy);
+  font.drawText(at53, 5, 3, "H", navy);
+  EXPECT_EQ(picture(window(at53, 5, 3, 25, 22), navy), picture(window(at0, 0, 0, 25, 22), navy));
+
+  // 'H' stands on the baseline, ascender pixels below the top: its lowest ink row is
+  // the one just above, and it starts below the top and right of the left edge.
+  int32_t top = -1;
+  int32_t bottom = -1;
+  int32_t left = 99;
+  for (int32_t py = 0; py < at0.height(); ++py) {
+    for (int32_t px = 0; px < at0.width(); ++px) {
+      if (at0.at(px, py) == white) continue;
+      if (top < 0) top = py;
+      bottom = py;
+      left = std::min(left, px);
+    }
+  }
+  EXPECT_EQ(bottom, font.ascender() - 1);
+  EXPECT_GT(top, 0);
+  EXPECT_GE(left, 0);
+}
+
+TEST(Font, DecodesUtf8AndShowsInvalidBytesAsQuestionMarks) {
+  Font font;
+  struct Row {
+    std::string text;
+    std::string looksLike;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"\xFF", "?", "a byte that never starts a character"},
+      {"a\xC3", "a?", "a sequence cut off at the end"},
+      {"\xC3x", "?x", "a lead byte without its continuation"},
+      {"\xE2\x82", "??", "each byte of a cut-off sequence is one '?'"},
+      {"\xC0\xAF", "??", "an overlong form"},
+      {"\xED\xA0\x80", "???", "a surrogate"},
+      {"\x01Z", " Z", "a control character is a blank cell"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(picture(textPicture(font, r.text), navy), picture(textPicture(font, r.looksLike), navy))
+        << r.note;
+  }
+  EXPECT_NE(picture(textPicture(font, "\xC3\xA9"), navy), picture(textPicture(font, "?"), navy))
+      << "a valid two-byte character is no '?'";
+}
+
+TEST(Font, CountsCodePointsWithInvalidBytesAsOneEach) {
+  struct Row {
+    std::string text;
+    int32_t cells;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"", 0, "empty"},
+      {"abc", 3, "ASCII"},
+      {"\xC3\xA9t\xC3\xA9", 3, "two-byte characters"},
+      {"\xE2\x82\xAC", 1, "three bytes"},
+      {"\xF0\x9D\x84\x9E", 1, "four bytes"},
+      {"\xF4\x90\x80\x80", 4, "above U+10FFFF: four invalid bytes"},
+      {"\xC3", 1, "a cut-off sequence"},
+      {"a\x80"
+       "b",
+       3, "a stray continuation byte"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Font::cellCount(r.text), r.cells) << r.note;
+
+  std::size_t pos = 0;
+  EXPECT_EQ(nextCodePoint("\xC3\xA9x", pos), U'\u00E9');
+  EXPECT_EQ(pos, 2u);
+  pos = 0;
+  EXPECT_EQ(nextCodePoint("\xC3x", pos), invalidCodePoint);
+  EXPECT_EQ(pos, 1u);
+}
+
+TEST(Font, ClipsAtEveryEdgeLikeTheUnclippedText) {
+  Font font;
+  constexpr int32_t w = 23;
+  constexpr int32_t h = 11;
+  constexpr int32_t margin = 40;
+  const int32_t positions[][2] = {{-5, -7}, {w - 10, h - 6}, {-17, 2}, {3, -12}, {w - 2, 0}, {-30, h - 1}};
+  for (const auto& p : positions) {
+    Framebuffer small = filled(w, h, green);
+    font.drawText(small, p[0], p[1], "Wjq", navy);
+    Framebuffer large = filled(w + 2 * margin, h + 2 * margin, green);
+    font.drawText(large, p[0] + margin, p[1] + margin, "Wjq", navy);
+    const Framebuffer part = window(large, margin, margin, w, h);
+    EXPECT_EQ(small.pixels(), part.pixels()) << "at (" << p[0] << ", " << p[1] << ")";
+  }
+  // Far away, and on an empty framebuffer: nothing drawn, the advance still counted.
+  Framebuffer fb = filled(w, h, green);
+  EXPECT_EQ(font.drawText(fb, INT32_MIN, INT32_MAX, "ab", navy), 2 * font.cellWidth());
+  EXPECT_EQ(font.drawText(fb, INT32_MAX, INT32_MIN, "ab", navy), 2 * font.cellWidth());
+  EXPECT_EQ(font.drawText(fb, INT32_MAX - 3, 0, "ab", navy), 2 * font.cellWidth());
+  EXPECT_EQ(countInk(fb, green), int64_t{w} * h);
+  Framebuffer empty;
+  EXPECT_EQ(font.drawText(empty, 0, 0, "ab", navy), 2 * font.cellWidth());
+}
+
+}  // namespace
+}  // namespace plot
