@@ -153,7 +153,9 @@ std::string_view LineReader::nextLineSlow() {
   return {line_.data(), content};
 }
 
-// ---- lines in pieces -------------------------------------------------------
+// ---------------------------------------------------------------------------
+// lines in pieces
+// ---------------------------------------------------------------------------
 
 bool LineReader::beginPieces() {
   lineEnded_ = atEnd();

@@ -54,7 +54,9 @@ constexpr uint64_t seed = 1;  // bench-gen's default
 constexpr int32_t screenWidth = 1920;
 constexpr int32_t screenHeight = 1080;
 
-// ---- data of the workloads ---------------------------------------------------
+// ---------------------------------------------------------------------------
+// data of the workloads
+// ---------------------------------------------------------------------------
 
 // The samples of the first trace of a workload, already in the file's units.
 struct Sample {
@@ -122,7 +124,9 @@ plot::DisplayOptions headlessOptions() {
   return options;
 }
 
-// ---- numericValue --------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// numericValue
+// ---------------------------------------------------------------------------
 
 void numericValueCase(benchmark::State& state, std::string workload) {
   // 4096 field texts of the workload (a table, so branch patterns are the data's).
@@ -142,7 +146,9 @@ void numericValueCase(benchmark::State& state, std::string workload) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fields.size()));
 }
 
-// ---- fieldReader ---------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// fieldReader
+// ---------------------------------------------------------------------------
 
 // The data lines of a workload's first trace, as the line reader hands them
 // over: one text with readable bytes behind every line.
@@ -194,7 +200,9 @@ void fieldReaderCase(benchmark::State& state, std::string workload, plot::Layout
   readLinesCase(state, dataLinesOf(workload), step);
 }
 
-// ---- fieldBlock ----------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// fieldBlock
+// ---------------------------------------------------------------------------
 
 // The lines as readLines takes them from the read buffer: a block of eight at a
 // time where the block path takes it, else a line by the line path.
@@ -230,7 +238,9 @@ void fieldBlockCase(benchmark::State& state, std::string workload) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.samples));
 }
 
-// ---- readTraceFile -------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// readTraceFile
+// ---------------------------------------------------------------------------
 
 void readTraceFileCase(benchmark::State& state, std::string workload) {
   const std::uintmax_t bytes = traceFile(workload);
@@ -259,7 +269,9 @@ void readTraceFileCase(benchmark::State& state, std::string workload) {
       megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// ---- polyline ------------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// polyline
+// ---------------------------------------------------------------------------
 
 struct Point {
   int32_t x = 0, y = 0;
@@ -366,7 +378,9 @@ void drawSampleRunCase(benchmark::State& state, std::string workload, int32_t li
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * (ntot - 1));
 }
 
-// ---- PNG -----------------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// PNG
+// ---------------------------------------------------------------------------
 
 // kalvane-smooth's picture at another size: its twelve traces in kalvane's colours
 // across a box of the screen's width, a frame around it.
@@ -431,7 +445,9 @@ void writePngCase(benchmark::State& state, const plot::Framebuffer& fb) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// ---- text ----------------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// text
+// ---------------------------------------------------------------------------
 
 // A legend line as kalvane writes it: the parameter file's whole entry line.
 constexpr std::string_view legend = "kv01z.asc   KV01 Z  synthetic seismogram";

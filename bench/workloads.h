@@ -21,7 +21,9 @@
 
 namespace bench {
 
-// ---- random numbers --------------------------------------------------------
+// ---------------------------------------------------------------------------
+// random numbers
+// ---------------------------------------------------------------------------
 
 // xoshiro256**, seeded through splitmix64 from a seed and a stream number, so
 // every trace of a workload has its own reproducible stream.
@@ -37,7 +39,9 @@ class Random {
   uint64_t s_[4];
 };
 
-// ---- signals ---------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// signals
+// ---------------------------------------------------------------------------
 
 // A seismogram-like trace of n samples at 0.01 s: a microseism background,
 // P and S arrivals of a few events (the same events for every trace of a
@@ -53,7 +57,9 @@ std::vector<double> whiteNoise(int32_t n, uint64_t seed, uint64_t stream, double
 // orientation, over a small background. Peak |value| of the pair is 1.
 void ellipticalPair(int32_t n, uint64_t seed, std::vector<double>& x, std::vector<double>& y);
 
-// ---- trace files -----------------------------------------------------------
+// ---------------------------------------------------------------------------
+// trace files
+// ---------------------------------------------------------------------------
 
 enum class Layout { f13_6, i7, e15_7 };
 
@@ -74,7 +80,9 @@ void appendField(std::string& out, Layout layout, double value);
 std::string traceFileText(std::string_view title, const std::vector<std::string>& comments, Layout layout,
                           double interval, const std::vector<double>& samples);
 
-// ---- workloads -------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// workloads
+// ---------------------------------------------------------------------------
 
 struct Workload {
   std::string_view name;     // kalvane-smooth, ...

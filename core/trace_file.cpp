@@ -18,7 +18,9 @@
 
 namespace plot {
 
-// ---- buffer ----------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// buffer
+// ---------------------------------------------------------------------------
 
 TraceBuffer makeTraceBuffer(int32_t maxSamples, int32_t columns) {
   TraceBuffer buffer;
@@ -38,7 +40,9 @@ TraceColumn columnOf(TraceBuffer& buffer, int32_t k) {
   return {buffer.values.data() + static_cast<std::size_t>(column - 1) * stride, buffer.maxSamples};
 }
 
-// ---- field layout ----------------------------------------------------------
+// ---------------------------------------------------------------------------
+// field layout
+// ---------------------------------------------------------------------------
 
 FieldLayout fieldLayoutOf(std::string_view formatField) {
   FieldLayout layout;
@@ -54,7 +58,9 @@ FieldLayout fieldLayoutOf(std::string_view formatField) {
   return layout;
 }
 
-// ---- reader ----------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// reader
+// ---------------------------------------------------------------------------
 
 namespace {
 

@@ -80,7 +80,9 @@ void checkStopMessage(std::string_view transcript, std::string_view name) {
              last == cannotRead);
 }
 
-// ---- the model ---------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// the model
+// ---------------------------------------------------------------------------
 
 struct ModelRead {
   std::string_view stop;  // the fatal message, empty when the read returns

@@ -16,7 +16,9 @@ namespace plot::import {
 
 namespace {
 
-// ---- helpers ----------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// helpers
+// ---------------------------------------------------------------------------
 
 // A rate or a duration as people write it: 100, 0.025, 1e-05.
 std::string numberText(double v) {
@@ -49,7 +51,9 @@ struct Channel {
   std::vector<const Piece*> pieces;  // in time order after the layout
 };
 
-// ---- selection --------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// selection
+// ---------------------------------------------------------------------------
 
 std::vector<Channel> groupByChannel(const std::vector<Piece>& pieces) {
   std::map<std::string, Channel> byText;
@@ -91,7 +95,9 @@ std::string select(std::vector<Channel>& channels, const std::vector<CodePattern
   return {};
 }
 
-// ---- sample rates -----------------------------------------------------------
+// ---------------------------------------------------------------------------
+// sample rates
+// ---------------------------------------------------------------------------
 
 // A --select that takes exactly these channels of all.
 std::string selectionFor(const std::vector<const Channel*>& group, const std::vector<ChannelCode>& all) {
@@ -161,7 +167,9 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
   return text + " one plot takes one rate, e.g. " + selectionFor(largest->second, all);
 }
 
-// ---- layout of a channel ----------------------------------------------------
+// ---------------------------------------------------------------------------
+// layout of a channel
+// ---------------------------------------------------------------------------
 
 // Where each piece's samples go in the channel's run of samples (index 0 is the
 // first sample of the earliest piece), and the gaps and overlaps between them.
@@ -225,7 +233,9 @@ Layout layoutOf(Channel& channel, double rate) {
   return layout;
 }
 
-// ---- checks -----------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// checks
+// ---------------------------------------------------------------------------
 
 // For a channel code ending in E or N (2 or 1): the code without that letter and
 // whether it is the east (2) one.
@@ -292,7 +302,9 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
   return {};
 }
 
-// ---- the common window ------------------------------------------------------
+// ---------------------------------------------------------------------------
+// the common window
+// ---------------------------------------------------------------------------
 
 // Channel i's index for index k of the first channel's grid: the nearest sample.
 struct GridShift {
@@ -374,7 +386,9 @@ std::string checkWindow(const Window& w, const std::vector<Channel>& channels,
   return {};
 }
 
-// ---- copy, gap filling, finiteness ------------------------------------------
+// ---------------------------------------------------------------------------
+// copy, gap filling, finiteness
+// ---------------------------------------------------------------------------
 
 // Indices first .. last of a channel's run of samples: the window on its grid.
 struct Cut {
@@ -545,7 +559,9 @@ Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate
   return trace;
 }
 
-// ---- notes ------------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// notes
+// ---------------------------------------------------------------------------
 
 // Samples recorded twice and merged, a grid half a sample off the first
 // channel's, and a --start or --end outside the span all channels cover.
@@ -576,7 +592,9 @@ void addNotes(Assembly& result, const std::vector<Channel>& channels, const std:
                            "the window ends at " + formatUtc(w.timeOf(w.high)));
 }
 
-// ---- assembleTraces ---------------------------------------------------------
+// ---------------------------------------------------------------------------
+// assembleTraces
+// ---------------------------------------------------------------------------
 
 Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions& options,
                          SampleReader& reader) {

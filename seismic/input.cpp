@@ -26,7 +26,9 @@ namespace plot::import {
 
 namespace {
 
-// ---- bytes and floats -------------------------------------------------------
+// ---------------------------------------------------------------------------
+// bytes and floats
+// ---------------------------------------------------------------------------
 
 uint32_t word(const unsigned char* p, bool bigEndian) {
   if (bigEndian) return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
@@ -47,7 +49,9 @@ std::string numberText(double v) {
   return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
-// ---- the input stream (plain or gzip) ---------------------------------------
+// ---------------------------------------------------------------------------
+// the input stream (plain or gzip)
+// ---------------------------------------------------------------------------
 
 // One input file read through zlib, which passes a plain file through as it is
 // and decompresses a gzip file (several members too): detected by the content.
@@ -147,7 +151,9 @@ bool openStream(InputStream& stream, const std::string& path, std::string& error
   return true;
 }
 
-// ---- SAC binary -------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// SAC binary
+// ---------------------------------------------------------------------------
 
 constexpr int32_t sacUndefined = -12345;
 constexpr std::size_t sacFloatWords = 70;
@@ -266,7 +272,9 @@ InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const st
   return result;
 }
 
-// ---- miniSEED records -------------------------------------------------------
+// ---------------------------------------------------------------------------
+// miniSEED records
+// ---------------------------------------------------------------------------
 
 // libmseed writes its diagnostics through a print function; while a record is
 // read they are kept here, so that a refusal can give libmseed's own words.
@@ -368,7 +376,9 @@ std::string unreadable(const std::string& where, int status) {
          (said.empty() ? "" : " (libmseed: " + said + ")");
 }
 
-// ---- the scan ---------------------------------------------------------------
+// ---------------------------------------------------------------------------
+// the scan
+// ---------------------------------------------------------------------------
 
 // The bytes of a stream from one offset on, read as far as asked. The bytes
 // before the offset are dropped when they are most of the buffer, so that each
@@ -573,7 +583,9 @@ InputResult scanInput(std::span<const unsigned char> bytes, const std::string& s
   return scanStream(stream, source);
 }
 
-// ---- reading samples --------------------------------------------------------
+// ---------------------------------------------------------------------------
+// reading samples
+// ---------------------------------------------------------------------------
 
 InputSamples::~InputSamples() {
   if (file_ != nullptr) gzclose_r(file_);

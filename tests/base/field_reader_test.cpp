@@ -262,7 +262,9 @@ TEST_P(FieldReaderEachStep, KeepsTheLayoutOfTheLastFieldsAsItsState) {
   }
 }
 
-// ---- the block path ----------------------------------------------------------
+// ---------------------------------------------------------------------------
+// the block path
+// ---------------------------------------------------------------------------
 
 // Where the processor lacks AVX2 or FMA the block path never runs: its tests
 // say so and skip.
