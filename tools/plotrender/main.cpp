@@ -9,7 +9,7 @@
 // each of which makes its option row.
 //
 // The PNG at a scale, the SVG and the PDF are drawn as the run goes from the very
-// operations that make the framebuffer (the display's surface sink), and written
+// operations that make the framebuffer (recorders of the display), and written
 // in the outputs step like the PNG, also after a fatal stop. With --figure every
 // picture is drawn from those operations, the last text held back until the next
 // one comes: when the run ends at its closing prompt (the last print item before
@@ -63,7 +63,8 @@
 #include "base/process.h"
 #include "base/version.h"
 #include "display/display.h"
-#include "display/surface_sink.h"
+#include "display/operation_log.h"
+#include "display/recorder.h"
 #include "duvesk/duvesk.h"
 #include "files/atomic_output.h"
 #include "files/byte_sink.h"
@@ -133,6 +134,7 @@ struct Options {
   int32_t screenHeight = 768;
   int32_t scale = 1;
   bool figure = false;
+  plot::Rgb background = plot::white;                                       // of every picture
   std::array<std::optional<std::filesystem::path>, outputKindCount> files;  // by OutputIndex
 
   bool wants(OutputIndex kind) const { return files[kind].has_value(); }
@@ -369,18 +371,18 @@ Problem parseOptions(int argc, char** argv, Options& options) {
 // ---------------------------------------------------------------------------
 // The pictures of the run
 
-// A text held back as the surface sink handed it on, with its own copy of the
+// A text held back as the display handed it on, with its own copy of the
 // characters.
 struct HeldText {
   plot::PaintedText painted;
   std::string characters;
 };
 
-// The pictures a run draws from what the display paints (its surface sink): the
+// The pictures a run draws from what the display paints (a recorder of it): the
 // PNG at a scale (always for a figure), the vector picture. For a figure, the
 // last text is held back until something else is painted, so that the closing
 // prompt can be left out when the run ends at it.
-struct RunPictures {
+struct RunPictures final : plot::Recorder {
   std::optional<plot::ScaledPicture> scaled;  // --png at a scale of 2 or more, or any PNG of a figure
   std::optional<plot::VectorPicture> vector;  // --svg, --pdf
   bool figure = false;
@@ -389,12 +391,12 @@ struct RunPictures {
 
   bool any() const { return scaled.has_value() || vector.has_value(); }
 
-  void line(const plot::PaintedLine& line) {
+  void segment(const plot::RecordedSegment& segment) override {
     release();
-    if (scaled) scaled->line(line);
-    if (vector) vector->line(line);
+    if (scaled) scaled->line(segment.painted);
+    if (vector) vector->line(segment.painted);
   }
-  void text(const plot::PaintedText& text) {
+  void text(const plot::PaintedText& text) override {
     if (figure) {
       if (text.text.empty()) return;  // paints nothing (the echo of an empty answer)
       release();
@@ -404,10 +406,10 @@ struct RunPictures {
     }
     paint(text);
   }
-  void clear() {
+  void clear(plot::Rgb background, plot::ClearCause cause) override {
     release();
-    if (scaled) scaled->clear();
-    if (vector) vector->clear();
+    if (scaled) scaled->clear(background, cause);
+    if (vector) vector->clear(background, cause);
   }
 
   // The end of the run: a held text that is the closing prompt is dropped, any
@@ -619,17 +621,16 @@ int run(int argc, char** argv) {
   pictures.figure = options.figure;
   if (scaledPng || (png && options.figure)) {
     try {
-      pictures.scaled.emplace(options.screenWidth, options.screenHeight, options.scale);
+      pictures.scaled.emplace(options.screenWidth, options.screenHeight, options.scale, options.background);
     } catch (const std::bad_alloc&) {
       return fail("not enough memory for the picture at --scale " + std::to_string(options.scale));
     }
   }
   if (options.wants(svgOutput) || options.wants(pdfOutput)) {
-    pictures.vector.emplace(
-        options.screenWidth, options.screenHeight,
-        plot::VectorFiles{options.wants(svgOutput), options.wants(pdfOutput), options.figure});
+    pictures.vector.emplace(options.screenWidth, options.screenHeight,
+                            plot::VectorFiles{options.wants(svgOutput), options.wants(pdfOutput),
+                                              options.figure, options.background});
   }
-  const plot::SurfaceSink sink = plot::sinkTo(pictures);
 
   // The transcript and the operation log: buffered streams over standard output
   // (or nowhere, when an output goes there) and over the log's file.
@@ -642,10 +643,12 @@ int run(int argc, char** argv) {
   std::ostream transcript(&transcriptBuffer);
   std::unique_ptr<plot::SinkBuffer> logBuffer;
   std::unique_ptr<std::ostream> log;
+  std::optional<plot::OperationLog> operationLog;
   for (Output& output : outputs) {
     if (output.kind != opsOutput) continue;
     logBuffer = std::make_unique<plot::SinkBuffer>(output.sink());
     log = std::make_unique<std::ostream>(logBuffer.get());
+    operationLog.emplace(*log);
   }
 
   plot::DisplayOptions displayOptions;
@@ -654,8 +657,9 @@ int run(int argc, char** argv) {
   displayOptions.screenWidth = options.screenWidth;
   displayOptions.screenHeight = options.screenHeight;
   displayOptions.transcript = &transcript;
-  displayOptions.operationLog = log.get();
-  displayOptions.surfaceSink = pictures.any() ? &sink : nullptr;
+  displayOptions.background = options.background;
+  if (operationLog) displayOptions.recorders.push_back(&*operationLog);
+  if (pictures.any()) displayOptions.recorders.push_back(&pictures);
   plot::Display display(std::move(displayOptions));
 
   const int status = plot::runGuarded(display, [&] {
