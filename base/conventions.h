@@ -9,7 +9,8 @@
 //             line reader line_reader.h, the field reader field_reader.h),
 //             saturating conversions (convert.h), large buffers (large_buffer.h),
 //             the console interface the plotting layer reports through
-//             (console.h), the process's standard descriptors (process.h), these
+//             (console.h), the process's standard descriptors (process.h), the
+//             tools' command line on getopt_long (command_line.h), these
 //             conventions
 //   files/    safe output files: written whole or not at all (byte_sink.h,
 //             atomic_output.h), the output plan checked before the first output

@@ -47,6 +47,7 @@ struct Trace {
   bool integers = false;        // every recorded sample was an integer
   std::vector<double> samples;  // sample k + 1 at start + k / rate
   std::vector<FilledGap> filled;
+  int64_t recordedTwice = 0;         // samples of the window recorded twice, taken once
   std::vector<std::string> sources;  // the input files, in order
 };
 
