@@ -10,7 +10,6 @@
 #include "tools/quorvel-import/import.h"
 
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -19,13 +18,13 @@
 
 #include "base/process.h"
 #include "base/text.h"
-#include "base/version.h"
 #include "files/output_plan.h"
 #include "files/staged_files.h"
 #include "seismic/assemble.h"
 #include "seismic/input.h"
 #include "tools/quorvel-import/directory.h"
 #include "tools/quorvel-import/messages.h"
+#include "tools/quorvel-import/options.h"
 #include "tools/quorvel-import/output.h"
 
 namespace plot::import {
@@ -36,12 +35,7 @@ using message::shown;
 
 const char* programName(Program program) { return program == Program::kalvane ? "kalvane" : "duvesk"; }
 
-struct Options {
-  std::filesystem::path dir = ".";
-  AssembleOptions assemble;
-  bool force = false;
-  std::vector<std::string> files;
-};
+using Options = ImportOptions;
 
 // How a step ends the run: the status and the message (without the tool's
 // name; escaped by the step), and whether the Try line follows it.
@@ -51,109 +45,6 @@ struct Stop {
   bool tryHelp = false;
 };
 using StepResult = std::optional<Stop>;
-
-Stop usage(std::string problem) { return {usageError, escapedText(problem), true}; }
-
-// ---------------------------------------------------------------------------
-// Parse the options
-// ---------------------------------------------------------------------------
-
-// --help and --version, answered before anything else is looked at; true when
-// one was.
-bool answerHelpOrVersion(const std::vector<std::string>& args, std::ostream& out) {
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      out << message::usage;
-      return true;
-    }
-    if (arg == "--version") {
-      out << "quorvel-import " PLOT_VERSION "\n";
-      return true;
-    }
-  }
-  return false;
-}
-
-// The options that take a value: "--dir DIR" or "--dir=DIR".
-bool takesValue(const std::string& name) {
-  return name == "--dir" || name == "--program" || name == "--select" || name == "--start" ||
-         name == "--end" || name == "--duration" || name == "--fill-gaps";
-}
-
-// The value of one such option into options; a message for a value it does not take.
-std::optional<std::string> takeValue(const std::string& name, const std::string& value, Options& options) {
-  if (name == "--dir") {
-    if (value.empty()) return std::string(message::dirNeedsDirectory);
-    options.dir = value;
-  } else if (name == "--program") {
-    if (value == "kalvane") {
-      options.assemble.program = Program::kalvane;
-    } else if (value == "duvesk") {
-      options.assemble.program = Program::duvesk;
-    } else {
-      return message::badProgram(value);
-    }
-  } else if (name == "--select") {
-    const auto pattern = parsePattern(value);
-    if (!pattern) return message::badPattern(value);
-    options.assemble.patterns.push_back(*pattern);
-  } else if (name == "--start" || name == "--end") {
-    const auto time = parseUtc(value);
-    if (!time) return message::badTime(name, value);
-    (name == "--start" ? options.assemble.start : options.assemble.end) = time;
-  } else if (name == "--duration") {
-    double seconds = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) || seconds > 1e11)
-      return message::badDuration(value);
-    options.assemble.duration = seconds;
-  } else if (name == "--fill-gaps") {
-    if (value == "linear") {
-      options.assemble.fill = GapFill::linear;
-    } else if (value == "zero") {
-      options.assemble.fill = GapFill::zero;
-    } else {
-      return message::badFill(value);
-    }
-  }
-  return std::nullopt;
-}
-
-StepResult parseOptions(const std::vector<std::string>& args, Options& options) {
-  bool optionsEnd = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (arg == "--force") {
-      options.force = true;
-      continue;
-    }
-    std::string name = arg, value;
-    if (const auto eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    } else if (takesValue(name)) {
-      if (i + 1 >= args.size()) return usage(message::needsValue(name));
-      value = args[++i];
-    }
-    if (!takesValue(name)) return usage(message::unknownOption(arg));
-    if (auto problem = takeValue(name, value, options)) return usage(*problem);
-  }
-  if (options.files.empty()) return usage(std::string(message::noInput));
-  const AssembleOptions& window = options.assemble;
-  if (window.start && window.end && *window.end <= *window.start)
-    return usage(std::string(message::endBeforeStart));
-  if (window.end && window.duration) return usage(std::string(message::endTwice));
-  return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------
 // Check the plan: DIR a directory, locked, and its quorvel.par to be replaced
@@ -334,9 +225,21 @@ int stopped(const Stop& stop, std::ostream& err) {
 }  // namespace
 
 int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (answerHelpOrVersion(args, out)) return written;
-  Options options;
-  if (auto stop = parseOptions(args, options)) return stopped(*stop, err);
+  const ParsedOptions parsed = parseImportOptions(args);
+  switch (parsed.request) {
+    case OptionsRequest::help:
+      out << importHelp();
+      return written;
+    case OptionsRequest::version:
+      out << message::version;
+      return written;
+    case OptionsRequest::usageError:
+      err << parsed.usageError;
+      return usageError;
+    case OptionsRequest::run:
+      break;
+  }
+  const Options& options = parsed.options;
 
   DirectoryLock lock;  // a directory this run made goes again while it is empty
   if (auto stop = openDirectory(options, lock)) return stopped(*stop, err);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "base/version.h"
 
 namespace plot::import::message {
 
@@ -30,34 +31,20 @@ inline std::string plural(std::size_t n, std::string_view one, std::string_view 
 // The command line
 // ---------------------------------------------------------------------------
 
-inline constexpr std::string_view usage =
-    "usage: quorvel-import [--dir DIR] [--program kalvane|duvesk] [--select NET.STA.LOC.CHA]...\n"
-    "                      [--start TIME] [--end TIME | --duration SECONDS] [--fill-gaps linear|zero]\n"
-    "                      [--force] FILE...\n"
-    "\n"
+inline constexpr std::string_view version = "quorvel-import " PLOT_VERSION "\n";
+
+// The parts of --help around the usage line and the options' help (options.cpp).
+inline constexpr std::string_view helpIntroduction =
     "Reads miniSEED and SAC binary files (gzip-compressed or not) and writes a working directory for "
     "kalvane\n"
-    "(the default) or duvesk: one trace file NET.STA.LOC.CHA.asc per channel and quorvel.par.\n"
-    "\n"
-    "  --dir DIR          the working directory to write (default: the current one; made if missing)\n"
-    "  --program P        kalvane (up to 12 channels overlaid) or duvesk (2 channels: x, then y;\n"
-    "                     a horizontal pair east then north unless two --select give the order)\n"
-    "  --select CODE      take the channels that match CODE, with ? and *, any case, each part a\n"
-    "                     list a,b (repeatable; default: all); an empty location is written as\n"
-    "                     nothing: BW.FFB1..HHZ\n"
-    "  --start TIME       begin the window no earlier (UTC, 2010-02-27T06:45:00 or 2010-058T06:45:00)\n"
-    "  --end TIME         end the window no later\n"
-    "  --duration S       end the window S seconds after its start (that moment left out)\n"
-    "  --fill-gaps HOW    fill gaps inside the window: linear or zero\n"
-    "  --force            replace the import that DIR already holds (its old trace files go)\n"
-    "  --help, --version  this text; the version\n"
-    "\n"
+    "(the default) or duvesk: one trace file NET.STA.LOC.CHA.asc per channel and quorvel.par.\n";
+inline constexpr std::string_view exitStatuses =
     "Exit status: 0 written; 1 refused or failed, DIR left as it was; 2 usage error, or an\n"
     "output that would overwrite an input; 3 failed after DIR began to change (the message\n"
     "says what DIR holds now).\n";
 
-inline std::string needsValue(std::string_view option) { return std::string(option) + " needs a value"; }
-inline std::string unknownOption(std::string_view arg) { return "unknown option " + std::string(arg); }
+// The values the options do not take (the parser's own wording for unknown
+// options and missing values is base/command_line.h's).
 inline constexpr std::string_view dirNeedsDirectory = "--dir needs a directory";
 inline std::string badProgram(std::string_view value) {
   return "--program takes kalvane or duvesk, not " + std::string(value);
