@@ -355,7 +355,7 @@ void Display::finishRecording() {
     lineOpen_ = false;
   }
   if (options_.transcript != nullptr) options_.transcript->flush();
-  recorders_.each([](Recorder& r) { r.finish(); });
+  recorders_.each([](Recorder& r) { r.endOfRun(); });
 }
 
 }  // namespace plot

@@ -146,6 +146,6 @@ void OperationLog::stop() {
   out_ = nullptr;
 }
 
-void OperationLog::finish() { stream_->flush(); }
+void OperationLog::endOfRun() { stream_->flush(); }
 
 }  // namespace plot

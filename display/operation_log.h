@@ -38,7 +38,7 @@ class OperationLog final : public Recorder {
     word(style == LineStyle::dotted ? "style dotted" : "style solid");
   }
   void stop() override;
-  void finish() override;
+  void endOfRun() override;
 
  private:
   void word(std::string_view word);

@@ -115,7 +115,7 @@ class Recorder {
   // The run stops after a fatal message; nothing is recorded after it.
   virtual void stop() {}
   // The run is over (a stopped one too): whatever is buffered goes out.
-  virtual void finish() {}
+  virtual void endOfRun() {}
 };
 
 // The recorders of a run, in the order they are called. Empty costs nothing on the
