@@ -654,6 +654,7 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
     if (result.refusal.empty()) result.refusal = fillGaps(trace, layouts[i], cuts[i], options.fill, reader);
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
+    trace.recordedTwice = twice[i].samples;
     result.traces.push_back(std::move(trace));
   }
   addNotes(result, channels, cuts, twice, span, options, rate);

@@ -51,6 +51,7 @@ struct Trace {
   bool integers = false;        // every recorded sample was an integer
   std::vector<double> samples;  // sample k + 1 at start + k / rate
   std::vector<FilledGap> filled;
+  int64_t recordedTwice = 0;         // samples of the window recorded twice, taken once
   std::vector<std::string> sources;  // the input files, in order
   Geometry geometry;                 // from its first SAC piece
   // What processing did (seismic/processing.h): the trace file's comment lines,
