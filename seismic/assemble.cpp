@@ -369,8 +369,8 @@ TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleO
 // The window widened by options.pad seconds on each side, as far as every
 // channel has data, each side at most the program's sample limit; a note when
 // the data hold less.
-Window padded(const Window& window, const AssembleOptions& options, std::vector<std::string>& notes) {
-  Window span = window;
+TimeWindow padded(const TimeWindow& window, const AssembleOptions& options, std::vector<std::string>& notes) {
+  TimeWindow span = window;
   if (!(options.pad > 0)) return span;
   const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
   const int64_t wanted =
@@ -642,7 +642,7 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   const TimeWindow window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
-  const Window span = padded(window, options, result.notes);
+  const TimeWindow span = padded(window, options, result.notes);
   result.windowFirst = static_cast<std::size_t>(window.low - span.low);
   result.windowCount = static_cast<std::size_t>(window.count());
   std::vector<Cut> cuts;
