@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <unsupported/Eigen/FFT>
+#include <utility>
 
 #include "base/convert.h"
 #include "seismic/channels.h"
@@ -258,16 +259,45 @@ std::vector<Section> butterworthSections(const FilterDesign& design, double rate
   return sectionsOf(zeros, poles, gain);
 }
 
-void applySections(std::span<const Section> sections, std::span<double> samples) {
-  for (const Section& s : sections) {
-    double z1 = 0, z2 = 0;
-    for (double& v : samples) {
-      const double x = v;
-      const double y = s.b0 * x + z1;
-      z1 = s.b1 * x - s.a1 * y + z2;
-      z2 = s.b2 * x - s.a2 * y;
-      v = y;
+namespace {
+
+// The sections applied sample by sample, every section's state carried along, so
+// that the sections' dependency chains overlap; backwards in time when reverse.
+template <std::size_t count>
+void runSections(const Section* sections, std::span<double> samples, bool reverse) {
+  double z1[count] = {}, z2[count] = {};
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(samples.size());
+  double* data = samples.data();
+  for (std::ptrdiff_t step = 0; step < n; ++step) {
+    double& v = data[reverse ? n - 1 - step : step];
+    double x = v;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Section& s = sections[k];
+      const double y = s.b0 * x + z1[k];
+      z1[k] = s.b1 * x - s.a1 * y + z2[k];
+      z2[k] = s.b2 * x - s.a2 * y;
+      x = y;
     }
+    v = x;
+  }
+}
+
+template <std::size_t... counts>
+void runAny(std::span<const Section> sections, std::span<double> samples, bool reverse,
+            std::index_sequence<counts...>) {
+  (void)((sections.size() == counts + 1 ? (runSections<counts + 1>(sections.data(), samples, reverse), true)
+                                        : false) ||
+         ...);
+}
+
+}  // namespace
+
+void applySections(std::span<const Section> sections, std::span<double> samples, bool reverse) {
+  // Up to ten sections at once (a bandpass of order 10); more, ten at a time.
+  while (!sections.empty()) {
+    const std::span<const Section> part = sections.first(std::min<std::size_t>(sections.size(), 10));
+    runAny(part, samples, reverse, std::make_index_sequence<10>());
+    sections = sections.subspan(part.size());
   }
 }
 
@@ -295,11 +325,7 @@ std::string filter(std::span<double> samples, const FilterDesign& design, double
   if (design.band == Band::none) return {};
   const std::vector<Section> sections = butterworthSections(design, rate);
   applySections(sections, samples);
-  if (design.zeroPhase) {
-    std::reverse(samples.begin(), samples.end());
-    applySections(sections, samples);
-    std::reverse(samples.begin(), samples.end());
-  }
+  if (design.zeroPhase) applySections(sections, samples, true);
   std::string text = "filter: Butterworth ";
   switch (design.band) {
     case Band::none:
@@ -705,16 +731,36 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
       notes.push_back("spectrum");
       if (!unit.empty()) unit += " s";
     }
-    if (processing.normalize) {
-      const double divisor = normalize(t.samples);
-      t.processing.push_back("normalized: divided by the peak " + shortest(divisor) +
-                             (unit.empty() ? "" : " ") + unit);
-      notes.push_back("/" + brief(divisor) + (unit.empty() ? "" : " ") + unit);
-    }
     t.processingNote = joined(notes, ", ");
   }
+  // Each trace by its own peak; a particle motion's pair by the larger of the
+  // two, so that the curve keeps its shape.
+  double common = 0;
+  if (processing.normalize && processing.normalizeTogether)
+    for (const Trace& t : traces)
+      for (const double v : t.samples) common = std::max(common, std::fabs(v));
+  for (Trace& t : traces) {
+    if (!processing.normalize) break;
+    std::string unit = unitOf(t);
+    if (processing.spectrum && !unit.empty()) unit += " s";
+    double divisor = 0;
+    if (processing.normalizeTogether) {
+      divisor = common;
+      if (divisor > 0 && std::isfinite(divisor))
+        for (double& v : t.samples) v /= divisor;
+    } else {
+      divisor = normalize(t.samples);
+    }
+    t.processing.push_back("normalized: divided by " +
+                           std::string(processing.normalizeTogether ? "the peak of both, " : "the peak ") +
+                           shortest(divisor) + (unit.empty() ? "" : " ") + unit);
+    t.processingNote +=
+        (t.processingNote.empty() ? "/" : ", /") + brief(divisor) + (unit.empty() ? "" : " ") + unit;
+  }
   if (processing.spectrum) summary.push_back("amplitude spectra");
-  if (processing.normalize) summary.push_back("each normalized to its peak");
+  if (processing.normalize)
+    summary.push_back(processing.normalizeTogether ? "normalized to the peak of both"
+                                                   : "each normalized to its peak");
   result.summary = "processed: " + joined(summary, ", ");
   return result;
 }

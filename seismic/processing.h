@@ -62,8 +62,9 @@ struct Section {
 // The corners must lie strictly between 0 and rate / 2 (checked by the caller).
 std::vector<Section> butterworthSections(const FilterDesign& design, double rate);
 
-// Runs samples through the sections from rest, in place (transposed direct form II).
-void applySections(std::span<const Section> sections, std::span<double> samples);
+// Runs samples through the sections from rest, in place (transposed direct form
+// II); from the last sample to the first when reverse.
+void applySections(std::span<const Section> sections, std::span<double> samples, bool reverse = false);
 
 // The filter of design applied from rest; with zeroPhase the result once more
 // backwards in time (forward then backward: twice the order, no delay).
@@ -129,6 +130,7 @@ struct Processing {
   std::vector<std::pair<std::string, double>> azimuths;
   std::optional<double> backAzimuth;
   bool normalize = false;
+  bool normalizeTogether = false;  // one divisor for all traces (duvesk's pair): the largest peak
   bool spectrum = false;
 
   bool any() const {
