@@ -23,6 +23,7 @@
 #include "display/surface_sink.h"
 #include "raster/font.h"
 #include "raster/framebuffer.h"
+#include "raster/ink_box.h"
 #include "raster/polyline.h"
 #include "raster/raster.h"
 
@@ -36,6 +37,9 @@ inline constexpr int64_t largestScaledPixels = int64_t{1} << 28;
 // Whether a width x height picture drawn scale times larger stays within
 // largestScaledPixels (and each side within int32).
 bool scaledPictureFits(int32_t width, int32_t height, int32_t scale);
+// Whether a page of that box fits as well (each side within int32, the pixels
+// within largestScaledPixels).
+bool scaledPageFits(const InkBox& page);
 
 class ScaledPicture {
  public:
@@ -43,6 +47,11 @@ class ScaledPicture {
   // 1 .. largestPictureScale. Throws std::bad_alloc when it cannot be allocated;
   // callers check scaledPictureFits first.
   ScaledPicture(int32_t width, int32_t height, int32_t scale);
+  // The part page (in the pixels of the picture drawn scale times larger, which may
+  // reach beyond the Display's) as a white picture of page's size: the pixel at
+  // (page.left, page.top) there is (0, 0) here. Sizes below 1 count as 1; callers
+  // check scaledPageFits first.
+  ScaledPicture(int32_t scale, const InkBox& page);
 
   void line(const PaintedLine& line);
   void text(const PaintedText& text);
@@ -54,6 +63,8 @@ class ScaledPicture {
 
  private:
   int32_t scale_ = 1;
+  int64_t originX_ = 0;  // the page's corner in the picture scale_ times larger
+  int64_t originY_ = 0;
   Framebuffer framebuffer_;
   Polyline lines_;
   bool blank_ = true;

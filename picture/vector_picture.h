@@ -46,12 +46,16 @@ struct VectorFiles {
   // each label once, where the screen overprints it (kalvane's full-scale label,
   // once per trace). Off: every text as the Display paints it.
   bool textOnce = false;
+  // The page's top-left corner in the picture's pixels: a figure's page fitted to
+  // what is drawn, which may begin left of or above the Display's picture.
+  int32_t originX = 0;
+  int32_t originY = 0;
 };
 
 class VectorPicture {
  public:
-  // A white width x height picture (sizes below 1 count as 1) for the files asked
-  // for. Throws std::runtime_error when the face cannot be set up.
+  // A white width x height picture (sizes below 1 count as 1), from the files'
+  // origin on, for the files asked for. Throws std::runtime_error when the face cannot be set up.
   VectorPicture(int32_t width, int32_t height, VectorFiles files);
   ~VectorPicture();
   VectorPicture(const VectorPicture&) = delete;

@@ -126,6 +126,12 @@ struct Glyph {
   int32_t width = 0;
   int32_t rows = 0;
   std::vector<uint8_t> coverage;  // rows * width, 0 (none) .. 255 (full)
+  // The columns and rows of coverage that paint (some coverage), within the
+  // bitmap; empty (inkFrom >= inkTo) for a glyph that paints nothing.
+  int32_t inkLeft = 0;
+  int32_t inkRight = 0;  // one past the last
+  int32_t inkTop = 0;
+  int32_t inkBottom = 0;  // one past the last
 };
 
 struct SizeTable {
@@ -223,6 +229,19 @@ struct Font::Impl {
         dst[col] = static_cast<uint8_t>(src[col] * 255 / maxValue);
       }
     }
+    g.inkLeft = g.width;
+    g.inkTop = g.rows;
+    for (int32_t row = 0; row < g.rows; ++row) {
+      for (int32_t col = 0; col < g.width; ++col) {
+        if (g.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width) +
+                       static_cast<std::size_t>(col)] == 0)
+          continue;
+        g.inkLeft = std::min(g.inkLeft, col);
+        g.inkRight = std::max(g.inkRight, col + 1);
+        g.inkTop = std::min(g.inkTop, row);
+        g.inkBottom = std::max(g.inkBottom, row + 1);
+      }
+    }
   }
 };
 
@@ -303,6 +322,22 @@ int64_t Font::drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64
     paintGlyph(fb, impl_->glyph(cp), x + cells * cell, baseline, colour);
   }
   return cells;
+}
+
+InkBox Font::inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_view utf8) {
+  InkBox box;
+  int64_t cells = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++cells) {
+    char32_t cp = nextCodePoint(utf8, pos);
+    if (cp == invalidCodePoint) cp = U'?';
+    if (cp < 0x20 || cp == 0x7F) continue;
+    const Glyph& g = impl_->glyph(cp);
+    if (g.inkLeft >= g.inkRight || g.inkTop >= g.inkBottom) continue;
+    const int64_t gx = x + cells * cell + g.left;
+    const int64_t gy = baseline - g.top;
+    box.take({gx + g.inkLeft, gy + g.inkTop, gx + g.inkRight, gy + g.inkBottom});
+  }
+  return box;
 }
 
 }  // namespace plot

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "raster/framebuffer.h"
+#include "raster/ink_box.h"
 
 namespace plot {
 
@@ -69,6 +70,10 @@ class Font {
   // Returns the number of cells.
   int64_t drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64_t cell, std::string_view utf8,
                          Rgb colour);
+
+  // The box of the pixels drawTextOnGrid paints for the same text at the same
+  // place (those with some coverage), cut to nothing; empty when none paints.
+  InkBox inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_view utf8);
 
   // Number of character cells that text occupies (code points; an invalid byte is one cell).
   static int32_t cellCount(std::string_view utf8);

@@ -10,11 +10,12 @@
 //
 // The PNG at a scale, the SVG and the PDF are drawn as the run goes from the very
 // operations that make the framebuffer (the display's surface sink), and written
-// in the outputs step like the PNG, also after a fatal stop. With --figure every
-// picture is drawn from those operations, the last text held back until the next
-// one comes: when the run ends at its closing prompt (the last print item before
-// its last wait for Return), that text is the prompt and is left out; the
-// vector pictures draw a text repeated at the same place once.
+// in the outputs step like the PNG, also after a fatal stop. With --figure those
+// operations after the last clear are kept (picture/figure.h) and drawn when the
+// run ends, each picture on a page fitted to what is drawn, with a margin of
+// 4 mm on every side, at the palette --palette names: when the run ends at its
+// closing prompt (the last print item before its last wait for Return), that text
+// is left out; the vector pictures draw a text repeated at the same place once.
 //
 // Every keyboard wait is answered with an empty line; the console transcript
 // goes to standard output, unless an output is '-' (standard output), when it is
@@ -70,6 +71,8 @@
 #include "files/output_plan.h"
 #include "files/staged_files.h"
 #include "kalvane/kalvane.h"
+#include "picture/figure.h"
+#include "picture/figure_palette.h"
 #include "picture/scaled_picture.h"
 #include "picture/vector_picture.h"
 #include "raster/png.h"
@@ -133,6 +136,7 @@ struct Options {
   int32_t screenHeight = 768;
   int32_t scale = 1;
   bool figure = false;
+  std::optional<plot::Palette> palette;                                     // --palette, for figures only
   std::array<std::optional<std::filesystem::path>, outputKindCount> files;  // by OutputIndex
 
   bool wants(OutputIndex kind) const { return files[kind].has_value(); }
@@ -202,12 +206,20 @@ constexpr std::array generalOptions = {
         }},
     OptionRow{
         "--figure", "",
-        "every picture as a figure: without the closing prompt, and in the\nSVG and PDF each repeated text "
-        "once",
+        "every picture as a figure: on a page fitted to what is drawn with\na margin of 4 mm, without the "
+        "closing prompt, and in the SVG and\nPDF each repeated text once",
         [](Options& options, std::string_view) -> Problem {
           options.figure = true;
           return std::nullopt;
         }},
+    OptionRow{"--palette", "NAME",
+              "the colours of a figure: classic (the window's, the default) or\nprint (for paper: dark "
+              "enough on white, told apart also by\nthe colour-blind, some traces dashed)",
+              [](Options& options, std::string_view value) -> Problem {
+                options.palette = plot::paletteNamed(value);
+                if (options.palette) return std::nullopt;
+                return "bad palette '" + std::string(value) + "' (classic or print)";
+              }},
     OptionRow{"--scale", "K",
               "the PNG K times larger, K = 1 to 4 (default 1): line widths,\ndots and text grow with it, the "
               "layout "
@@ -353,6 +365,7 @@ Problem parseOptions(int argc, char** argv, Options& options) {
     }
     if (auto problem = row->set(options, value)) return problem;
   }
+  if (options.palette && !options.figure) return "--palette is for figures: add --figure";
   // Standard output takes one output at most.
   std::optional<OutputIndex> toStandardOutput;
   for (std::size_t k = 0; k < outputKindCount; ++k) {
@@ -369,69 +382,44 @@ Problem parseOptions(int argc, char** argv, Options& options) {
 // ---------------------------------------------------------------------------
 // The pictures of the run
 
-// A text held back as the surface sink handed it on, with its own copy of the
-// characters.
-struct HeldText {
-  plot::PaintedText painted;
-  std::string characters;
-};
-
 // The pictures a run draws from what the display paints (its surface sink): the
-// PNG at a scale (always for a figure), the vector picture. For a figure, the
-// last text is held back until something else is painted, so that the closing
-// prompt can be left out when the run ends at it.
+// PNG at a scale, the vector picture, drawn as the run goes; or, for a figure,
+// the figure kept until the run ends (picture/figure.h), its closing prompt left
+// out, and then drawn on its page into the pictures (drawFigure).
 struct RunPictures {
   std::optional<plot::ScaledPicture> scaled;  // --png at a scale of 2 or more, or any PNG of a figure
   std::optional<plot::VectorPicture> vector;  // --svg, --pdf
-  bool figure = false;
-  std::optional<HeldText> held;
+  std::optional<plot::Figure> figure;         // --figure
+  plot::Palette palette = plot::Palette::classic;
   std::string title;  // the run's caption, once the run has ended at its closing prompt
 
-  bool any() const { return scaled.has_value() || vector.has_value(); }
+  bool any() const { return scaled.has_value() || vector.has_value() || figure.has_value(); }
 
   void line(const plot::PaintedLine& line) {
-    release();
+    if (figure) return figure->line(line);
     if (scaled) scaled->line(line);
     if (vector) vector->line(line);
   }
   void text(const plot::PaintedText& text) {
-    if (figure) {
-      if (text.text.empty()) return;  // paints nothing (the echo of an empty answer)
-      release();
-      held.emplace(HeldText{text, std::string(text.text)});
-      held->painted.text = held->characters;
-      return;
-    }
-    paint(text);
+    if (figure) return figure->text(text);
+    if (scaled) scaled->text(text);
+    if (vector) vector->text(text);
   }
   void clear() {
-    release();
+    if (figure) return figure->clear();
     if (scaled) scaled->clear();
     if (vector) vector->clear();
   }
 
-  // The end of the run: a held text that is the closing prompt is dropped, any
-  // other drawn; the title taken from the prompt's line.
+  // The end of the run: the closing prompt left out of a figure; the title taken
+  // from the prompt's line.
   void finish(const plot::KeyboardWait& wait, bool endedAtWait) {
     if (endedAtWait) title = captionOf(wait);
-    if (held && endedAtWait && held->characters == wait.item() && held->painted.x == wait.itemX &&
-        held->painted.y == wait.itemY) {
-      held.reset();
-    }
-    release();
+    if (figure && endedAtWait) figure->dropLastText(wait.item(), wait.itemX, wait.itemY);
     if (vector) vector->setTitle(title, std::string(software));
   }
 
  private:
-  void paint(const plot::PaintedText& text) {
-    if (scaled) scaled->text(text);
-    if (vector) vector->text(text);
-  }
-  void release() {
-    if (!held) return;
-    paint(held->painted);
-    held.reset();
-  }
   // The caption: the closing prompt's console line before the prompt, without
   // the blanks around it ("       Pn and Sn phases      type <return> to exit: ").
   static std::string captionOf(const plot::KeyboardWait& wait) {
@@ -441,6 +429,36 @@ struct RunPictures {
     return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
   }
 };
+
+// A figure's pictures, each on the page fitted to what it shows at its scale
+// (the PNG's at --scale, the vector picture's at the Display's pixels), drawn in
+// the figure's palette. A message when the PNG's page would be too large.
+Problem drawFigure(const Options& options, RunPictures& pictures) {
+  const plot::Figure& figure = *pictures.figure;
+  if (options.wants(pngOutput)) {
+    const plot::InkBox page = figure.page(options.scale, pictures.palette);
+    if (!plot::scaledPageFits(page)) {
+      return "the figure at --scale " + std::to_string(options.scale) + " would be " +
+             std::to_string(page.width()) + "x" + std::to_string(page.height()) + " pixels, more than " +
+             std::to_string(plot::largestScaledPixels) + " in all: take a smaller --scale";
+    }
+    try {
+      pictures.scaled.emplace(options.scale, page);
+    } catch (const std::bad_alloc&) {
+      return "not enough memory for the figure at --scale " + std::to_string(options.scale);
+    }
+    figure.drawInto(*pictures.scaled, pictures.palette);
+  }
+  if (options.wants(svgOutput) || options.wants(pdfOutput)) {
+    const plot::InkBox page = figure.page(1, pictures.palette);
+    plot::VectorFiles files{options.wants(svgOutput), options.wants(pdfOutput), true,
+                            plot::saturateToInt(page.left), plot::saturateToInt(page.top)};
+    pictures.vector.emplace(plot::saturateToInt(page.width()), plot::saturateToInt(page.height()), files);
+    figure.drawInto(*pictures.vector, pictures.palette);
+    pictures.vector->setTitle(pictures.title, std::string(software));
+  }
+  return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // The outputs step
@@ -473,10 +491,17 @@ struct WriteContext {
   int32_t scale = 1;
 };
 
+// The PNG's Software text: the program, and for a figure its palette.
+std::string pngSoftware(const RunPictures& pictures) {
+  if (!pictures.figure) return std::string(software);
+  return std::string(software) + " (figure, " + std::string(plot::paletteName(pictures.palette)) +
+         " palette)";
+}
+
 std::optional<std::string> writePngOutput(Output& output, const WriteContext& context) {
   plot::PngInfo info;
   info.pixelsPerMetre = static_cast<uint32_t>(plot::pixelsPerCm * 100 * context.scale);
-  info.software = std::string(software);
+  info.software = pngSoftware(context.pictures);
   info.title = context.pictures.title;
   RunPictures& pictures = context.pictures;
   const plot::Framebuffer& picture =
@@ -613,21 +638,25 @@ int run(int argc, char** argv) {
   plot::StagedFiles files;
   if (const auto problem = openOutputs(outputs, files)) return fail(*problem);
 
-  // The larger PNG (the PNG of a figure at any scale: its prompt can be left
-  // out only there) and the vector picture, drawn as the run goes.
+  // The larger PNG and the vector picture, drawn as the run goes; or the figure,
+  // kept for its pages.
   RunPictures pictures;
-  pictures.figure = options.figure;
-  if (scaledPng || (png && options.figure)) {
-    try {
-      pictures.scaled.emplace(options.screenWidth, options.screenHeight, options.scale);
-    } catch (const std::bad_alloc&) {
-      return fail("not enough memory for the picture at --scale " + std::to_string(options.scale));
+  const bool vector = options.wants(svgOutput) || options.wants(pdfOutput);
+  if (options.figure) {
+    if (png || vector) pictures.figure.emplace(options.screenWidth, options.screenHeight);
+    pictures.palette = options.palette.value_or(plot::Palette::classic);
+  } else {
+    if (scaledPng) {
+      try {
+        pictures.scaled.emplace(options.screenWidth, options.screenHeight, options.scale);
+      } catch (const std::bad_alloc&) {
+        return fail("not enough memory for the picture at --scale " + std::to_string(options.scale));
+      }
     }
-  }
-  if (options.wants(svgOutput) || options.wants(pdfOutput)) {
-    pictures.vector.emplace(
-        options.screenWidth, options.screenHeight,
-        plot::VectorFiles{options.wants(svgOutput), options.wants(pdfOutput), options.figure});
+    if (vector) {
+      pictures.vector.emplace(options.screenWidth, options.screenHeight,
+                              plot::VectorFiles{options.wants(svgOutput), options.wants(pdfOutput), false});
+    }
   }
   const plot::SurfaceSink sink = plot::sinkTo(pictures);
 
@@ -667,6 +696,9 @@ int run(int argc, char** argv) {
   });
   // Both programs end a normal run at their closing prompt.
   pictures.finish(display.lastKeyboardWait(), status == 0);
+  if (pictures.figure) {
+    if (const auto problem = drawFigure(options, pictures)) return fail(*problem);
+  }
 
   if (const auto problem = writeOutputs(outputs, {display, pictures, options.scale})) return fail(*problem);
   // runGuarded flushed both streams into their sinks.
