@@ -393,4 +393,32 @@ TEST(PrintPalette, OnlyForFigures) {
       2);
 }
 
+// The README's example figures are the build's current output: the same
+// pixels, size and texts (the bytes may differ with the deflate the build
+// chose). `cmake --build --preset release --target update-doc-figures` copies
+// the build's into docs/.
+TEST(DocFigures, TheReadmeShowsTheCurrentOutput) {
+  for (const char* name : {"kalvane-figure.png", "duvesk-figure.png"}) {
+    const fs::path made = fs::path(DOC_FIGURES_DIR) / name;
+    const fs::path shown = fs::path(SOURCE_DIR) / "docs" / name;
+    plot::Framebuffer current;
+    plot::Framebuffer committed;
+    ASSERT_TRUE(plot::readPng(made, current)) << made;
+    ASSERT_TRUE(plot::readPng(shown, committed)) << shown;
+    EXPECT_EQ(committed.width(), current.width()) << name;
+    EXPECT_EQ(committed.height(), current.height()) << name;
+    EXPECT_TRUE(committed.pixels() == current.pixels()) << name << ": run the target update-doc-figures";
+    const auto texts = [](const fs::path& png) {
+      std::vector<std::string> found;
+      for (const plot::PngChunk& chunk : plot::pngChunks(readText(png)))
+        if (chunk.type == "tEXt" || chunk.type == "pHYs") found.push_back(chunk.type + chunk.data);
+      return found;
+    };
+    EXPECT_EQ(texts(shown), texts(made)) << name;
+  }
+  EXPECT_NE(readText(fs::path(SOURCE_DIR) / "README.md").find("(docs/kalvane-figure.png)"),
+            std::string::npos);
+  EXPECT_NE(readText(fs::path(SOURCE_DIR) / "README.md").find("(docs/duvesk-figure.png)"), std::string::npos);
+}
+
 }  // namespace

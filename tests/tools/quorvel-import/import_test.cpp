@@ -647,7 +647,13 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
   };
   const Case cases[] = {
       {{}, "quorvel-import: no input FILE given"},
-      {{"--bogus", file}, "quorvel-import: unknown option --bogus"},
+      {{"--bogus", file}, "quorvel-import: unknown option '--bogus'"},
+      {{"--bogus=1", file}, "quorvel-import: unknown option '--bogus'"},
+      {{"-x", file}, "quorvel-import: unknown option '-x'"},
+      {{"--d", "x", file}, "quorvel-import: ambiguous option '--d' (--dir, --duration)"},
+      {{"--force=yes", file}, "quorvel-import: --force takes no value, not 'yes'"},
+      {{"--fill", "spline", file}, "quorvel-import: --fill-gaps takes linear or zero, not spline"},
+      {{"--dir=", file}, "quorvel-import: --dir needs a directory"},
       {{"--program", "xy", file}, "quorvel-import: --program takes kalvane or duvesk, not xy"},
       {{"--select", "IU.COLA.LHZ", file},
        "quorvel-import: --select takes NET.STA.LOC.CHA (three dots; ? and * as wildcards), not IU.COLA.LHZ"},
@@ -677,6 +683,24 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
                   std::string("\nTry 'quorvel-import --help'.\n"));
     EXPECT_FALSE(fs::exists(scratch / "out"));
   }
+}
+
+// The GNU habits: a unique abbreviation, --opt=value, and -- before an input
+// whose name begins with a dash.
+TEST(Import, OptionsAsGnuToolsTakeThem) {
+  Scratch scratch;
+  fs::copy_file(fixture("test.mseed"), scratch / "-cola.mseed");
+  const fs::path out = scratch / "out";
+  const fs::path here = fs::current_path();
+  fs::current_path(scratch.path());
+  const RunResult dashed = importWith({"--dir", out.string(), "-cola.mseed"});
+  const RunResult run =
+      importWith({"--di=" + out.string(), "--prog", "kalvane", "--fill=linear", "--", "-cola.mseed"});
+  fs::current_path(here);
+  EXPECT_EQ(dashed.status, usageError);
+  EXPECT_EQ(dashed.err.rfind("quorvel-import: unknown option '-cola.mseed'\n", 0), 0u) << dashed.err;
+  EXPECT_EQ(run.status, written) << run.err;
+  EXPECT_TRUE(fs::exists(out / "quorvel.par"));
 }
 
 TEST(Import, HelpAndVersionReadNothing) {
