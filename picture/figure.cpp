@@ -9,7 +9,8 @@
 
 namespace plot {
 
-Figure::Figure(int32_t width, int32_t height) : width_(std::max(width, 1)), height_(std::max(height, 1)) {}
+Figure::Figure(int32_t width, int32_t height, Rgb background)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), background_(background) {}
 
 void Figure::line(const PaintedLine& l) {
   // An upright solid segment that touches the last one in its column joins it.
@@ -45,7 +46,8 @@ void Figure::text(const PaintedText& t) {
   operations_.push_back(op);
 }
 
-void Figure::clear() {
+void Figure::clear(Rgb background, ClearCause) {
+  background_ = background;
   operations_.clear();
   texts_.clear();
 }
@@ -60,8 +62,19 @@ bool Figure::dropLastText(std::string_view text, int32_t x, int32_t y) {
 }
 
 InkBox Figure::reach() const {
-  return {-int64_t{width_}, -int64_t{height_}, 2 * int64_t{width_}, 2 * int64_t{height_}};
+  return {-int64_t{width_}, -int64_t{height_}, 2 * int64_t{width_} - 1, 2 * int64_t{height_} - 1};
 }
+
+namespace {
+
+// The box (inclusive) at scale k of a box at scale 1: pixel v is the block
+// k v .. k v + k - 1.
+InkBox scaled(const InkBox& box, int64_t k) {
+  if (box.empty()) return {};
+  return {k * box.left, k * box.top, k * box.right + k - 1, k * box.bottom + k - 1};
+}
+
+}  // namespace
 
 std::optional<PaintedLine> Figure::keyOf(const PaintedText& t, std::string_view characters, Palette palette) {
   const auto dash = figureDash(palette, t.colour);
@@ -89,10 +102,9 @@ InkBox Figure::inkBox(int32_t scale, Palette palette) const {
   const auto takeLine = [&](const PaintedLine& l) {
     const int64_t w = std::max(l.pen.width, 1);
     const InkBox square{std::min<int64_t>(l.x1, l.x2) - (w - 1) / 2,
-                        std::min<int64_t>(l.y1, l.y2) - (w - 1) / 2,
-                        std::max<int64_t>(l.x1, l.x2) + w / 2 + 1, std::max<int64_t>(l.y1, l.y2) + w / 2 + 1};
-    const InkBox cut = square.within(reach());
-    box.take({k * cut.left, k * cut.top, k * cut.right, k * cut.bottom});
+                        std::min<int64_t>(l.y1, l.y2) - (w - 1) / 2, std::max<int64_t>(l.x1, l.x2) + w / 2,
+                        std::max<int64_t>(l.y1, l.y2) + w / 2};
+    box.take(scaled(square.within(reach()), k));
   };
   for (const Operation& op : operations_) {
     if (!op.isText) {
@@ -104,14 +116,13 @@ InkBox Figure::inkBox(int32_t scale, Palette palette) const {
     box.take(font.inkOnGrid(k * t.x, k * (int64_t{t.y} + t.ascender), k * t.cellWidth, texts_[op.textIndex]));
     if (const auto key = keyOf(t, texts_[op.textIndex], palette)) takeLine(*key);
   }
-  const InkBox limit = reach();
-  return box.within({k * limit.left, k * limit.top, k * limit.right, k * limit.bottom});
+  return box.within(scaled(reach(), k));
 }
 
 InkBox Figure::page(int32_t scale, Palette palette) const {
   const int64_t k = std::clamp(scale, 1, 64);
   const InkBox ink = inkBox(scale, palette);
-  if (ink.empty()) return {0, 0, k * width_, k * height_};
+  if (ink.empty()) return {0, 0, k * width_ - 1, k * height_ - 1};
   const int64_t margin = k * figureMarginPixels;
   return {ink.left - margin, ink.top - margin, ink.right + margin, ink.bottom + margin};
 }

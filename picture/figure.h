@@ -1,6 +1,6 @@
-// A figure: what the Display paints after its last clear, kept as it is handed on
-// (surface_sink.h) so that it can be drawn at the end of the run on a page fitted
-// to it, at the figure's palette.
+// A figure: what the Display paints after its last clear, kept as it is recorded
+// (display/recorder.h) so that it can be drawn at the end of the run on a page
+// fitted to it, at the figure's palette.
 //
 // The page is the box of every pixel the figure paints, measured from the kept
 // operations, not from pixels: a line's pen squares at its end pixels, a text's
@@ -21,23 +21,28 @@
 #include <string_view>
 #include <vector>
 
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "picture/figure_palette.h"
-#include "raster/ink_box.h"
+#include "raster/font.h"
 
 namespace plot {
 
 // A figure's margin of white on every side: 4 mm at 40 pixels a centimetre.
 inline constexpr int32_t figureMarginPixels = 16;
 
-class Figure {
+class Figure final : public Recorder {
  public:
-  // For a Display of width x height pixels.
-  Figure(int32_t width, int32_t height);
+  // For a Display of width x height pixels, in the colour background until the
+  // first clear.
+  Figure(int32_t width, int32_t height, Rgb background = white);
 
+  void segment(const RecordedSegment& segment) override { line(segment.painted); }
+  void text(const PaintedText& text) override;
+  void clear(Rgb background, ClearCause cause) override;
   void line(const PaintedLine& line);
-  void text(const PaintedText& text);
-  void clear();
+
+  // The colour of the page: the last clear's.
+  Rgb background() const { return background_; }
 
   // Leaves out the last operation when it is this text at (x, y): the closing
   // prompt of a run that ended at it. True when it was.
@@ -47,10 +52,12 @@ class Figure {
   // larger (scaled_picture.h), cut to the reach; empty when nothing is drawn.
   InkBox inkBox(int32_t scale, Palette palette) const;
   // The page at that scale: the ink box with the margin (scale times larger) on
-  // every side; the Display's own picture when nothing is drawn.
+  // every side; the Display's own picture when nothing is drawn. Ink is what
+  // differs from the background.
   InkBox page(int32_t scale, Palette palette) const;
 
-  // Draws every operation into target (line, text and clear of a picture), each
+  // Draws every operation into target (a picture: clear, line and text; first a
+  // clear to the page's background), each
   // colour as palette has it, lines of a colour with a dash cue cut to the columns
   // it draws. A text in such a colour (kalvane's legend line of a dashed trace)
   // gets its key: a short line of that dash one cell after its end, at the
@@ -75,6 +82,7 @@ class Figure {
 
   int32_t width_ = 1;
   int32_t height_ = 1;
+  Rgb background_ = white;
   std::vector<Operation> operations_;
   std::vector<std::string> texts_;
 };
@@ -82,6 +90,7 @@ class Figure {
 template <class Target>
 void Figure::drawInto(Target& target, Palette palette) const {
   const auto drawLine = [](void* t, const PaintedLine& l) { static_cast<Target*>(t)->line(l); };
+  target.clear(figureColour(palette, background_), ClearCause::clearWindow);
   for (const Operation& op : operations_) {
     if (op.isText) {
       PaintedText text = op.text;

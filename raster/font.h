@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "raster/framebuffer.h"
-#include "raster/ink_box.h"
 
 namespace plot {
 
@@ -34,6 +33,40 @@ std::string metadataText(std::string_view text);
 
 // The embedded face's file, for a back end that hands the same face to another library.
 std::span<const unsigned char> embeddedFontBytes();
+
+// The pixels a text covers with ink: every pixel its glyphs give any coverage,
+// columns left .. right of rows top .. bottom, wherever they fall (past the
+// framebuffer's edges too). Empty (left > right) when no glyph has ink: an empty
+// text, blanks, control characters.
+struct InkBox {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t right = -1;
+  int64_t bottom = -1;
+
+  bool empty() const { return left > right || top > bottom; }
+  int64_t width() const { return empty() ? 0 : right - left + 1; }
+  int64_t height() const { return empty() ? 0 : bottom - top + 1; }
+  // Grows to hold other too (an empty other changes nothing).
+  void take(const InkBox& other) {
+    if (other.empty()) return;
+    if (empty()) {
+      *this = other;
+      return;
+    }
+    left = left < other.left ? left : other.left;
+    top = top < other.top ? top : other.top;
+    right = right > other.right ? right : other.right;
+    bottom = bottom > other.bottom ? bottom : other.bottom;
+  }
+  // The part within limit (empty when none).
+  InkBox within(const InkBox& limit) const {
+    const InkBox cut{left > limit.left ? left : limit.left, top > limit.top ? top : limit.top,
+                     right < limit.right ? right : limit.right,
+                     bottom < limit.bottom ? bottom : limit.bottom};
+    return cut.empty() ? InkBox{} : cut;
+  }
+};
 
 class Font {
  public:
@@ -71,8 +104,10 @@ class Font {
   int64_t drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64_t cell, std::string_view utf8,
                          Rgb colour);
 
-  // The box of the pixels drawTextOnGrid paints for the same text at the same
-  // place (those with some coverage), cut to nothing; empty when none paints.
+  // The ink box of what drawText(fb, x, y, utf8, colour) paints on a framebuffer
+  // large enough to hold it all: the pixels with coverage, exactly.
+  InkBox inkBox(int64_t x, int64_t y, std::string_view utf8);
+  // The same for drawTextOnGrid(fb, x, baseline, cell, utf8, colour).
   InkBox inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_view utf8);
 
   // Number of character cells that text occupies (code points; an invalid byte is one cell).

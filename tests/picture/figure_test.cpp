@@ -21,32 +21,18 @@ namespace {
 constexpr int32_t screenWidth = 160;
 constexpr int32_t screenHeight = 90;
 
-// The Display's operations handed to a picture drawn as they come and kept in a
-// figure.
+// The Display recorded by a picture drawn as it goes and by a figure.
 struct Both {
   ScaledPicture direct;
   Figure figure{screenWidth, screenHeight};
   explicit Both(int32_t k) : direct(screenWidth, screenHeight, k) {}
-  void line(const PaintedLine& l) {
-    direct.line(l);
-    figure.line(l);
-  }
-  void text(const PaintedText& t) {
-    direct.text(t);
-    figure.text(t);
-  }
-  void clear() {
-    direct.clear();
-    figure.clear();
-  }
 };
 
 void drawWith(Both& both, const std::function<void(Display&)>& body) {
-  const SurfaceSink sink = sinkTo(both);
   DisplayOptions options;
   options.screenWidth = screenWidth;
   options.screenHeight = screenHeight;
-  options.surfaceSink = &sink;
+  options.recorders = {&both.direct, &both.figure};
   Display display(std::move(options));
   body(display);
 }
@@ -91,7 +77,7 @@ InkBox inkOf(const Framebuffer& fb) {
   InkBox box;
   for (int32_t y = 0; y < fb.height(); ++y)
     for (int32_t x = 0; x < fb.width(); ++x)
-      if (fb.at(x, y) != white) box.take({x, y, x + 1, y + 1});
+      if (fb.at(x, y) != white) box.take({x, y, x, y});
   return box;
 }
 
@@ -99,7 +85,7 @@ TEST(Figure, KeptOperationsDrawThePictureTheyCameFrom) {
   for (const int32_t k : {1, 3}) {
     Both both(k);
     drawWith(both, scene);
-    ScaledPicture again(k, InkBox{0, 0, k * screenWidth, k * screenHeight});
+    ScaledPicture again(k, InkBox{0, 0, k * screenWidth - 1, k * screenHeight - 1}, white);
     both.figure.drawInto(again, Palette::classic);
     EXPECT_EQ(differences(again.framebuffer(), both.direct.framebuffer()), 0) << "scale " << k;
   }
@@ -113,14 +99,14 @@ TEST(Figure, PageIsThePaintedPixelsAndTheMargin) {
       Both both(k);
       drawWith(both, scene);
       const InkBox page = both.figure.page(k, palette);
-      ScaledPicture fitted(k, page);
+      ScaledPicture fitted(k, page, white);
       both.figure.drawInto(fitted, palette);
       const InkBox ink = inkOf(fitted.framebuffer());
       const int64_t m = k * int64_t{figureMarginPixels};
       EXPECT_EQ(ink.left, m) << k;
       EXPECT_EQ(ink.top, m) << k;
-      EXPECT_EQ(page.width() - ink.right, m) << k;
-      EXPECT_EQ(page.height() - ink.bottom, m) << k;
+      EXPECT_EQ(page.width() - 1 - ink.right, m) << k;
+      EXPECT_EQ(page.height() - 1 - ink.bottom, m) << k;
       // The Display's picture is cut at x = 160; the text runs on past it.
       EXPECT_GT(page.right - m, int64_t{k} * screenWidth + 40 * k) << k;
       EXPECT_LT(page.top, 0) << k;  // the line that climbs above the top
@@ -164,7 +150,7 @@ TEST(Figure, DashedColoursPaintOnlyTheirColumns) {
     d.setColour(12);
     d.drawLine(0, 14, 159, 14);
   });
-  ScaledPicture print(1, InkBox{0, 0, screenWidth, screenHeight});
+  ScaledPicture print(1, InkBox{0, 0, screenWidth - 1, screenHeight - 1}, white);
   both.figure.drawInto(print, Palette::print);
   const Framebuffer& dashed = print.framebuffer();
   const Framebuffer& whole = both.direct.framebuffer();
@@ -195,7 +181,7 @@ TEST(Figure, DashedLegendGetsItsKey) {
   const DashCue dash = *figureDash(Palette::print, palette[5]);
   const int32_t cell = 8;  // DejaVu Sans Mono at 10 points, 96 dots per inch
   EXPECT_GE(print.right - classic.right, 3 * (dash.on + dash.off) - dash.off);
-  EXPECT_GE(print.right - 3 * (dash.on + dash.off) + dash.off, 10 + 7 * cell);
+  EXPECT_GE(print.right - (3 * (dash.on + dash.off) - dash.off - 1), 10 + 7 * cell);  // where the key starts
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 #include "base/version.h"
 #include "kalvane/kalvane.h"
 #include "picture/figure_palette.h"
+#include "raster/font.h"
 #include "raster/framebuffer.h"
-#include "raster/ink_box.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/read_png.h"
@@ -138,7 +138,7 @@ plot::InkBox inkOf(const plot::Framebuffer& fb, bool (*ink)(plot::Rgb)) {
   plot::InkBox box;
   for (int32_t y = 0; y < fb.height(); ++y)
     for (int32_t x = 0; x < fb.width(); ++x)
-      if (ink(fb.at(x, y))) box.take({x, y, x + 1, y + 1});
+      if (ink(fb.at(x, y))) box.take({x, y, x, y});
   return box;
 }
 bool notWhite(plot::Rgb p) { return p != plot::white; }
@@ -175,7 +175,7 @@ TEST_F(FigurePage, NothingCutAndTheMarginOnEverySide) {
     plot::Framebuffer window;
     ASSERT_TRUE(plot::rasterizePdf(out(".pdf"), out("-pdf.png"), window));
     const plot::InkBox windowInk = inkOf(window, mostlyInk);
-    EXPECT_TRUE(windowInk.right >= window.width() - 1 || windowInk.bottom >= window.height() - 1)
+    EXPECT_TRUE(windowInk.right >= window.width() - 2 || windowInk.bottom >= window.height() - 2)
         << c.name << ": nothing reaches the screen's edge " << windowInk.right << " " << windowInk.bottom;
 
     for (const char* scale : {"1", "2"}) {
@@ -190,8 +190,8 @@ TEST_F(FigurePage, NothingCutAndTheMarginOnEverySide) {
       const plot::InkBox ink = inkOf(png, notWhite);
       EXPECT_EQ(ink.left, m) << c.name << " at " << scale;
       EXPECT_EQ(ink.top, m) << c.name << " at " << scale;
-      EXPECT_EQ(png.width() - ink.right, m) << c.name << " at " << scale;
-      EXPECT_EQ(png.height() - ink.bottom, m) << c.name << " at " << scale;
+      EXPECT_EQ(png.width() - 1 - ink.right, m) << c.name << " at " << scale;
+      EXPECT_EQ(png.height() - 1 - ink.bottom, m) << c.name << " at " << scale;
     }
     // The vector pages: the PNG's at scale 1, the same margins to the
     // rasterizers' antialiasing and unhinted glyphs.
@@ -207,7 +207,8 @@ TEST_F(FigurePage, NothingCutAndTheMarginOnEverySide) {
       EXPECT_EQ(page.width(), png.width()) << c.name << (pdf ? " PDF" : " SVG");
       EXPECT_EQ(page.height(), png.height()) << c.name << (pdf ? " PDF" : " SVG");
       const plot::InkBox ink = inkOf(page, mostlyInk);
-      for (const int64_t white : {ink.left, ink.top, page.width() - ink.right, page.height() - ink.bottom}) {
+      for (const int64_t white :
+           {ink.left, ink.top, page.width() - 1 - ink.right, page.height() - 1 - ink.bottom}) {
         EXPECT_GE(white, 14) << c.name << (pdf ? " PDF" : " SVG");
         EXPECT_LE(white, 18) << c.name << (pdf ? " PDF" : " SVG");
       }

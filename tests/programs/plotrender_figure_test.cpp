@@ -107,7 +107,7 @@ plot::InkBox inkOf(const plot::Framebuffer& picture) {
   plot::InkBox box;
   for (int32_t y = 0; y < picture.height(); ++y)
     for (int32_t x = 0; x < picture.width(); ++x)
-      if (picture.at(x, y) != plot::white) box.take({x, y, x + 1, y + 1});
+      if (picture.at(x, y) != plot::white) box.take({x, y, x, y});
   return box;
 }
 

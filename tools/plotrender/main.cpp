@@ -26,7 +26,7 @@
 #include "base/command_line.h"
 #include "base/process.h"
 #include "display/display.h"
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "duvesk/duvesk.h"
 #include "files/byte_sink.h"
 #include "files/staged_files.h"
@@ -64,13 +64,18 @@ int answer(CommandRequest request) {
   return 0;
 }
 
-// --dir, or the current directory; a message when it is no directory.
+// --dir, or the current directory; a message when the current directory cannot
+// be found out.
 std::optional<std::string> findWorkingDirectory(const Options& options, std::filesystem::path& dir) {
   std::error_code ec;
   dir = options.dir ? *options.dir : std::filesystem::current_path(ec);
   if (ec) return message::noCurrentDirectory(ec.message());
-  if (!std::filesystem::is_directory(dir, ec)) return message::noDirectory(dir.string());
   return std::nullopt;
+}
+
+bool isDirectory(const std::filesystem::path& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec);
 }
 
 // Bytes that go nowhere: the transcript when standard output carries an output.
@@ -88,15 +93,16 @@ struct Transcript {
 };
 
 DisplayOptions headlessDisplay(const Options& options, Transcript& transcript,
-                               const RunAttachments& attachments, const SurfaceSink* pictures) {
+                               const RunAttachments& attachments, RunPictures& pictures) {
   DisplayOptions display;
   display.programName = options.program == Program::kalvane ? "kalvane" : "duvesk";
   display.headless = true;
   display.screenWidth = options.screenWidth;
   display.screenHeight = options.screenHeight;
   display.transcript = &transcript.stream;
-  display.operationLog = attachments.operationLog;
-  display.surfaceSink = pictures;
+  display.background = options.background;
+  display.recorders = attachments.recorders;
+  if (pictures.any()) display.recorders.push_back(&pictures);
   return display;
 }
 
@@ -118,7 +124,8 @@ int run(int argc, char** argv) {
   if (commandLine.request != CommandRequest::run) return answer(commandLine.request);
 
   std::filesystem::path dir;
-  if (const auto problem = findWorkingDirectory(options, dir)) return usageError(*problem);
+  if (const auto problem = findWorkingDirectory(options, dir)) return fail(*problem);
+  if (!isDirectory(dir)) return usageError(message::noDirectory(dir.string()));
 
   std::vector<RunOutput> outputs;
   if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
@@ -129,15 +136,12 @@ int run(int argc, char** argv) {
   std::optional<RunPictures> pictures;
   try {
     pictures.emplace(options.screenWidth, options.screenHeight, options.scale, options.figure,
-                     attachments.pictures, options.palette.value_or(Palette::classic));
+                     attachments.pictures, options.background, options.palette.value_or(Palette::classic));
   } catch (const std::bad_alloc&) {
     return fail(message::noMemoryForPicture(options.scale));
   }
-  const SurfaceSink pictureSink = sinkTo(*pictures);
-
   Transcript transcript(attachments.standardOutputTaken);
-  Display display(
-      headlessDisplay(options, transcript, attachments, pictures->any() ? &pictureSink : nullptr));
+  Display display(headlessDisplay(options, transcript, attachments, *pictures));
   const int status = runProgram(display, options.program, dir);
   // Both programs end a normal run at their closing prompt.
   pictures->finish(display.lastKeyboardWait(), status == 0);

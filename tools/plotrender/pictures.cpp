@@ -22,20 +22,21 @@ std::string captionOf(const KeyboardWait& wait) {
 }  // namespace
 
 RunPictures::RunPictures(int32_t width, int32_t height, int32_t scale, bool figure, PictureNeeds needs,
-                         Palette palette)
+                         Rgb background, Palette palette)
     : needs_(needs), palette_(palette), scale_(scale) {
   if (figure) {
-    if (needs.scaled || needs.svg || needs.pdf) figure_.emplace(width, height);
+    if (needs.scaled || needs.svg || needs.pdf) figure_.emplace(width, height, background);
     return;
   }
-  if (needs.scaled) scaled_.emplace(width, height, scale);
-  if (needs.svg || needs.pdf) vector_.emplace(width, height, VectorFiles{needs.svg, needs.pdf, false});
+  if (needs.scaled) scaled_.emplace(width, height, scale, background);
+  if (needs.svg || needs.pdf)
+    vector_.emplace(width, height, VectorFiles{needs.svg, needs.pdf, false, background});
 }
 
-void RunPictures::line(const PaintedLine& line) {
-  if (figure_) return figure_->line(line);
-  if (scaled_) scaled_->line(line);
-  if (vector_) vector_->line(line);
+void RunPictures::segment(const RecordedSegment& segment) {
+  if (figure_) return figure_->segment(segment);
+  if (scaled_) scaled_->line(segment.painted);
+  if (vector_) vector_->line(segment.painted);
 }
 
 void RunPictures::text(const PaintedText& text) {
@@ -44,10 +45,10 @@ void RunPictures::text(const PaintedText& text) {
   if (vector_) vector_->text(text);
 }
 
-void RunPictures::clear() {
-  if (figure_) return figure_->clear();
-  if (scaled_) scaled_->clear();
-  if (vector_) vector_->clear();
+void RunPictures::clear(Rgb background, ClearCause cause) {
+  if (figure_) return figure_->clear(background, cause);
+  if (scaled_) scaled_->clear(background, cause);
+  if (vector_) vector_->clear(background, cause);
 }
 
 void RunPictures::finish(const KeyboardWait& wait, bool endedAtWait) {
@@ -58,12 +59,13 @@ void RunPictures::finish(const KeyboardWait& wait, bool endedAtWait) {
 
 std::optional<std::string> RunPictures::drawFigure() {
   if (!figure_) return std::nullopt;
+  const Rgb background = figureColour(palette_, figure_->background());
   if (needs_.scaled) {
     const InkBox page = figure_->page(scale_, palette_);
     if (!scaledPageFits(page))
       return message::figureTooLarge(scale_, page.width(), page.height(), largestScaledPixels);
     try {
-      scaled_.emplace(scale_, page);
+      scaled_.emplace(scale_, page, background);
     } catch (const std::bad_alloc&) {
       return message::noMemoryForFigure(scale_);
     }
@@ -71,9 +73,9 @@ std::optional<std::string> RunPictures::drawFigure() {
   }
   if (needs_.svg || needs_.pdf) {
     const InkBox page = figure_->page(1, palette_);
-    vector_.emplace(
-        saturateToInt(page.width()), saturateToInt(page.height()),
-        VectorFiles{needs_.svg, needs_.pdf, true, saturateToInt(page.left), saturateToInt(page.top)});
+    vector_.emplace(saturateToInt(page.width()), saturateToInt(page.height()),
+                    VectorFiles{needs_.svg, needs_.pdf, true, background, saturateToInt(page.left),
+                                saturateToInt(page.top)});
     figure_->drawInto(*vector_, palette_);
     vector_->setTitle(title_, std::string(plot::render::software));
   }
