@@ -322,6 +322,7 @@ struct TimeWindow {
   Microseconds origin = 0;
   double periodUs = 0;
   Microseconds coveredFrom = 0, coveredTo = 0;
+  int64_t coveredLow = 0, coveredHigh = 0;  // indices of coveredFrom and coveredTo
   std::vector<GridShift> shifts;
   Microseconds timeOf(int64_t k) const { return shifted(origin, static_cast<double>(k) * periodUs); }
   int64_t count() const { return high >= low ? high - low + 1 : 0; }
@@ -345,6 +346,8 @@ TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleO
   }
   w.coveredFrom = w.timeOf(w.low);
   w.coveredTo = w.timeOf(w.high);
+  w.coveredLow = w.low;
+  w.coveredHigh = w.high;
   // A sample that lies within a millionth of a sample of --start or --end is in.
   if (options.start)
     w.low = std::max(
@@ -361,6 +364,27 @@ TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleO
         w.high, saturateToInt64(std::ceil(static_cast<double>(end - w.origin) / w.periodUs - 1e-6)) - 1);
   }
   return w;
+}
+
+// The window widened by options.pad seconds on each side, as far as every
+// channel has data, each side at most the program's sample limit; a note when
+// the data hold less.
+TimeWindow padded(const TimeWindow& window, const AssembleOptions& options, std::vector<std::string>& notes) {
+  TimeWindow span = window;
+  if (!(options.pad > 0)) return span;
+  const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
+  const int64_t wanted =
+      std::min(limit, saturateToInt64(std::floor(options.pad * 1e6 / window.periodUs + 1e-6)));
+  span.low = std::max(window.coveredLow, window.low - wanted);
+  span.high = std::min(window.coveredHigh, window.high + wanted);
+  const int64_t before = window.low - span.low, after = span.high - window.high;
+  if (before < wanted || after < wanted)
+    notes.push_back("--pad " + secondsText(options.pad) + ": the data hold " +
+                    secondsText(static_cast<double>(before) * window.periodUs / 1e6) +
+                    " before the window and " +
+                    secondsText(static_cast<double>(after) * window.periodUs / 1e6) +
+                    " after it; the processing runs over what they hold");
+  return span;
 }
 
 // At least 2 samples and at most the program's limit; a refusal or empty.
@@ -560,6 +584,12 @@ Trace traceOf(const Channel& channel, const ChannelGrid& layout, Cut cut, double
   for (const Piece* p : channel.pieces)
     if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
       trace.sources.push_back(p->source);
+  for (const Piece* p : channel.pieces) {
+    if (p->sac) {
+      trace.geometry = p->geometry;
+      break;
+    }
+  }
   return trace;
 }
 
@@ -612,24 +642,28 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   const TimeWindow window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
+  const TimeWindow span = padded(window, options, result.notes);
+  result.windowFirst = static_cast<std::size_t>(window.low - span.low);
+  result.windowCount = static_cast<std::size_t>(window.count());
   std::vector<Cut> cuts;
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    cuts.push_back(cutOf(window, window.shifts[i]));
-    result.refusal = checkGaps(channels[i], layouts[i], cuts[i], window, options.fill, rate);
+    cuts.push_back(cutOf(span, span.shifts[i]));
+    result.refusal = checkGaps(channels[i], layouts[i], cuts[i], span, options.fill, rate);
     if (!result.refusal.empty()) return result;
   }
   // Nothing is read before here: the channels and the window are known and checked.
   std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    Trace trace = traceOf(channels[i], layouts[i], cuts[i], rate);
-    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], window, reader);
+    // Its start is the window's: the samples of the pad come before it.
+    Trace trace = traceOf(channels[i], layouts[i], cutOf(window, window.shifts[i]), rate);
+    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], span, reader);
     if (result.refusal.empty()) result.refusal = fillGaps(trace, layouts[i], cuts[i], options.fill, reader);
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
     trace.recordedTwice = twice[i].samples;
     result.traces.push_back(std::move(trace));
   }
-  addNotes(result, channels, cuts, twice, window, options, rate);
+  addNotes(result, channels, cuts, twice, span, options, rate);
   return result;
 }
 
