@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <queue>
 
 #include "base/convert.h"
 
@@ -171,24 +173,136 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
 // layout of a channel
 // ---------------------------------------------------------------------------
 
-// Where each piece's samples go in the channel's run of samples (index 0 is the
-// first sample of the earliest piece), and the gaps and overlaps between them.
-// A piece that starts within half a sample of where the data so far ends follows
-// it directly; one that starts later leaves a gap of the missing samples, one that
-// starts earlier overlaps: its samples must be those it overlaps (the same data
-// recorded twice), at moments within a quarter of a sample of theirs.
-struct Placed {
-  int64_t at = 0;
+// Where each run of samples goes in the channel's run of samples (index 0 is
+// the first sample of the earliest piece), and the gaps and overlaps between
+// them. Runs are met in time order: a run that starts within half a sample of
+// where the data so far end follows them directly; one that starts later leaves
+// a gap of the missing samples, one that starts earlier overlaps: its samples
+// must be those it overlaps (the same data recorded twice), at moments within a
+// quarter of a sample of theirs. Nothing of this is stored per run or per gap:
+// every pass walks the runs anew (ChannelWalk), so that a channel's memory
+// follows its pieces and the window, never the number of its gaps.
+
+// Samples first .. first + count - 1 of a piece, recorded without a gap, from
+// start to end (the time after the last of them).
+struct Run {
   const Piece* piece = nullptr;
+  std::size_t rank = 0;  // the piece's place in its channel's time order
+  int64_t first = 0, count = 0;
+  Microseconds start = 0, end = 0;
+};
+
+// The runs of one piece, in order: its records joined while each starts within
+// half a sample of where the one before it ends.
+class PieceRuns {
+ public:
+  PieceRuns(const Piece* piece, std::size_t rank) : piece_(piece), rank_(rank) {}
+  bool done() const { return piece_->records.empty() ? whole_ : record_ >= piece_->records.size(); }
+  Microseconds nextStart() const {
+    return piece_->records.empty() ? piece_->start : piece_->records[record_].start;
+  }
+  Run take() {
+    const Piece& p = *piece_;
+    if (p.records.empty()) {
+      whole_ = true;
+      return {piece_, rank_, 0, p.count, p.start, p.end};
+    }
+    const double periodUs = 1e6 / p.rate;
+    Run run{piece_, rank_, p.records[record_].first, 0, p.records[record_].start, 0};
+    for (;;) {
+      const RecordPlace& r = p.records[record_];
+      const int64_t next = record_ + 1 < p.records.size() ? p.records[record_ + 1].first : p.count;
+      run.end = shifted(r.start, static_cast<double>(next - r.first) * periodUs);
+      ++record_;
+      if (record_ >= p.records.size() ||
+          (static_cast<double>(p.records[record_].start) - static_cast<double>(run.end)) / periodUs > 0.5)
+        break;
+    }
+    const int64_t next = record_ < p.records.size() ? p.records[record_].first : p.count;
+    run.count = next - run.first;
+    return run;
+  }
+
+ private:
+  const Piece* piece_;
+  std::size_t rank_;
+  std::size_t record_ = 0;
+  bool whole_ = false;
 };
 
 struct Event {
   bool overlap = false;
   int64_t first = 0;  // index of the first missing or overlapping sample
-  int64_t count = 0;
+  int64_t count = 0;  // 0: the run follows directly
   Microseconds time = 0;
-  std::size_t placed = 0;  // the piece that follows the gap or overlaps
-  double skew = 0;         // an overlap: its samples' offset from the grid, in samples
+  double skew = 0;  // an overlap: its samples' offset from the grid, in samples
+};
+
+// One run placed: at its index in the channel, after a gap or overlapping.
+struct Step {
+  Run run;
+  int64_t at = 0;
+  Event event;
+  // Before a gap: the piece and index of the sample just before it.
+  const Piece* beforePiece = nullptr;
+  int64_t beforeIndex = 0;
+};
+
+// The runs of a channel's pieces (in time order, channel.pieces sorted by their
+// start) merged in the order of their start times, each placed.
+class ChannelWalk {
+ public:
+  ChannelWalk(const std::vector<const Piece*>& pieces, double periodUs) : periodUs_(periodUs) {
+    runs_.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      runs_.emplace_back(pieces[i], i);
+      queue_.push({pieces[i]->start, i});
+    }
+    nextTime_ = pieces.empty() ? 0 : static_cast<double>(pieces.front()->start);
+  }
+
+  bool next(Step& step) {
+    if (queue_.empty()) return false;
+    const std::size_t rank = queue_.top().second;
+    queue_.pop();
+    PieceRuns& runs = runs_[rank];
+    step = Step{};
+    step.run = runs.take();
+    if (!runs.done()) queue_.push({runs.nextStart(), rank});
+    const Run& run = step.run;
+    const double late = (static_cast<double>(run.start) - nextTime_) / periodUs_;  // in samples
+    step.at = length_;
+    if (late > 0.5) {
+      const int64_t missing = roundToInt64(late);
+      step.event = {false, length_, missing, roundToInt64(nextTime_), 0};
+      step.beforePiece = lastPiece_;
+      step.beforeIndex = lastIndex_;
+      step.at = length_ + missing;
+    } else if (late < -0.5) {
+      step.at = std::max<int64_t>(length_ - roundToInt64(-late), 0);
+      const double skew = late - static_cast<double>(step.at - length_);
+      step.event = {true, step.at, std::min(length_ - step.at, run.count), run.start, skew};
+    }
+    if (step.at + run.count >= length_) {
+      length_ = step.at + run.count;
+      nextTime_ = static_cast<double>(run.end);
+      lastPiece_ = run.piece;
+      lastIndex_ = run.first + run.count - 1;
+    }
+    return true;
+  }
+
+  int64_t length() const { return length_; }
+
+ private:
+  using Entry = std::pair<Microseconds, std::size_t>;  // a piece's next run: its start, the piece
+  double periodUs_;
+  std::vector<PieceRuns> runs_;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue_;
+  double nextTime_ = 0;
+  int64_t length_ = 0;
+  const Piece* lastPiece_ = nullptr;
+  int64_t lastIndex_ = 0;
 };
 
 struct Layout {
@@ -196,8 +310,6 @@ struct Layout {
   double periodUs = 0;
   int64_t length = 0;
   bool integers = true;
-  std::vector<Placed> placed;
-  std::vector<Event> events;
   Microseconds timeOf(int64_t i) const { return shifted(origin, static_cast<double>(i) * periodUs); }
 };
 
@@ -207,29 +319,11 @@ Layout layoutOf(Channel& channel, double rate) {
   Layout layout;
   layout.periodUs = 1e6 / rate;
   layout.origin = channel.pieces.front()->start;
-  double nextTime = static_cast<double>(layout.origin);
-  for (const Piece* p : channel.pieces) {
-    const int64_t count = p->count;
-    layout.integers = layout.integers && p->integers;
-    const double late = (static_cast<double>(p->start) - nextTime) / layout.periodUs;  // in samples
-    int64_t at = layout.length;
-    if (late > 0.5) {
-      const int64_t missing = roundToInt64(late);
-      layout.events.push_back(
-          {false, layout.length, missing, roundToInt64(nextTime), layout.placed.size(), 0});
-      at = layout.length + missing;
-    } else if (late < -0.5) {
-      at = std::max<int64_t>(layout.length - roundToInt64(-late), 0);
-      const double skew = late - static_cast<double>(at - layout.length);
-      layout.events.push_back(
-          {true, at, std::min(layout.length - at, count), p->start, layout.placed.size(), skew});
-    }
-    layout.placed.push_back({at, p});
-    if (at + count >= layout.length) {
-      layout.length = at + count;
-      nextTime = static_cast<double>(p->end);
-    }
+  for (const Piece* p : channel.pieces) layout.integers = layout.integers && p->integers;
+  ChannelWalk walk(channel.pieces, layout.periodUs);
+  for (Step step; walk.next(step);) {
   }
+  layout.length = walk.length();
   return layout;
 }
 
@@ -280,7 +374,9 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
   if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) return refusal;
   for (const Channel& c : channels) {
     for (const Piece* p : c.pieces) {
-      const Microseconds last = shifted(p->start, static_cast<double>(p->count - 1) * 1e6 / rate);
+      // The last sample: count - 1 samples on, or later after the gaps inside the piece.
+      const Microseconds last = std::max(shifted(p->start, static_cast<double>(p->count - 1) * 1e6 / rate),
+                                         shifted(p->end, -1e6 / rate));
       const char* which = p->start < earliestTime || p->start > latestTime ? "start"
                           : last > latestTime                              ? "end"
                                                                            : nullptr;
@@ -402,9 +498,15 @@ Cut cutOf(const Window& w, const GridShift& shift) {
   return {first, first + (w.high - w.low)};
 }
 
-// Samples recorded twice in the window: how many, and from which files.
+bool inCut(const Event& e, Cut cut) {
+  return e.count > 0 && e.first <= cut.last && e.first + e.count - 1 >= cut.first;
+}
+
+// Samples recorded twice in the window: how many, of them how many only the same
+// to the rounding of a 32-bit float copy, and from which files.
 struct Twice {
   int64_t samples = 0;
+  int64_t rounded = 0;
   std::vector<std::string> sources;
 };
 
@@ -412,16 +514,35 @@ void addSource(std::vector<std::string>& sources, const std::string& source) {
   if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
 }
 
+// One copy in 32-bit floats, the other in integers.
+bool floatAndIntegers(const Piece& a, const Piece& b) {
+  return (a.float32 && b.integers) || (a.integers && b.float32);
+}
+
+// Whether the integer n and the 32-bit float f are the same to the float's
+// rounding: |n - f| at most half a unit in the last place of f.
+bool sameToFloatRounding(double n, double f) {
+  const float single = static_cast<float>(f);
+  const float magnitude = std::fabs(single);
+  const double ulp = static_cast<double>(std::nextafter(magnitude, std::numeric_limits<float>::infinity())) -
+                     static_cast<double>(magnitude);
+  return std::fabs(n - f) <= 0.5 * ulp;
+}
+
 // The refusal of an overlap whose samples differ from those it overlaps: its
 // whole extent, the files that disagree, and a --start or --end that leaves it
 // out when one does.
 std::string differingOverlap(const Channel& channel, const Layout& layout, const Event& e,
-                             const std::vector<std::string>& files, Cut cut, const Window& w, double rate) {
+                             const std::vector<std::string>& files, Cut cut, const Window& w, double rate,
+                             bool beyondFloatRounding) {
   const int64_t last = e.first + e.count - 1;
   std::string text = channel.text + " is recorded twice with different " +
-                     (std::fabs(e.skew) > 0.25 ? "sample times" : "values") + " from " +
-                     formatUtc(layout.timeOf(e.first)) + " to " + formatUtc(layout.timeOf(last)) + " (" +
-                     std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + ", " +
+                     (std::fabs(e.skew) > 0.25 ? "sample times" : "values") +
+                     (beyondFloatRounding && std::fabs(e.skew) <= 0.25
+                          ? " (beyond the rounding of the 32-bit float copy)"
+                          : "") +
+                     " from " + formatUtc(layout.timeOf(e.first)) + " to " + formatUtc(layout.timeOf(last)) +
+                     " (" + std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + ", " +
                      secondsText(static_cast<double>(e.count) / rate) + "), " +
                      (files.size() == 1 ? "within " + files.front() : "in " + joined(files, " and ")) + ": ";
   // Samples of the window before and after the overlap.
@@ -434,105 +555,224 @@ std::string differingOverlap(const Channel& channel, const Layout& layout, const
   return text + "no window of this channel avoids it; leave out the file that is wrong";
 }
 
-// The window's samples of every piece, read through reader. Where pieces overlap,
-// each sample must be the one already there (as doubles), else a refusal.
-std::string copyWindow(Trace& trace, Twice& twice, const Channel& channel, const Layout& layout, Cut cut,
-                       const Window& w, SampleReader& reader) {
-  trace.samples.assign(static_cast<std::size_t>(cut.size()), 0.0);
-  constexpr int32_t none = -1;
-  std::vector<int32_t> owner(static_cast<std::size_t>(cut.size()), none);  // the placed piece of each sample
-  std::vector<std::size_t> overlapOf(layout.placed.size(), layout.events.size());
-  for (std::size_t i = 0; i < layout.events.size(); ++i)
-    if (layout.events[i].overlap) overlapOf[layout.events[i].placed] = i;
-  std::vector<double> chunk;
-  constexpr int64_t chunkSamples = 1 << 16;
-  for (std::size_t k = 0; k < layout.placed.size(); ++k) {
-    const Placed& p = layout.placed[k];
-    const int64_t from = std::max(p.at, cut.first), to = std::min(p.at + p.piece->count - 1, cut.last);
+// A gap of a channel inside the window.
+struct WindowGap {
+  std::size_t channel = 0;
+  Event event;
+};
+
+std::vector<WindowGap> gapsInWindow(const std::vector<Channel>& channels, const std::vector<Layout>& layouts,
+                                    const std::vector<Cut>& cuts) {
+  std::vector<WindowGap> gaps;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    ChannelWalk walk(channels[i].pieces, layouts[i].periodUs);
+    for (Step step; walk.next(step);)
+      if (!step.event.overlap && inCut(step.event, cuts[i])) gaps.push_back({i, step.event});
+  }
+  return gaps;
+}
+
+// The longest stretch of the window (on the first channel's grid) without a gap
+// of any channel: its first and last index; empty when none holds 2 samples.
+std::optional<std::pair<int64_t, int64_t>> gapFreeStretch(const std::vector<WindowGap>& gaps,
+                                                          const std::vector<Cut>& cuts, const Window& w) {
+  std::vector<std::pair<int64_t, int64_t>> missing;  // window indices
+  for (const WindowGap& g : gaps) {
+    const Cut cut = cuts[g.channel];
+    const int64_t from = std::max(g.event.first, cut.first), to = std::min(g.event.first + g.event.count - 1, cut.last);
+    missing.push_back({from - cut.first + w.low, to - cut.first + w.low});
+  }
+  std::sort(missing.begin(), missing.end());
+  std::optional<std::pair<int64_t, int64_t>> best;
+  int64_t free = w.low;  // the first index not known to be missing
+  const auto consider = [&](int64_t last) {
+    if (last - free + 1 >= 2 && (!best || last - free > best->second - best->first)) best = {{free, last}};
+  };
+  for (const auto& [from, to] : missing) {
+    if (from > free) consider(from - 1);
+    free = std::max(free, to + 1);
+  }
+  consider(w.high);
+  return best;
+}
+
+// The refusal of the gaps inside the window when none is to be filled (known
+// before any sample is read): every gap of every channel, and a --start and --end
+// that avoid them all where a window does.
+std::string gapRefusal(const std::vector<WindowGap>& gaps, const std::vector<Channel>& channels,
+                       const std::vector<Cut>& cuts, const Window& w, double rate) {
+  const auto gapText = [&](const Event& e) {
+    return std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
+           secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time);
+  };
+  const bool one = gaps.size() == 1;
+  std::string text;
+  if (one) {
+    text = channels[gaps.front().channel].text + " has a gap of " + gapText(gaps.front().event) +
+           " inside the window " + w.span();
+  } else {
+    constexpr std::size_t listed = 20;
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < gaps.size() && i < listed; ++i)
+      items.push_back(channels[gaps[i].channel].text + " " + gapText(gaps[i].event));
+    if (gaps.size() > listed) items.push_back("and " + std::to_string(gaps.size() - listed) + " more");
+    text = "the window " + w.span() + " holds " + std::to_string(gaps.size()) + " gaps: " + joined(items, "; ");
+  }
+  text += std::string(": fill ") + (one ? "it" : "them") + " with --fill-gaps linear, mean or zero";
+  if (const auto stretch = gapFreeStretch(gaps, cuts, w))
+    return text + ", or leave " + (one ? "it" : "them") + " out with --start " + formatUtc(w.timeOf(stretch->first)) +
+           " --end " + formatUtc(w.timeOf(stretch->second));
+  return text + " (no window of 2 samples or more avoids " + (one ? "it" : "them") + ")";
+}
+
+// The window's samples of every run, read through reader, and the gaps between
+// them filled as they are met (mean: once every recorded sample is in). Where
+// runs overlap, each sample must be the one already there (as doubles; a 32-bit
+// float copy of integers to its rounding, the integers kept), else a refusal.
+class WindowCopy {
+ public:
+  WindowCopy(Trace& trace, Twice& twice, const Channel& channel, const Layout& layout, Cut cut,
+             const Window& w, GapFill fill, SampleReader& reader)
+      : trace_(trace), twice_(twice), channel_(channel), layout_(layout), cut_(cut), w_(w), fill_(fill),
+        reader_(reader) {}
+
+  std::string run() {
+    trace_.samples.assign(static_cast<std::size_t>(cut_.size()), 0.0);
+    owner_.assign(static_cast<std::size_t>(cut_.size()), none);
+    ChannelWalk walk(channel_.pieces, layout_.periodUs);
+    for (Step step; walk.next(step);) {
+      if (std::string error = copyRun(step); !error.empty()) return error;
+      if (!step.event.overlap && inCut(step.event, cut_))
+        if (std::string error = fillGap(step); !error.empty()) return error;
+    }
+    finish();
+    return {};
+  }
+
+ private:
+  static constexpr int32_t none = -1;  // a sample of a gap
+
+  std::string copyRun(const Step& step) {
+    const Run& run = step.run;
+    const int64_t from = std::max(step.at, cut_.first), to = std::min(step.at + run.count - 1, cut_.last);
+    constexpr int64_t chunkSamples = 1 << 16;
     for (int64_t j = from; j <= to; j += chunkSamples) {
       const int64_t n = std::min(chunkSamples, to - j + 1);
-      chunk.resize(static_cast<std::size_t>(n));
-      if (std::string error = reader.read(*p.piece, j - p.at, n, chunk.data()); !error.empty()) return error;
+      chunk_.resize(static_cast<std::size_t>(n));
+      if (std::string error = reader_.read(*run.piece, run.first + j - step.at, n, chunk_.data()); !error.empty())
+        return error;
       for (int64_t i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>(j + i - cut.first);
-        if (owner[at] == none) {
-          trace.samples[at] = chunk[static_cast<std::size_t>(i)];
-          owner[at] = static_cast<int32_t>(k);
+        const auto at = static_cast<std::size_t>(j + i - cut_.first);
+        const double value = chunk_[static_cast<std::size_t>(i)];
+        if (owner_[at] == none) {
+          trace_.samples[at] = value;
+          owner_[at] = static_cast<int32_t>(run.rank);
           continue;
         }
-        const std::string& earlier = layout.placed[static_cast<std::size_t>(owner[at])].piece->source;
-        const Event e = overlapOf[k] < layout.events.size() ? layout.events[overlapOf[k]]
-                                                            : Event{true, j + i, 1, p.piece->start, k, 0};
-        if (std::fabs(e.skew) > 0.25 || !(trace.samples[at] == chunk[static_cast<std::size_t>(i)])) {
-          std::vector<std::string> files{earlier};
-          addSource(files, p.piece->source);
-          return differingOverlap(channel, layout, e, files, cut, w, trace.rate);
+        const Piece& earlier = *channel_.pieces[static_cast<std::size_t>(owner_[at])];
+        const Event e = step.event.overlap ? step.event : Event{true, j + i, 1, run.start, 0};
+        const bool onGrid = std::fabs(e.skew) <= 0.25;
+        const bool mixed = floatAndIntegers(earlier, *run.piece);
+        bool same = onGrid && trace_.samples[at] == value;
+        if (!same && onGrid && mixed) {
+          const bool integersNow = run.piece->integers;
+          same = sameToFloatRounding(integersNow ? value : trace_.samples[at],
+                                     integersNow ? trace_.samples[at] : value);
+          if (same) {
+            ++twice_.rounded;
+            if (integersNow) {  // the integer copy is kept
+              trace_.samples[at] = value;
+              owner_[at] = static_cast<int32_t>(run.rank);
+            }
+          }
         }
-        ++twice.samples;
-        addSource(twice.sources, earlier);
-        addSource(twice.sources, p.piece->source);
+        if (!same) {
+          std::vector<std::string> files{earlier.source};
+          addSource(files, run.piece->source);
+          return differingOverlap(channel_, layout_, e, files, cut_, w_, trace_.rate, mixed);
+        }
+        ++twice_.samples;
+        addSource(twice_.sources, earlier.source);
+        addSource(twice_.sources, run.piece->source);
       }
     }
+    return {};
   }
-  return {};
-}
 
-// The sample at index i of the channel: from the trace inside the window, read
-// from its piece outside it (the ends of a gap the window cuts).
-double sampleAt(const Trace& trace, const Layout& layout, Cut cut, int64_t i, SampleReader& reader,
-                std::string& error) {
-  if (i >= cut.first && i <= cut.last) return trace.samples[static_cast<std::size_t>(i - cut.first)];
-  for (const Placed& p : layout.placed) {
-    if (i >= p.at && i < p.at + p.piece->count) {
-      double v = 0;
-      error = reader.read(*p.piece, i - p.at, 1, &v);
-      return v;
+  // The sample at index i of the channel, j of piece: from the trace inside the
+  // window, read from the piece outside it (the ends of a gap the window cuts).
+  std::string sampleAt(int64_t i, const Piece& piece, int64_t j, double& value) {
+    if (i >= cut_.first && i <= cut_.last) {
+      value = trace_.samples[static_cast<std::size_t>(i - cut_.first)];
+      return {};
     }
+    return reader_.read(piece, j, 1, &value);
   }
-  return 0;
-}
 
-bool inCut(const Event& e, Cut cut) {
-  return e.count > 0 && e.first <= cut.last && e.first + e.count - 1 >= cut.first;
-}
-
-// A refusal for the first gap in the window when none is to be filled (known
-// before any sample is read).
-std::string checkGaps(const Channel& channel, const Layout& layout, Cut cut, const Window& w, GapFill fill,
-                      double rate) {
-  if (fill != GapFill::none) return {};
-  for (const Event& e : layout.events) {
-    if (e.overlap || !inCut(e, cut)) continue;
-    return channel.text + " has a gap of " + std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") +
-           " (" + secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time) +
-           " inside the window " + w.span() +
-           ": fill it with --fill-gaps linear or --fill-gaps zero, or leave it out with --start and --end";
-  }
-  return {};
-}
-
-// Every gap in the window filled as fill says, in time linear in the samples
-// and the gaps.
-std::string fillGaps(Trace& trace, const Layout& layout, Cut cut, GapFill fill, SampleReader& reader) {
-  for (const Event& e : layout.events) {
-    if (e.overlap || !inCut(e, cut)) continue;
-    std::string error;
-    const double before = sampleAt(trace, layout, cut, e.first - 1, reader, error);
-    const double after = error.empty() ? sampleAt(trace, layout, cut, e.first + e.count, reader, error) : 0;
-    if (!error.empty()) return error;
-    for (int64_t j = std::max(e.first, cut.first); j <= std::min(e.first + e.count - 1, cut.last); ++j) {
-      double v = 0;
-      if (fill == GapFill::linear) {
+  std::string fillGap(const Step& step) {
+    const Event& e = step.event;
+    const int64_t from = std::max(e.first, cut_.first), to = std::min(e.first + e.count - 1, cut_.last);
+    if (fill_ == GapFill::linear) {
+      double before = 0, after = 0;
+      if (std::string error = sampleAt(e.first - 1, *step.beforePiece, step.beforeIndex, before); !error.empty())
+        return error;
+      if (std::string error = sampleAt(step.at, *step.run.piece, step.run.first, after); !error.empty())
+        return error;
+      for (int64_t j = from; j <= to; ++j) {
         const double f = static_cast<double>(j - e.first + 1) / static_cast<double>(e.count + 1);
-        v = before + (after - before) * f;
-        if (layout.integers) v = roundHalfAway(v);
+        double v = before + (after - before) * f;
+        if (layout_.integers) v = roundHalfAway(v);
+        trace_.samples[static_cast<std::size_t>(j - cut_.first)] = v;
       }
-      trace.samples[static_cast<std::size_t>(j - cut.first)] = v;
     }
-    trace.filled.push_back({e.time, e.count});
+    trace_.filled.push_back({e.time, e.count, to - from + 1});
+    trace_.filledSamples += to - from + 1;
+    return {};
   }
-  return {};
-}
+
+  // The sample type of the trace (a float copy taken as integers leaves integer
+  // samples), the mean filled in, and a fill of 0 far from the samples noted.
+  void finish() {
+    bool integers = true, any = false;
+    double sum = 0, low = 0, high = 0;
+    for (std::size_t k = 0; k < owner_.size(); ++k) {
+      if (owner_[k] == none) continue;
+      integers = integers && channel_.pieces[static_cast<std::size_t>(owner_[k])]->integers;
+      const double v = trace_.samples[k];
+      sum += v;  // in sample order
+      low = any ? std::min(low, v) : v;
+      high = any ? std::max(high, v) : v;
+      any = true;
+    }
+    trace_.integers = integers;
+    if (trace_.filledSamples == 0) return;
+    const auto recorded = static_cast<double>(cut_.size() - trace_.filledSamples);
+    const double mean = any ? sum / recorded : 0;
+    if (fill_ == GapFill::mean) trace_.fillValue = integers ? roundHalfAway(mean) : mean;
+    if (fill_ == GapFill::mean || (integers && !layout_.integers && fill_ == GapFill::linear)) {
+      for (std::size_t k = 0; k < owner_.size(); ++k) {
+        if (owner_[k] != none) continue;
+        trace_.samples[k] = fill_ == GapFill::mean ? trace_.fillValue : roundHalfAway(trace_.samples[k]);
+      }
+    }
+    if (fill_ == GapFill::zero && any && (low > 0 || high < 0))
+      trace_.fillWarning = channel_.text + "'s gaps are filled with 0, outside the range of its samples (" +
+                           numberText(low) + " to " + numberText(high) +
+                           "): the fill stands out as a spike and sets the full scale; --fill-gaps mean "
+                           "or --fill-gaps linear keep the signal in view";
+  }
+
+  Trace& trace_;
+  Twice& twice_;
+  const Channel& channel_;
+  const Layout& layout_;
+  Cut cut_;
+  const Window& w_;
+  GapFill fill_;
+  SampleReader& reader_;
+  std::vector<int32_t> owner_;  // the piece (its rank) of each sample of the window
+  std::vector<double> chunk_;
+};
 
 // A refusal for the first sample the trace format cannot hold, or empty.
 std::string checkFinite(const Trace& trace, const Channel& channel, double periodUs) {
@@ -553,9 +793,11 @@ Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate
   trace.rate = rate;
   trace.integers = layout.integers;
   trace.start = shifted(layout.origin, static_cast<double>(cut.first) * layout.periodUs);
-  for (const Piece* p : channel.pieces)
-    if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
-      trace.sources.push_back(p->source);
+  for (const Piece* p : channel.pieces) {
+    if (std::find(trace.sources.begin(), trace.sources.end(), p->source) != trace.sources.end()) continue;
+    trace.sources.push_back(p->source);
+    if (p->cut) trace.cut.push_back(p->source);
+  }
   return trace;
 }
 
@@ -568,13 +810,17 @@ Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate
 void addNotes(Assembly& result, const std::vector<Channel>& channels, const std::vector<Cut>& cuts,
               const std::vector<Twice>& twice, const Window& w, const AssembleOptions& options, double rate) {
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    if (twice[i].samples > 0)
-      result.notes.push_back(channels[i].text + ": " + std::to_string(twice[i].samples) + " sample" +
-                             (twice[i].samples == 1 ? " of the window is" : "s of the window are") +
-                             " recorded twice, with the same values (" +
-                             (twice[i].sources.size() == 1 ? "both in " + twice[i].sources.front()
-                                                           : "in " + joined(twice[i].sources, " and ")) +
-                             "): taken once");
+    const Twice& t = twice[i];
+    const std::string where = t.sources.size() == 1 ? "both in " + t.sources.front() : "in " + joined(t.sources, " and ");
+    if (t.samples > 0 && t.rounded == 0)
+      result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
+                             (t.samples == 1 ? " of the window is" : "s of the window are") +
+                             " recorded twice, with the same values (" + where + "): taken once");
+    if (t.rounded > 0)
+      result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
+                             (t.samples == 1 ? " of the window is" : "s of the window are") + " recorded twice (" +
+                             where + "), " + std::to_string(t.rounded) + " of them in a 32-bit float copy " +
+                             "that is the same as the integers to its rounding: the integer copy is taken");
     // Sample k of this trace against sample k of the first one.
     const double offset =
         static_cast<double>(cuts[i].first) - (static_cast<double>(w.low) + w.shifts[i].samples);
@@ -608,17 +854,19 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
   std::vector<Cut> cuts;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    cuts.push_back(cutOf(window, window.shifts[i]));
-    result.refusal = checkGaps(channels[i], layouts[i], cuts[i], window, options.fill, rate);
-    if (!result.refusal.empty()) return result;
+  for (std::size_t i = 0; i < channels.size(); ++i) cuts.push_back(cutOf(window, window.shifts[i]));
+  if (options.fill == GapFill::none) {
+    if (const auto gaps = gapsInWindow(channels, layouts, cuts); !gaps.empty()) {
+      result.refusal = gapRefusal(gaps, channels, cuts, window, rate);
+      return result;
+    }
   }
   // Nothing is read before here: the channels and the window are known and checked.
   std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
     Trace trace = traceOf(channels[i], layouts[i], cuts[i], rate);
-    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], window, reader);
-    if (result.refusal.empty()) result.refusal = fillGaps(trace, layouts[i], cuts[i], options.fill, reader);
+    WindowCopy copy(trace, twice[i], channels[i], layouts[i], cuts[i], window, options.fill, reader);
+    result.refusal = copy.run();
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
     result.traces.push_back(std::move(trace));

@@ -25,8 +25,8 @@ namespace {
 
 constexpr const char* usageText =
     "usage: quorvel-import [--dir DIR] [--program kalvane|duvesk] [--select NET.STA.LOC.CHA]...\n"
-    "                      [--start TIME] [--end TIME | --duration SECONDS] [--fill-gaps linear|zero]\n"
-    "                      [--force] FILE...\n"
+    "                      [--start TIME] [--end TIME | --duration SECONDS]\n"
+    "                      [--fill-gaps linear|mean|zero] [--force] FILE...\n"
     "\n"
     "Reads miniSEED and SAC binary files (gzip-compressed or not) and writes a working directory for "
     "kalvane\n"
@@ -38,10 +38,11 @@ constexpr const char* usageText =
     "  --select CODE      take the channels that match CODE, with ? and *, any case, each part a\n"
     "                     list a,b (repeatable; default: all); an empty location is written as\n"
     "                     nothing: BW.FFB1..HHZ\n"
-    "  --start TIME       begin the window no earlier (UTC, 2010-02-27T06:45:00 or 2010-058T06:45:00)\n"
+    "  --start TIME       begin the window no earlier (UTC: 2010-02-27T06:45:00, \"2010-02-27 06:45\",\n"
+    "                     2010-058T06:45:00)\n"
     "  --end TIME         end the window no later\n"
     "  --duration S       end the window S seconds after its start (that moment left out)\n"
-    "  --fill-gaps HOW    fill gaps inside the window: linear or zero\n"
+    "  --fill-gaps HOW    fill gaps inside the window: linear, mean (of the channel's samples) or zero\n"
     "  --force            replace the import that DIR already holds (its old trace files go)\n"
     "  --help, --version  this text; the version\n"
     "\n"
@@ -106,9 +107,10 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
       if (!pattern) return "--select takes NET.STA.LOC.CHA (three dots; ? and * as wildcards), not " + value;
       options.assemble.patterns.push_back(*pattern);
     } else if (name == "--start" || name == "--end") {
-      const auto time = parseUtc(value);
-      if (!time) return name + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " + value;
-      (name == "--start" ? options.assemble.start : options.assemble.end) = time;
+      const UtcReading time = readUtc(value);
+      if (!time.notADate.empty()) return name + " " + value + " is not a date: " + time.notADate;
+      if (!time.time) return name + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " + value;
+      (name == "--start" ? options.assemble.start : options.assemble.end) = time.time;
     } else if (name == "--duration") {
       double seconds = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
@@ -118,10 +120,12 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
     } else if (name == "--fill-gaps") {
       if (value == "linear") {
         options.assemble.fill = GapFill::linear;
+      } else if (value == "mean") {
+        options.assemble.fill = GapFill::mean;
       } else if (value == "zero") {
         options.assemble.fill = GapFill::zero;
       } else {
-        return "--fill-gaps takes linear or zero, not " + value;
+        return "--fill-gaps takes linear, mean or zero, not " + value;
       }
     } else {
       return "unknown option " + arg;
@@ -181,7 +185,12 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (const std::string& file : options.files) {
     InputResult input = scanInputFile(file);
     if (!input.error.empty()) {
-      err << prefix << escapedText(input.error) << "\n";
+      err << prefix << escapedText(input.error);
+      // "--start 2015-07-18 02:30:00" unquoted leaves the time of day as a file.
+      if (looksLikeTimeOfDay(file) && !std::filesystem::exists(file, ec))
+        err << " (a time of day? a time with a blank in it is quoted: --start \"2015-07-18 " << escapedText(file)
+            << "\")";
+      err << "\n";
       return refused;
     }
     for (const auto& note : input.notes) err << prefix << escapedText(note) << "\n";
@@ -271,6 +280,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       out << "  " << t.name << "  " << t.samples.size() << " samples from " << formatUtc(t.start);
       if (program == Program::duvesk) out << (i == 0 ? "  (x axis)" : "  (y axis)");
       out << "\n";
+      if (!t.fillWarning.empty()) out << "  warning: " << escapedText(t.fillWarning) << "\n";
     }
     out << "plot them: cd " << shownDir << " && " << name << "\n";
     errno = 0;
