@@ -101,32 +101,65 @@ std::string select(std::vector<Channel>& channels, const std::vector<CodePattern
 // sample rates
 // ---------------------------------------------------------------------------
 
-// A --select that takes exactly these channels of all.
-std::string selectionFor(const std::vector<const Channel*>& group, const std::vector<ChannelCode>& all) {
-  // One pattern with the channel code's last letter open (HH?), when it takes
-  // nothing else; otherwise one --select per channel.
-  const Channel& first = *group.front();
-  if (first.code.channel.size() >= 2) {
-    const std::string text = first.code.network + "." + first.code.station + "." + first.code.location + "." +
-                             first.code.channel.substr(0, first.code.channel.size() - 1) + "?";
-    if (const auto pattern = parsePattern(text)) {
-      std::size_t taken = 0;
-      bool others = false;
-      for (const ChannelCode& code : all) {
-        const bool inGroup =
-            std::any_of(group.begin(), group.end(), [&](const Channel* c) { return c->code == code; });
-        if (matches(*pattern, code)) {
-          if (inGroup)
-            ++taken;
-          else
-            others = true;
-        }
-      }
-      if (taken == group.size() && !others) return "--select " + text;
-    }
+// One part of a pattern that takes every one of texts: the text itself where
+// they agree, ? where characters differ, * where their lengths do.
+std::string generalized(const std::vector<const std::string*>& texts) {
+  std::string part = *texts.front();
+  for (const std::string* t : texts) {
+    if (t->size() != part.size()) return "*";
+    for (std::size_t i = 0; i < part.size(); ++i)
+      if ((*t)[i] != part[i]) part[i] = '?';
   }
+  return part;
+}
+
+std::string patternOf(const std::vector<const Channel*>& cluster) {
+  std::vector<const std::string*> parts[4];
+  for (const Channel* c : cluster) {
+    parts[0].push_back(&c->code.network);
+    parts[1].push_back(&c->code.station);
+    parts[2].push_back(&c->code.location);
+    parts[3].push_back(&c->code.channel);
+  }
+  return generalized(parts[0]) + "." + generalized(parts[1]) + "." + generalized(parts[2]) + "." +
+         generalized(parts[3]);
+}
+
+// The --select options that take exactly these channels of all, as few as the
+// channels allow: each a pattern that generalizes as many of them as it can
+// (BW.FFB?..BH? for nine BH channels of three stations) without taking a
+// channel of another group.
+std::string selectionFor(const std::vector<const Channel*>& group, const std::vector<ChannelCode>& all) {
+  const auto takesOnlyGroup = [&](const std::string& text) {
+    const auto pattern = parsePattern(text);
+    if (!pattern) return false;
+    for (const ChannelCode& code : all) {
+      const bool inGroup =
+          std::any_of(group.begin(), group.end(), [&](const Channel* c) { return c->code == code; });
+      if (!inGroup && matches(*pattern, code)) return false;
+    }
+    return true;
+  };
+  std::vector<bool> taken(group.size(), false);
   std::vector<std::string> options;
-  for (const Channel* c : group) options.push_back("--select " + c->text);
+  for (std::size_t seed = 0; seed < group.size(); ++seed) {
+    if (taken[seed]) continue;
+    std::vector<const Channel*> cluster{group[seed]};
+    std::string text = group[seed]->text;
+    taken[seed] = true;
+    for (std::size_t other = seed + 1; other < group.size(); ++other) {
+      if (taken[other]) continue;
+      cluster.push_back(group[other]);
+      const std::string wider = patternOf(cluster);
+      if (takesOnlyGroup(wider)) {
+        text = wider;
+        taken[other] = true;
+      } else {
+        cluster.pop_back();
+      }
+    }
+    options.push_back("--select " + text);
+  }
   return joined(options, " ");
 }
 
@@ -331,25 +364,64 @@ Layout layoutOf(Channel& channel, double rate) {
 // checks
 // ---------------------------------------------------------------------------
 
-// For a channel code ending in E or N (2 or 1): the code without that letter and
-// whether it is the east (2) one.
+// For a channel code ending in E or N (2 or 1, T or R after a rotation): the
+// code in the pair's common form and whether it is the east-like one (E, 2, T:
+// the x axis in map view; N, 1, R the y axis).
 std::optional<std::pair<ChannelCode, bool>> horizontal(const ChannelCode& code) {
   if (code.channel.empty()) return std::nullopt;
   const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(code.channel.back())));
-  if (last != 'E' && last != 'N' && last != '1' && last != '2') return std::nullopt;
   ChannelCode rest = code;
-  rest.channel.back() = last == 'E' || last == 'N' ? 'E' : '2';  // the pair's common form
-  return std::pair{rest, last == 'E' || last == '2'};
+  switch (last) {
+    case 'E':
+    case 'N':
+      rest.channel.back() = 'E';
+      break;
+    case '1':
+    case '2':
+      rest.channel.back() = '2';
+      break;
+    case 'R':
+    case 'T':
+      rest.channel.back() = 'T';
+      break;
+    default:
+      return std::nullopt;
+  }
+  return std::pair{rest, last == 'E' || last == '2' || last == 'T'};
+}
+
+bool horizontalPair(const ChannelCode& a, const ChannelCode& b) {
+  const auto x = horizontal(a), y = horizontal(b);
+  return x && y && x->first == y->first && x->second != y->second;
 }
 
 // duvesk's two channels in map view when they are a station's horizontal pair
-// (E and N, or 2 and 1) and two --select options do not fix their order: east
-// (x axis) first, north (y axis) second.
+// and two --select options do not fix their order: east (x axis) first, north
+// (y axis) second.
 void putInMapView(std::vector<Channel>& channels) {
   if (channels[0].patternIndex != channels[1].patternIndex) return;  // the order the --select options give
-  const auto a = horizontal(channels[0].code), b = horizontal(channels[1].code);
-  if (!a || !b || !(a->first == b->first) || a->second == b->second) return;
-  if (!a->second) std::swap(channels[0], channels[1]);
+  if (!horizontalPair(channels[0].code, channels[1].code)) return;
+  if (!horizontal(channels[0].code)->second) std::swap(channels[0], channels[1]);
+}
+
+// Of three components selected for duvesk, the one horizontal pair among them
+// (kept in the order of the selection); false when there is not exactly one.
+bool takeHorizontalPair(std::vector<Channel>& channels) {
+  if (channels.size() != 3) return false;
+  std::optional<std::pair<std::size_t, std::size_t>> pair;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    for (std::size_t j = i + 1; j < channels.size(); ++j) {
+      if (!horizontalPair(channels[i].code, channels[j].code)) continue;
+      if (pair) return false;
+      pair = {{i, j}};
+    }
+  }
+  if (!pair) return false;
+  std::vector<Channel> two;
+  two.push_back(std::move(channels[pair->first]));
+  two.push_back(std::move(channels[pair->second]));
+  channels = std::move(two);
+  return true;
 }
 
 std::vector<std::string> namesOf(const std::vector<Channel>& channels) {
@@ -360,7 +432,8 @@ std::vector<std::string> namesOf(const std::vector<Channel>& channels) {
 
 // The selection, the codes, the rate, the start times and the count of channels
 // the program takes; a refusal or empty. rate: the one sample rate.
-std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions& options, double& rate) {
+std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions& options, double& rate,
+                          std::vector<std::string>& notes) {
   if (channels.empty()) return "the input holds no samples";
   std::vector<ChannelCode> inputCodes;
   for (const Channel& c : channels) inputCodes.push_back(c.code);
@@ -390,10 +463,18 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
     return std::to_string(channels.size()) + " channels are selected (" + names +
            "); kalvane overlays at most " + std::to_string(kalvaneChannelLimit) +
            ": choose them with --select";
+  if (options.program == Program::duvesk && takeHorizontalPair(channels)) {
+    putInMapView(channels);
+    notes.push_back("duvesk plots 2 of the 3 components selected (" + names + "): the horizontal pair, " +
+                    channels[0].text + " as the x-axis channel and " + channels[1].text +
+                    " as the y-axis channel; choose others with two --select, the x-axis channel first");
+    return {};
+  }
   if (options.program == Program::duvesk && channels.size() != 2)
     return std::to_string(channels.size()) + " channel" + (channels.size() == 1 ? " is" : "s are") +
            " selected (" + names +
-           "); duvesk plots exactly 2, the horizontal one first: choose them with two --select";
+           "); duvesk plots exactly 2: choose them with two --select, the x-axis channel first, then the "
+           "y-axis channel";
   if (options.program == Program::duvesk) putInMapView(channels);
   return {};
 }
@@ -673,18 +754,16 @@ class WindowCopy {
         const Event e = step.event.overlap ? step.event : Event{true, j + i, 1, run.start, 0};
         const bool onGrid = std::fabs(e.skew) <= 0.25;
         const bool mixed = floatAndIntegers(earlier, *run.piece);
+        const bool integersNow = run.piece->integers;
         bool same = onGrid && trace_.samples[at] == value;
         if (!same && onGrid && mixed) {
-          const bool integersNow = run.piece->integers;
           same = sameToFloatRounding(integersNow ? value : trace_.samples[at],
                                      integersNow ? trace_.samples[at] : value);
-          if (same) {
-            ++twice_.rounded;
-            if (integersNow) {  // the integer copy is kept
-              trace_.samples[at] = value;
-              owner_[at] = static_cast<int32_t>(run.rank);
-            }
-          }
+          if (same) ++twice_.rounded;
+        }
+        if (same && integersNow && !earlier.integers) {  // the integer copy is kept
+          trace_.samples[at] = value;
+          owner_[at] = static_cast<int32_t>(run.rank);
         }
         if (!same) {
           std::vector<std::string> files{earlier.source};
@@ -819,8 +898,9 @@ void addNotes(Assembly& result, const std::vector<Channel>& channels, const std:
     if (t.rounded > 0)
       result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
                              (t.samples == 1 ? " of the window is" : "s of the window are") + " recorded twice (" +
-                             where + "), " + std::to_string(t.rounded) + " of them in a 32-bit float copy " +
-                             "that is the same as the integers to its rounding: the integer copy is taken");
+                             where + "), " + std::to_string(t.rounded) +
+                             " of them differing only by the rounding of the 32-bit float copy: the integer "
+                             "copy is taken");
     // Sample k of this trace against sample k of the first one.
     const double offset =
         static_cast<double>(cuts[i].first) - (static_cast<double>(w.low) + w.shifts[i].samples);
@@ -847,7 +927,8 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   Assembly result;
   std::vector<Channel> channels = groupByChannel(pieces);
   double rate = 0;
-  if (result.refusal = checkChannels(channels, options, rate); !result.refusal.empty()) return result;
+  if (result.refusal = checkChannels(channels, options, rate, result.notes); !result.refusal.empty())
+    return result;
   std::vector<Layout> layouts;
   for (Channel& c : channels) layouts.push_back(layoutOf(c, rate));
   const Window window = commonWindow(layouts, options);
