@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -653,24 +654,32 @@ void FieldReader::takeLayout(const Layout& layout) {
   prepareBlock(*block_, layout.key);
 }
 
-namespace {
-
-// Takes values[0 .. count) into measure in order: the sum one value after the
-// other, the peak apart from 0 and joined once (a largest magnitude does not
-// depend on the order), both in locals the compiler keeps in registers.
+// The running values are locals the compiler keeps in registers; the peak and the
+// range are taken apart from the measure's and joined once (the largest or
+// smallest of a set does not depend on the order in which it is taken).
 void measureValues(ValueMeasure& measure, const double* values, std::size_t count) {
+  if (measure.kind == ValueMeasure::Kind::peak) {
+    double peak = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const double magnitude = std::fabs(values[k]);
+      peak = magnitude > peak ? magnitude : peak;
+    }
+    measure.peak = peak > measure.peak ? peak : measure.peak;
+    return;
+  }
   double sum = measure.sum;
-  double peak = 0;
+  double low = measure.low;
+  double high = measure.high;
   for (std::size_t k = 0; k < count; ++k) {
-    sum += values[k];
-    const double magnitude = std::fabs(values[k]);
-    peak = magnitude > peak ? magnitude : peak;
+    const double v = values[k];
+    sum += v;
+    low = v < low ? v : low;
+    high = v > high ? v : high;
   }
   measure.sum = sum;
-  measure.peak = peak > measure.peak ? peak : measure.peak;
+  measure.low = low;
+  measure.high = high;
 }
-
-}  // namespace
 
 std::size_t FieldReader::readLines(LineReader& file, std::size_t fieldWidth, std::size_t count,
                                    std::size_t maxLines, double* values, ValueMeasure* measure) {
@@ -845,7 +854,10 @@ struct TwoFieldScan {
 // The fields of one block (fieldCount of them, a multiple of four), at the
 // offsets block.offsets from text, into values; false when a field is not of
 // the layout.
-template <bool integer, bool measured>
+// What blockFields measures of the values it reads (ValueMeasure).
+enum class BlockMeasure { none, peak, sumAndRange };
+
+template <bool integer, BlockMeasure measured>
 [[gnu::target("avx2,fma")]] bool blockFields(const char* text, std::size_t fieldCount,
                                              const FieldReader::BlockLayout& block, double* values,
                                              ValueMeasure* measure) {
@@ -864,10 +876,14 @@ template <bool integer, bool measured>
   // values are then the caller's to throw away), so the loop has no branch but
   // its own.
   uint32_t bad = 0;
-  // measured: the sum one value after the other, as measureValues adds them; the
-  // peak four lanes at a time (no value here is NaN).
-  double sum = measured ? measure->sum : 0;
+  // The sum one value after the other, as measureValues adds them; the peak and
+  // the range four lanes at a time (no value here is NaN).
+  constexpr bool summed = measured == BlockMeasure::sumAndRange;
+  double sum = summed ? measure->sum : 0;
+  constexpr double inf = std::numeric_limits<double>::infinity();
   __m256d peaks = _mm256_setzero_pd();
+  __m256d lows = _mm256_set1_pd(inf);
+  __m256d highs = _mm256_set1_pd(-inf);
   const __m256d magnitudeBits = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
   for (std::size_t f = 0; f < fieldCount; f += 4) {
     // Fields 0 and 2 in one register, 1 and 3 in the other, so that the packing
@@ -894,21 +910,31 @@ template <bool integer, bool measured>
     const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
     const __m256d v = _mm256_or_pd(q, sign);
     _mm256_storeu_pd(values + f, v);
-    if constexpr (measured) {
+    if constexpr (summed) {
       const __m128d first = _mm256_castpd256_pd128(v);
       const __m128d second = _mm256_extractf128_pd(v, 1);
       sum += _mm_cvtsd_f64(first);
       sum += _mm_cvtsd_f64(_mm_unpackhi_pd(first, first));
       sum += _mm_cvtsd_f64(second);
       sum += _mm_cvtsd_f64(_mm_unpackhi_pd(second, second));
+      lows = _mm256_min_pd(lows, v);
+      highs = _mm256_max_pd(highs, v);
+    } else if constexpr (measured == BlockMeasure::peak) {
       peaks = _mm256_max_pd(peaks, _mm256_and_pd(v, magnitudeBits));
     }
   }
   if (bad != 0) return false;
-  if constexpr (measured) {
+  if constexpr (summed) {
+    const __m128d twoLows = _mm_min_pd(_mm256_castpd256_pd128(lows), _mm256_extractf128_pd(lows, 1));
+    const __m128d twoHighs = _mm_max_pd(_mm256_castpd256_pd128(highs), _mm256_extractf128_pd(highs, 1));
+    const double low = _mm_cvtsd_f64(_mm_min_sd(twoLows, _mm_unpackhi_pd(twoLows, twoLows)));
+    const double high = _mm_cvtsd_f64(_mm_max_sd(twoHighs, _mm_unpackhi_pd(twoHighs, twoHighs)));
+    measure->sum = sum;
+    measure->low = low < measure->low ? low : measure->low;
+    measure->high = high > measure->high ? high : measure->high;
+  } else if constexpr (measured == BlockMeasure::peak) {
     const __m128d two = _mm_max_pd(_mm256_castpd256_pd128(peaks), _mm256_extractf128_pd(peaks, 1));
     const double peak = _mm_cvtsd_f64(_mm_max_sd(two, _mm_unpackhi_pd(two, two)));
-    measure->sum = sum;
     measure->peak = peak > measure->peak ? peak : measure->peak;
   }
   return true;
@@ -963,15 +989,19 @@ std::size_t FieldReader::readBlock(const char* text, std::size_t size, std::size
   // blockLines * count is a multiple of four.
   static_assert(blockLines % 4 == 0);
   const std::size_t fields = blockLines * count;
-  bool read = false;
-  if (measure != nullptr) {
-    read = block.integer ? blockFields<true, true>(text, fields, block, values, measure)
-                         : blockFields<false, true>(text, fields, block, values, measure);
+  const auto read = [&]<BlockMeasure measured>() {
+    return block.integer ? blockFields<true, measured>(text, fields, block, values, measure)
+                         : blockFields<false, measured>(text, fields, block, values, measure);
+  };
+  bool taken = false;
+  if (measure == nullptr) {
+    taken = read.template operator()<BlockMeasure::none>();
+  } else if (measure->kind == ValueMeasure::Kind::peak) {
+    taken = read.template operator()<BlockMeasure::peak>();
   } else {
-    read = block.integer ? blockFields<true, false>(text, fields, block, values, measure)
-                         : blockFields<false, false>(text, fields, block, values, measure);
+    taken = read.template operator()<BlockMeasure::sumAndRange>();
   }
-  return read ? blockLines : 0;
+  return taken ? blockLines : 0;
 #else
   (void)text;
   (void)size;

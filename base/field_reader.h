@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -82,13 +83,29 @@ double blockQuotient(double x, int k);
 inline constexpr int blockProvenDigits[] = {15, 11, 11, 11, 11, 11, 12, 11, 11, 11, 11, 11, 11};
 bool blockQuotientProven(int k, int digits);
 
-// The values read so far, measured as they are read: their sum, added in the
-// order of the values, and their peak, the largest magnitude (NaN passed over,
-// -0 as 0): what the trace reader measures of its window while it reads it.
+// The values read so far, measured as they are read: what the trace reader
+// measures of its window while it reads it, so that nothing goes over the samples
+// again. Of a window whose mean is taken off (sumAndRange): the sum, added in the
+// order of the values, and the smallest and largest value; of any other (peak):
+// the peak, the largest magnitude. NaN is passed over by the range and the peak,
+// -0 counts as 0 in the peak; the sum takes every value.
 struct ValueMeasure {
-  double sum = 0;
-  double peak = 0;
+  enum class Kind { peak, sumAndRange };
+  Kind kind = Kind::peak;
+  double sum = 0;                                        // sumAndRange
+  double low = std::numeric_limits<double>::infinity();  // sumAndRange; +inf before any value
+  double high = -std::numeric_limits<double>::infinity();
+  double peak = 0;  // peak
+
+  static ValueMeasure of(Kind kind) {
+    ValueMeasure m;
+    m.kind = kind;
+    return m;
+  }
 };
+
+// Takes values[0 .. count) into measure, in order.
+void measureValues(ValueMeasure& measure, const double* values, std::size_t count);
 
 class FieldReader {
  public:

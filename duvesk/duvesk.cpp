@@ -210,9 +210,9 @@ void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& 
     const PlotEntry& entry = job.entries[k];
     if (!fileExists(pathIn(dir, entry.name))) break;
     const TraceColumn column = columnOf(buffer, k);
-    const TraceHeader header = readTraceFile(display, dir, entry.name, column, p.n1, p.n2, sampleLimit);
-    scaling[k] =
-        scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k], header.windowSum, header.windowPeak);
+    const TraceHeader header =
+        readTraceFile(display, dir, entry.name, column, p.n1, p.n2, sampleLimit, windowMeasureOf(p.i1));
+    scaling[k] = scaleTrace(column, p.n1, p.n2, p.i1, p.scal, halfSize[k], &header.window);
     scaledTraces = k;
   }
 
@@ -250,14 +250,12 @@ void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, cons
                  const TraceScaling& vertical, int32_t points) {
   const double* a = columnOf(buffer, 1).samples;
   const double* b = columnOf(buffer, 2).samples;
-  const double factorX = horizontal.pixelFactor;
-  const double factorY = vertical.pixelFactor;
   const double halfWidth = box.halfWidth;
   const double halfHeight = box.halfHeight;
   const double centreX = box.centreX;
   const auto pointOf = [&](int32_t i) {
-    return PixelPoint{toPixel(a[i], factorX, halfWidth, centreX, Direction::horizontal),
-                      toPixel(b[i], factorY, halfHeight, box.centreY, Direction::vertical)};
+    return PixelPoint{toPixel(a[i], horizontal, halfWidth, centreX, Direction::horizontal),
+                      toPixel(b[i], vertical, halfHeight, box.centreY, Direction::vertical)};
   };
   // Each point is mapped one segment ahead of its drawing: its arithmetic then
   // runs beside the drawing of the segment before it, whose branches a curve

@@ -229,9 +229,9 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
 
   PlotParameters& p = job.parameters;
   const TraceColumn trace = columnOf(traces.buffer, 1);
-  const TraceHeader header = readTraceFile(display, dir, entry.name, trace, p.n1, p.n2, traces.sampleLimit);
-  const TraceScaling scaling =
-      scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight, header.windowSum, header.windowPeak);
+  const TraceHeader header =
+      readTraceFile(display, dir, entry.name, trace, p.n1, p.n2, traces.sampleLimit, windowMeasureOf(p.i1));
+  const TraceScaling scaling = scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight, &header.window);
   const double dx = static_cast<double>(int64_t{box.x1} - box.x0) / scaling.ntot;
   traces.axis = SampleAxis{scaling.ntot, dx, header.interval};
 
@@ -254,10 +254,9 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   const double* values = trace.samples;
   const double halfHeight = box.halfHeight;
   const double centreY = box.centreY;
-  const double pixelFactor = scaling.pixelFactor;
   const double x0 = box.x0;
   const auto rowOf = [=](double value) {
-    return toPixel(value, pixelFactor, halfHeight, centreY, Direction::vertical);
+    return toPixel(value, scaling, halfHeight, centreY, Direction::vertical);
   };
   display.drawSampleRun({pixelOf(x0), rowOf(values[1])}, SampleRun{values, 2, scaling.ntot, x0, dx},
                         RowMap(rowOf));

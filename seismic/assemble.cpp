@@ -950,6 +950,7 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
     result.refusal = copy.run();
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
+    trace.recordedTwice = twice[i].samples;
     result.traces.push_back(std::move(trace));
   }
   addNotes(result, channels, cuts, twice, window, options, rate);

@@ -51,6 +51,7 @@ struct Trace {
   int64_t filledSamples = 0;         // the samples of the window that fill gaps
   double fillValue = 0;              // --fill-gaps mean: the value filled in
   std::string fillWarning;           // --fill-gaps zero far from the samples: why and what else to do
+  int64_t recordedTwice = 0;         // samples of the window recorded twice, taken once
   std::vector<std::string> sources;  // the input files, in order
   std::vector<std::string> cut;      // of them, those that end early (cut downloads)
 };

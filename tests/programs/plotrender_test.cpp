@@ -158,6 +158,41 @@ TEST_F(Plotrender, HelpAndVersionAnswerWithoutARun) {
   }
 }
 
+// The options as GNU tools take them: a unique abbreviation, the value after
+// '=', the program after the options.
+TEST_F(Plotrender, TakesAbbreviationsAndValuesAfterEquals) {
+  const fs::path dir = fixture("kalvane-nseis-zero");
+  const Result r =
+      plotrender({"--di=" + dir.string(), "--op", in("ops.txt").string(), "kalvane"}, scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(withoutDate(r.out), readFile(dir / "expected.transcript"));
+  EXPECT_EQ(fromFirstConsoleOperation(readFile(in("ops.txt"))), readFile(dir / "expected.ops"));
+}
+
+// The wording of the command line's errors, each followed by the Try line.
+TEST_F(Plotrender, UsageErrorsSayWhatIsWrong) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string dir = fixture("kalvane-nseis-zero").string();
+  const Row rows[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"kalvane", "--dri", dir}, "unknown option '--dri'"},
+      {{"kalvane", "--s", "2"}, "ambiguous option '--s' (--screen, --scale, --svg)"},
+      {{"kalvane", "--dir"}, "--dir needs a value"},
+      {{"kalvane", "--figure=yes"}, "--figure takes no value, not 'yes'"},
+      {{"kalvane", "duvesk"}, "extra argument 'duvesk' (one program only)"},
+      {{"kalvanes"}, "unknown program 'kalvanes'"},
+      {{"kalvane", "--dir", dir + "/missing"}, "no directory '" + dir + "/missing'"},
+  };
+  for (const Row& row : rows) {
+    const Result r = plotrender(row.args, scratch.path());
+    EXPECT_EQ(r.status, 2) << row.message;
+    EXPECT_EQ(r.err, "plotrender: " + row.message + "\nTry 'plotrender --help'.\n");
+  }
+}
+
 // Help that cannot be written is no success.
 TEST_F(Plotrender, HelpIntoAFullStandardOutputFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -204,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--dir", dir}, "an option where the program belongs"},
         UsageCase{{"kalvane", "--dri", dir}, "unknown option"},
         UsageCase{{"kalvane", "--dir"}, "option without its value"},
-        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory", false},
-        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory", false},
+        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory"},
+        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "0x768"}, "zero width"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "-1024x768"}, "negative width"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x-768"}, "negative height"},

@@ -51,17 +51,28 @@ const char* fillWords(GapFill fill) {
   }
 }
 
-// How much of the trace fills gaps: "47 of 81 samples filled linearly".
-std::string fillText(const Trace& trace, GapFill fill) {
-  if (trace.filled.empty()) return {};
-  return std::to_string(trace.filledSamples) + " of " + std::to_string(trace.samples.size()) + " samples " +
-         fillWords(fill);
-}
-
 // The comment lines name each gap filled up to this many, then sum up the rest.
 constexpr std::size_t gapLinesListed = 100;
 
 }  // namespace
+
+std::vector<std::string> legendNotes(const Trace& trace, GapFill fill) {
+  std::vector<std::string> notes;
+  if (!trace.filled.empty())  // how much of the trace fills gaps: "47 of 81 samples filled linearly"
+    notes.push_back(std::to_string(trace.filledSamples) + " of " + std::to_string(trace.samples.size()) +
+                    " samples " + fillWords(fill));
+  if (const int64_t n = trace.recordedTwice; n > 0)
+    notes.push_back(std::to_string(n) + (n == 1 ? " sample" : " samples") + " recorded twice");
+  return notes;
+}
+
+std::string legendLine(const std::string& fileName, double rate, const std::optional<Microseconds>& start,
+                       const std::vector<std::string>& notes) {
+  std::string line = fileName + "  " + rateText(rate) + " Hz";
+  if (start) line += "  start " + formatUtc(*start);
+  for (const std::string& note : notes) line += "  " + note;
+  return line;
+}
 
 std::string traceFileName(const ChannelCode& code) {
   std::string name = codeText(code) + ".asc";
@@ -149,13 +160,15 @@ std::string parameterFileText(const std::vector<Trace>& traces, Program program,
     // axes, so the curve keeps its true proportions.
     out += "1 " + count + " 16 16 0 " + scal + "\n";
   }
+  // The caption gives the window; a line gives its start only when the traces
+  // do not all start at one moment.
+  const bool oneStart = std::all_of(traces.begin(), traces.end(),
+                                    [&](const Trace& t) { return t.start == traces.front().start; });
   std::vector<std::string> stations;
   for (const Trace& t : traces) {
-    out +=
-        t.name + "  " + codeText(t.code) + "  start " + formatUtc(t.start) + "  " + rateText(t.rate) + " Hz";
-    const std::string filled = fillText(t, fill);
-    if (!filled.empty()) out += "  " + filled;
-    out += "\n";
+    out += legendLine(t.name, t.rate, oneStart ? std::nullopt : std::optional<Microseconds>(t.start),
+                      legendNotes(t, fill)) +
+           "\n";
     const std::string station = t.code.network + "." + t.code.station;
     if (std::find(stations.begin(), stations.end(), station) == stations.end()) stations.push_back(station);
   }
