@@ -158,6 +158,12 @@ std::string selectionFor(const std::vector<const Channel*>& group, const std::ve
         cluster.pop_back();
       }
     }
+    // The channel code's last letter open (BH?) where that takes no other group's channel.
+    const auto lastDot = text.rfind('.');
+    if (lastDot + 1 < text.size() && text.back() != '?' && text.back() != '*') {
+      const std::string open = text.substr(0, text.size() - 1) + "?";
+      if (takesOnlyGroup(open)) text = open;
+    }
     options.push_back("--select " + text);
   }
   return joined(options, " ");
@@ -617,15 +623,15 @@ std::string differingOverlap(const Channel& channel, const Layout& layout, const
                              const std::vector<std::string>& files, Cut cut, const Window& w, double rate,
                              bool beyondFloatRounding) {
   const int64_t last = e.first + e.count - 1;
-  std::string text = channel.text + " is recorded twice with different " +
-                     (std::fabs(e.skew) > 0.25 ? "sample times" : "values") +
-                     (beyondFloatRounding && std::fabs(e.skew) <= 0.25
-                          ? " (beyond the rounding of the 32-bit float copy)"
-                          : "") +
-                     " from " + formatUtc(layout.timeOf(e.first)) + " to " + formatUtc(layout.timeOf(last)) +
-                     " (" + std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + ", " +
-                     secondsText(static_cast<double>(e.count) / rate) + "), " +
-                     (files.size() == 1 ? "within " + files.front() : "in " + joined(files, " and ")) + ": ";
+  std::string text =
+      channel.text + " is recorded twice with different " +
+      (std::fabs(e.skew) > 0.25 ? "sample times" : "values") +
+      (beyondFloatRounding && std::fabs(e.skew) <= 0.25 ? " (beyond the rounding of the 32-bit float copy)"
+                                                        : "") +
+      " from " + formatUtc(layout.timeOf(e.first)) + " to " + formatUtc(layout.timeOf(last)) + " (" +
+      std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + ", " +
+      secondsText(static_cast<double>(e.count) / rate) + "), " +
+      (files.size() == 1 ? "within " + files.front() : "in " + joined(files, " and ")) + ": ";
   // Samples of the window before and after the overlap.
   const int64_t before = e.first - cut.first, after = cut.last - last;
   const auto windowTime = [&](int64_t i) { return w.timeOf(i - cut.first + w.low); };
@@ -660,7 +666,8 @@ std::optional<std::pair<int64_t, int64_t>> gapFreeStretch(const std::vector<Wind
   std::vector<std::pair<int64_t, int64_t>> missing;  // window indices
   for (const WindowGap& g : gaps) {
     const Cut cut = cuts[g.channel];
-    const int64_t from = std::max(g.event.first, cut.first), to = std::min(g.event.first + g.event.count - 1, cut.last);
+    const int64_t from = std::max(g.event.first, cut.first),
+                  to = std::min(g.event.first + g.event.count - 1, cut.last);
     missing.push_back({from - cut.first + w.low, to - cut.first + w.low});
   }
   std::sort(missing.begin(), missing.end());
@@ -697,12 +704,13 @@ std::string gapRefusal(const std::vector<WindowGap>& gaps, const std::vector<Cha
     for (std::size_t i = 0; i < gaps.size() && i < listed; ++i)
       items.push_back(channels[gaps[i].channel].text + " " + gapText(gaps[i].event));
     if (gaps.size() > listed) items.push_back("and " + std::to_string(gaps.size() - listed) + " more");
-    text = "the window " + w.span() + " holds " + std::to_string(gaps.size()) + " gaps: " + joined(items, "; ");
+    text =
+        "the window " + w.span() + " holds " + std::to_string(gaps.size()) + " gaps: " + joined(items, "; ");
   }
   text += std::string(": fill ") + (one ? "it" : "them") + " with --fill-gaps linear, mean or zero";
   if (const auto stretch = gapFreeStretch(gaps, cuts, w))
-    return text + ", or leave " + (one ? "it" : "them") + " out with --start " + formatUtc(w.timeOf(stretch->first)) +
-           " --end " + formatUtc(w.timeOf(stretch->second));
+    return text + ", or leave " + (one ? "it" : "them") + " out with --start " +
+           formatUtc(w.timeOf(stretch->first)) + " --end " + formatUtc(w.timeOf(stretch->second));
   return text + " (no window of 2 samples or more avoids " + (one ? "it" : "them") + ")";
 }
 
@@ -714,7 +722,13 @@ class WindowCopy {
  public:
   WindowCopy(Trace& trace, Twice& twice, const Channel& channel, const Layout& layout, Cut cut,
              const Window& w, GapFill fill, SampleReader& reader)
-      : trace_(trace), twice_(twice), channel_(channel), layout_(layout), cut_(cut), w_(w), fill_(fill),
+      : trace_(trace),
+        twice_(twice),
+        channel_(channel),
+        layout_(layout),
+        cut_(cut),
+        w_(w),
+        fill_(fill),
         reader_(reader) {}
 
   std::string run() {
@@ -740,7 +754,8 @@ class WindowCopy {
     for (int64_t j = from; j <= to; j += chunkSamples) {
       const int64_t n = std::min(chunkSamples, to - j + 1);
       chunk_.resize(static_cast<std::size_t>(n));
-      if (std::string error = reader_.read(*run.piece, run.first + j - step.at, n, chunk_.data()); !error.empty())
+      if (std::string error = reader_.read(*run.piece, run.first + j - step.at, n, chunk_.data());
+          !error.empty())
         return error;
       for (int64_t i = 0; i < n; ++i) {
         const auto at = static_cast<std::size_t>(j + i - cut_.first);
@@ -793,7 +808,8 @@ class WindowCopy {
     const int64_t from = std::max(e.first, cut_.first), to = std::min(e.first + e.count - 1, cut_.last);
     if (fill_ == GapFill::linear) {
       double before = 0, after = 0;
-      if (std::string error = sampleAt(e.first - 1, *step.beforePiece, step.beforeIndex, before); !error.empty())
+      if (std::string error = sampleAt(e.first - 1, *step.beforePiece, step.beforeIndex, before);
+          !error.empty())
         return error;
       if (std::string error = sampleAt(step.at, *step.run.piece, step.run.first, after); !error.empty())
         return error;
@@ -890,15 +906,16 @@ void addNotes(Assembly& result, const std::vector<Channel>& channels, const std:
               const std::vector<Twice>& twice, const Window& w, const AssembleOptions& options, double rate) {
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Twice& t = twice[i];
-    const std::string where = t.sources.size() == 1 ? "both in " + t.sources.front() : "in " + joined(t.sources, " and ");
+    const std::string where =
+        t.sources.size() == 1 ? "both in " + t.sources.front() : "in " + joined(t.sources, " and ");
     if (t.samples > 0 && t.rounded == 0)
       result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
                              (t.samples == 1 ? " of the window is" : "s of the window are") +
                              " recorded twice, with the same values (" + where + "): taken once");
     if (t.rounded > 0)
       result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
-                             (t.samples == 1 ? " of the window is" : "s of the window are") + " recorded twice (" +
-                             where + "), " + std::to_string(t.rounded) +
+                             (t.samples == 1 ? " of the window is" : "s of the window are") +
+                             " recorded twice (" + where + "), " + std::to_string(t.rounded) +
                              " of them differing only by the rounding of the 32-bit float copy: the integer "
                              "copy is taken");
     // Sample k of this trace against sample k of the first one.

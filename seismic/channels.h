@@ -32,10 +32,10 @@ bool isPlainCode(const ChannelCode& code);
 
 // Where a miniSEED record of a piece lies in its file (uncompressed bytes).
 struct RecordPlace {
-  uint64_t offset = 0;      // byte offset of the record
-  int64_t first = 0;        // index in the piece of its first sample
-  Microseconds start = 0;   // time of its first sample
-  int32_t length = 0;       // bytes
+  uint64_t offset = 0;     // byte offset of the record
+  int64_t first = 0;       // index in the piece of its first sample
+  Microseconds start = 0;  // time of its first sample
+  int32_t length = 0;      // bytes
 };
 
 // Equally sampled samples of one channel in one input file: a SAC file, or

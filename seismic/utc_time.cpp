@@ -104,9 +104,9 @@ UtcReading readUtc(std::string_view text) {
     else
       days = daysFromCivil(*year, 1, 1) + *day - 1;
   } else {
-    static constexpr const char* monthNames[] = {"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+    static constexpr const char* monthNames[] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
     const auto month = digits(text, pos, 2);
     if (!month || !take(text, pos, '-')) return reading;
     const auto day = digits(text, pos, 2);

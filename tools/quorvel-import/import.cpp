@@ -72,7 +72,8 @@ StepResult readInputs(const Options& options, std::vector<Piece>& pieces, std::o
     if (!input.error.empty()) {
       std::error_code ec;
       const bool timeOfDay = looksLikeTimeOfDay(file) && !std::filesystem::exists(file, ec);
-      return Stop{refused, escapedText(input.error) + (timeOfDay ? message::quoteTheTime(escapedText(file)) : "")};
+      return Stop{refused,
+                  escapedText(input.error) + (timeOfDay ? message::quoteTheTime(escapedText(file)) : "")};
     }
     for (const auto& note : input.notes) err << message::prefix << escapedText(note) << "\n";
     if (pieces.empty())

@@ -78,7 +78,7 @@ inline constexpr std::string_view endTwice = "--end and --duration both give the
 // Behind "FILE: cannot be read: ..." when FILE looks like a time of day: what an
 // unquoted "--start 2015-07-18 02:30:00" leaves as an input.
 inline std::string quoteTheTime(const std::string& file) {
-  return " (a time of day? a time with a blank in it is quoted: --start \"2015-07-18 " + file + "\")";
+  return " (a time of day? quote a time with a blank in it, as in --start \"2015-07-18 " + file + "\")";
 }
 
 inline std::string notADirectory(const std::string& dir) { return dir + " is not a directory"; }

@@ -157,8 +157,9 @@ TEST(Input, FilesAsTheyArrive) {
   EXPECT_EQ(cutSac.pieces[0].count, 1000);
   EXPECT_TRUE(cutSac.pieces[0].cut);
   EXPECT_TRUE(cut.pieces[0].cut);
-  EXPECT_EQ(cutSac.notes, (std::vector<std::string>{"cut.sac: the file holds 1000 of the 4200 samples its "
-                                                    "header announces (npts; a cut download?): those are read"}));
+  EXPECT_EQ(cutSac.notes,
+            (std::vector<std::string>{"cut.sac: the file holds 1000 of the 4200 samples its "
+                                      "header announces (npts; a cut download?): those are read"}));
 
   for (const char* name : {"test.mseed.gz", "cola-big-endian.sac.gz"}) {
     const std::string plain = std::string(name).substr(0, std::strlen(name) - 3);

@@ -53,7 +53,8 @@ TEST(UtcTime, ReadsTimesAsPeopleWriteThemAndSaysWhyADateIsNone) {
 }
 
 TEST(UtcTime, TellsATimeOfDayLeftAlone) {
-  for (const char* text : {"02:30", "02:30:00", "02:30:00.5", "02:30:00Z"}) EXPECT_TRUE(looksLikeTimeOfDay(text)) << text;
+  for (const char* text : {"02:30", "02:30:00", "02:30:00.5", "02:30:00Z"})
+    EXPECT_TRUE(looksLikeTimeOfDay(text)) << text;
   for (const char* text : {"02:30:", "2:30", "02:30:00.5.1", "data.mseed", "", "2015-07-18"})
     EXPECT_FALSE(looksLikeTimeOfDay(text)) << text;
 }
