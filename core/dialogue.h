@@ -1,10 +1,12 @@
-// The step that both programs' dialogues share: the file lines of quorvel.par
-// read one by one, each echoed as its " Data file" line and looked up at once.
-// It sits between the parameter echo and the caption (parameters.h).
+// What both programs' dialogues share: a console line printed whole, and the
+// step that reads the file lines of quorvel.par one by one, each echoed as its
+// " Data file" line and looked up at once. That step sits between the parameter
+// echo and the caption (parameters.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "base/line_reader.h"
 #include "core/parameters.h"
@@ -13,6 +15,9 @@ namespace plot {
 
 class Display;
 class LineReader;
+
+// One whole console line: text at the print position, then the line end.
+void printLine(Display& display, std::string_view text);
 
 // Entries 1 .. count of job, each read by readEntry(file, skipIndented) and
 // reported on its own console line, " Data file I/NSEIS: NAME", a print zone and

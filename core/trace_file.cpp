@@ -1,7 +1,7 @@
-// Trace data files: the sample buffer, the layout of the data fields and the
+// Trace data files: the sample buffer, the format of the data lines and the
 // reader.
 //
-// Sections: buffer -> field layout -> reader (header, window test, data lines).
+// Sections: buffer -> data format -> reader (header, window test, data lines).
 #include "core/trace_file.h"
 
 #include <algorithm>
@@ -40,21 +40,21 @@ TraceColumn columnOf(TraceBuffer& buffer, int32_t k) {
 }
 
 // ---------------------------------------------------------------------------
-// field layout
+// data format
 // ---------------------------------------------------------------------------
 
-FieldLayout fieldLayoutOf(std::string_view formatField) {
-  FieldLayout layout;
+DataFormat dataFormatOf(std::string_view formatField) {
+  DataFormat format;
   const int p = std::max({findIn(formatField, "f"), findIn(formatField, "e"), findIn(formatField, "i")});
-  layout.letterPosition = p;
-  if (p == 0) return layout;
+  format.letterPosition = p;
+  if (p == 0) return format;
   // The repeat count: one digit right before the letter, or the two characters
   // before it (so of a longer count only its last two digits).
-  layout.valuesPerLine =
+  format.valuesPerLine =
       std::max({integerValue(midOf(formatField, p - 1)), integerValue(midOf(formatField, p - 2, 2)), 1});
   // The width: the text behind the letter up to column 18 of the field.
-  layout.fieldWidth = floorToInt(numericValue(midOf(formatField, p + 1, 18 - p)));
-  return layout;
+  format.fieldWidth = floorToInt(numericValue(midOf(formatField, p + 1, 18 - p)));
+  return format;
 }
 
 // ---------------------------------------------------------------------------
@@ -122,12 +122,12 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
   // The limit never exceeds the column, whatever the caller set it to.
   sampleLimit = std::min({sampleLimit, header.sampleCount, trace.maxSamples});
 
-  const FieldLayout layout = fieldLayoutOf(header.formatField);
+  const DataFormat format = dataFormatOf(header.formatField);
   n2 = std::min(n2, sampleLimit);
   if (n2 <= n1) fatalStop(console, message::impossibleWindow);
-  if (layout.letterPosition == 0) fatalStop(console, message::formatNotRecognized);
-  header.valuesPerLine = layout.valuesPerLine;
-  header.fieldWidth = layout.fieldWidth;
+  if (format.letterPosition == 0) fatalStop(console, message::formatNotRecognized);
+  header.valuesPerLine = format.valuesPerLine;
+  header.fieldWidth = format.fieldWidth;
 
   // Positions 1 .. sampleLimit read 0 unless the file gives them a value, so
   // samples that the file does not hold (short lines, an early end) read 0, never

@@ -68,13 +68,14 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
                           TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit,
                           ValueMeasure::Kind measure = ValueMeasure::Kind::peak);
 
-// valuesPerLine and fieldWidth of a format field, as the reader derives them;
+// The data lines' format: valuesPerLine and fieldWidth of a format field, as
+// the reader derives them;
 // p is the position of the kind letter (0 when none). (5f13.6) -> p 3, 5, 13.
-struct FieldLayout {
+struct DataFormat {
   int32_t letterPosition = 0;
   int32_t valuesPerLine = 1;
   int32_t fieldWidth = 0;
 };
-FieldLayout fieldLayoutOf(std::string_view formatField);
+DataFormat dataFormatOf(std::string_view formatField);
 
 }  // namespace plot

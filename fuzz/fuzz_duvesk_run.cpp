@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                  static plot::TraceBuffer buffer = plot::makeXyTraceBuffer();
                                  fuzz::poison(buffer);
                                  plot::PlotJob job = plot::runXyDialogue(display, dir);
-                                 plot::runXyDiagram(display, dir, job, buffer);
+                                 plot::runXyPlot(display, dir, job, buffer);
                                });
 }

@@ -88,10 +88,8 @@ namespace {
 void echoParameters(Display& display, PlotParameters& p, const ScreenSize& screen) {
   display.printText(say::i1Is);
   display.printInteger(p.i1);
-  display.printText(kalvaneSay::i1Meaning);
-  display.newLine();
-  display.printText(kalvaneSay::lineWidthHint);
-  display.newLine();
+  printLine(display, kalvaneSay::i1Meaning);
+  printLine(display, kalvaneSay::lineWidthHint);
 
   display.printText(kalvaneSay::nseisIs);
   display.printInteger(p.nseis);
@@ -101,8 +99,7 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printText(kalvaneSay::heightIs);
   display.printReal(p.height);
   display.newLine();
-  display.printText(kalvaneSay::sizeHint);
-  display.newLine();
+  printLine(display, kalvaneSay::sizeHint);
 
   splitLineWidth(p);
   const PlotSize size = stretchToScreen(p.width, p.height, screen.width, screen.height);
@@ -116,10 +113,8 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printInteger(p.n2);
   display.printText(say::scalingIs);
   display.printReal(p.scal);
-  display.printText(kalvaneSay::fileNameHint);
-  display.newLine();
-  display.printText(say::captionHint);
-  display.newLine();
+  printLine(display, kalvaneSay::fileNameHint);
+  printLine(display, say::captionHint);
   display.newLine();
 }
 
@@ -127,10 +122,8 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
 
 PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   display.openWindow();
-  display.printText(display.infoText());
-  display.newLine();
-  display.printText(display.infoValue());
-  display.newLine();
+  printLine(display, display.infoText());
+  printLine(display, display.infoValue());
   display.setTextSize(dialogueTextSize);
 
   const ScreenRect area = display.screenArea();
@@ -140,8 +133,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
-  display.printText(say::readingParameters);
-  display.newLine();
+  printLine(display, say::readingParameters);
 
   PlotJob job;
   job.parameters = readParameterList(file);
@@ -151,8 +143,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   echoParameters(display, job.parameters, screen);
   if (!(job.parameters.scal < 0)) fatalStop(display, message::fixedScalingRequired);
 
-  display.printText(say::filesToBePlotted);
-  display.newLine();
+  printLine(display, say::filesToBePlotted);
   // Entries 1 .. min(nseis, 12), each looked up right after it is read; the
   // first missing file ends the run on its own report line.
   readAndCheckEntries(display, dir, file, job, job.parameters.nseis, true);
@@ -165,8 +156,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   file.close();
 
   display.newLine();
-  display.printText(say::continuePrompt);
-  display.newLine();
+  printLine(display, say::continuePrompt);
   display.readKeyboardLine();
   return job;
 }
@@ -244,8 +234,7 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   display.setLineWidth(p.lw);
   display.setColour(traceColours[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))]);
   display.setTextPosition(box.x0 + textIndent, box.y0 + legendLineStep * k - legendLift);
-  display.printText(entry.line);
-  display.newLine();
+  printLine(display, entry.line);
 
   // The polyline through the samples. Sample 1 sits on x0 itself, sample i >= 2
   // at x0 + i dx, so the first segment spans two steps and the last sample lands

@@ -1,6 +1,6 @@
 // Selecting, merging, checking and cutting the channels.
 //
-// Sections: helpers -> selection -> sample rates -> layout of a channel
+// Sections: helpers -> selection -> sample rates -> a channel on its grid
 // -> checks -> the common window -> copy, gap filling, finiteness -> notes
 // -> assembleTraces.
 #include "seismic/assemble.h"
@@ -209,7 +209,7 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
 }
 
 // ---------------------------------------------------------------------------
-// layout of a channel
+// a channel on its grid
 // ---------------------------------------------------------------------------
 
 // Where each run of samples goes in the channel's run of samples (index 0 is
@@ -344,7 +344,9 @@ class ChannelWalk {
   int64_t lastIndex_ = 0;
 };
 
-struct Layout {
+// A channel on its own sample grid: sample i at origin + i periods, length
+// samples from the earliest piece to the end of the latest.
+struct ChannelGrid {
   Microseconds origin = 0;
   double periodUs = 0;
   int64_t length = 0;
@@ -352,10 +354,10 @@ struct Layout {
   Microseconds timeOf(int64_t i) const { return shifted(origin, static_cast<double>(i) * periodUs); }
 };
 
-Layout layoutOf(Channel& channel, double rate) {
+ChannelGrid channelGridOf(Channel& channel, double rate) {
   std::stable_sort(channel.pieces.begin(), channel.pieces.end(),
                    [](const Piece* a, const Piece* b) { return a->start < b->start; });
-  Layout layout;
+  ChannelGrid layout;
   layout.periodUs = 1e6 / rate;
   layout.origin = channel.pieces.front()->start;
   for (const Piece* p : channel.pieces) layout.integers = layout.integers && p->integers;
@@ -497,7 +499,7 @@ struct GridShift {
 
 // The window on the grid of the first channel: indices low .. high of it, the span
 // every channel covers (coveredFrom .. coveredTo), and each channel's shift.
-struct Window {
+struct TimeWindow {
   int64_t low = int64Min, high = int64Max;
   Microseconds origin = 0;
   double periodUs = 0;
@@ -508,12 +510,12 @@ struct Window {
   std::string span() const { return formatUtc(timeOf(low)) + " to " + formatUtc(timeOf(high)); }
 };
 
-Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& options) {
-  const Layout& reference = layouts.front();
-  Window w;
+TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleOptions& options) {
+  const ChannelGrid& reference = layouts.front();
+  TimeWindow w;
   w.origin = reference.origin;
   w.periodUs = reference.periodUs;
-  for (const Layout& layout : layouts) {
+  for (const ChannelGrid& layout : layouts) {
     GridShift shift{static_cast<double>(reference.origin - layout.origin) / w.periodUs};
     int64_t first = saturateToInt64(std::ceil(-shift.samples - 0.5));
     while (shift.indexFor(first) < 0) ++first;
@@ -544,8 +546,8 @@ Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& o
 }
 
 // At least 2 samples and at most the program's limit; a refusal or empty.
-std::string checkWindow(const Window& w, const std::vector<Channel>& channels,
-                        const std::vector<Layout>& layouts, const AssembleOptions& options) {
+std::string checkWindow(const TimeWindow& w, const std::vector<Channel>& channels,
+                        const std::vector<ChannelGrid>& layouts, const AssembleOptions& options) {
   const int64_t count = w.count();
   if (w.coveredFrom > w.coveredTo) {
     std::vector<std::string> spans;
@@ -579,7 +581,7 @@ struct Cut {
   int64_t size() const { return last - first + 1; }
 };
 
-Cut cutOf(const Window& w, const GridShift& shift) {
+Cut cutOf(const TimeWindow& w, const GridShift& shift) {
   // The same count for every trace, whatever the rounding of the shift.
   const int64_t first = shift.indexFor(w.low);
   return {first, first + (w.high - w.low)};
@@ -619,8 +621,8 @@ bool sameToFloatRounding(double n, double f) {
 // The refusal of an overlap whose samples differ from those it overlaps: its
 // whole extent, the files that disagree, and a --start or --end that leaves it
 // out when one does.
-std::string differingOverlap(const Channel& channel, const Layout& layout, const Event& e,
-                             const std::vector<std::string>& files, Cut cut, const Window& w, double rate,
+std::string differingOverlap(const Channel& channel, const ChannelGrid& layout, const Event& e,
+                             const std::vector<std::string>& files, Cut cut, const TimeWindow& w, double rate,
                              bool beyondFloatRounding) {
   const int64_t last = e.first + e.count - 1;
   std::string text =
@@ -648,8 +650,8 @@ struct WindowGap {
   Event event;
 };
 
-std::vector<WindowGap> gapsInWindow(const std::vector<Channel>& channels, const std::vector<Layout>& layouts,
-                                    const std::vector<Cut>& cuts) {
+std::vector<WindowGap> gapsInWindow(const std::vector<Channel>& channels,
+                                    const std::vector<ChannelGrid>& layouts, const std::vector<Cut>& cuts) {
   std::vector<WindowGap> gaps;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     ChannelWalk walk(channels[i].pieces, layouts[i].periodUs);
@@ -662,7 +664,7 @@ std::vector<WindowGap> gapsInWindow(const std::vector<Channel>& channels, const 
 // The longest stretch of the window (on the first channel's grid) without a gap
 // of any channel: its first and last index; empty when none holds 2 samples.
 std::optional<std::pair<int64_t, int64_t>> gapFreeStretch(const std::vector<WindowGap>& gaps,
-                                                          const std::vector<Cut>& cuts, const Window& w) {
+                                                          const std::vector<Cut>& cuts, const TimeWindow& w) {
   std::vector<std::pair<int64_t, int64_t>> missing;  // window indices
   for (const WindowGap& g : gaps) {
     const Cut cut = cuts[g.channel];
@@ -688,7 +690,7 @@ std::optional<std::pair<int64_t, int64_t>> gapFreeStretch(const std::vector<Wind
 // before any sample is read): every gap of every channel, and a --start and --end
 // that avoid them all where a window does.
 std::string gapRefusal(const std::vector<WindowGap>& gaps, const std::vector<Channel>& channels,
-                       const std::vector<Cut>& cuts, const Window& w, double rate) {
+                       const std::vector<Cut>& cuts, const TimeWindow& w, double rate) {
   const auto gapText = [&](const Event& e) {
     return std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
            secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time);
@@ -720,8 +722,8 @@ std::string gapRefusal(const std::vector<WindowGap>& gaps, const std::vector<Cha
 // float copy of integers to its rounding, the integers kept), else a refusal.
 class WindowCopy {
  public:
-  WindowCopy(Trace& trace, Twice& twice, const Channel& channel, const Layout& layout, Cut cut,
-             const Window& w, GapFill fill, SampleReader& reader)
+  WindowCopy(Trace& trace, Twice& twice, const Channel& channel, const ChannelGrid& layout, Cut cut,
+             const TimeWindow& w, GapFill fill, SampleReader& reader)
       : trace_(trace),
         twice_(twice),
         channel_(channel),
@@ -860,9 +862,9 @@ class WindowCopy {
   Trace& trace_;
   Twice& twice_;
   const Channel& channel_;
-  const Layout& layout_;
+  const ChannelGrid& layout_;
   Cut cut_;
-  const Window& w_;
+  const TimeWindow& w_;
   GapFill fill_;
   SampleReader& reader_;
   std::vector<int32_t> owner_;  // the piece (its rank) of each sample of the window
@@ -881,7 +883,7 @@ std::string checkFinite(const Trace& trace, const Channel& channel, double perio
   return {};
 }
 
-Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate) {
+Trace traceOf(const Channel& channel, const ChannelGrid& layout, Cut cut, double rate) {
   Trace trace;
   trace.code = channel.code;
   trace.name = channel.text + ".asc";
@@ -903,7 +905,8 @@ Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate
 // Samples recorded twice and merged, a grid half a sample off the first
 // channel's, and a --start or --end outside the span all channels cover.
 void addNotes(Assembly& result, const std::vector<Channel>& channels, const std::vector<Cut>& cuts,
-              const std::vector<Twice>& twice, const Window& w, const AssembleOptions& options, double rate) {
+              const std::vector<Twice>& twice, const TimeWindow& w, const AssembleOptions& options,
+              double rate) {
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Twice& t = twice[i];
     const std::string where =
@@ -946,9 +949,9 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   double rate = 0;
   if (result.refusal = checkChannels(channels, options, rate, result.notes); !result.refusal.empty())
     return result;
-  std::vector<Layout> layouts;
-  for (Channel& c : channels) layouts.push_back(layoutOf(c, rate));
-  const Window window = commonWindow(layouts, options);
+  std::vector<ChannelGrid> layouts;
+  for (Channel& c : channels) layouts.push_back(channelGridOf(c, rate));
+  const TimeWindow window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
   std::vector<Cut> cuts;

@@ -320,13 +320,13 @@ TEST(FieldReaderBlockPath, ReadsFilesAsTheLinePathDoes) {
   std::mt19937_64 random(7);
   const fs::path dir = freshDir();
   constexpr std::string_view replacements = " -+.09eEx\n\r";
-  struct Layout {
+  struct Shape {
     std::size_t width;
     int point;
   };
-  const Layout layouts[] = {{13, 6}, {13, 0}, {13, 11}, {7, -1}, {15, -1}, {16, -1}, {1, -1},
-                            {10, 3}, {12, 1}, {14, 6},  {16, 8}, {2, 0},   {5, 3}};
-  for (const Layout& layout : layouts) {
+  const Shape layouts[] = {{13, 6}, {13, 0}, {13, 11}, {7, -1}, {15, -1}, {16, -1}, {1, -1},
+                           {10, 3}, {12, 1}, {14, 6},  {16, 8}, {2, 0},   {5, 3}};
+  for (const Shape& layout : layouts) {
     for (const std::size_t count : {std::size_t{1}, std::size_t{5}, std::size_t{10}}) {
       std::string text;
       std::vector<std::string> fields;

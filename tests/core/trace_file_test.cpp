@@ -102,7 +102,7 @@ struct TraceReading {
 
 using Samples = std::vector<double>;
 
-TEST(FieldLayoutOf, DerivationRules) {
+TEST(DataFormatOf, DerivationRules) {
   struct Row {
     std::string formatField;
     int32_t p, valuesPerLine, fieldWidth;
@@ -130,7 +130,7 @@ TEST(FieldLayoutOf, DerivationRules) {
       {"", 0, 1, 0, "empty"},
   };
   for (const Row& row : rows) {
-    const FieldLayout layout = fieldLayoutOf(row.formatField);
+    const DataFormat layout = dataFormatOf(row.formatField);
     EXPECT_EQ(layout.letterPosition, row.p) << row.note;
     EXPECT_EQ(layout.valuesPerLine, row.valuesPerLine) << row.note;
     EXPECT_EQ(layout.fieldWidth, row.fieldWidth) << row.note;

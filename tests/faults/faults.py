@@ -472,6 +472,14 @@ def row_memory_limits():
             if status == 127 or (status != 0 and "error while loading shared libraries" in err):
                 outcomes.setdefault("cannot start", []).append(mib)
                 continue  # the loader could not map the program: it never ran
+            if status == -6 and transcript == b"" and err == "terminate called without an active exception\n":
+                # Just above the loader's limit the C++ runtime is loaded but its
+                # emergency pool for exceptions is not: the first exception of the
+                # start-up (the stream buffers of main's first line) cannot be made.
+                # Where that edge falls moves with the program's size by a few pages.
+                scratch.expect_previous(f"ulimit -v {mib * 1024}")
+                outcomes.setdefault("cannot start", []).append(mib)
+                continue
             outcomes.setdefault(status, []).append(mib)
             if status == 0:
                 expect_same(scratch, row, (status, transcript, err), ref)

@@ -164,7 +164,7 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
       plot::TraceBuffer buffer = plot::makeXyTraceBuffer();
       plot::PlotJob job = plot::runXyDialogue(display, dir.path());
       fs::remove(dir.path() / "gone.dat");
-      plot::runXyDiagram(display, dir.path(), job, buffer);
+      plot::runXyPlot(display, dir.path(), job, buffer);
     });
     EXPECT_EQ(run.status, 0) << row.note;
     EXPECT_EQ(curveOf(run.ops), row.curve) << row.note;

@@ -26,7 +26,7 @@
 #include "base/command_line.h"
 #include "base/process.h"
 #include "display/display.h"
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "duvesk/duvesk.h"
 #include "files/byte_sink.h"
 #include "files/staged_files.h"
@@ -88,15 +88,16 @@ struct Transcript {
 };
 
 DisplayOptions headlessDisplay(const Options& options, Transcript& transcript,
-                               const RunAttachments& attachments, const SurfaceSink* pictures) {
+                               const RunAttachments& attachments, RunPictures& pictures) {
   DisplayOptions display;
   display.programName = options.program == Program::kalvane ? "kalvane" : "duvesk";
   display.headless = true;
   display.screenWidth = options.screenWidth;
   display.screenHeight = options.screenHeight;
   display.transcript = &transcript.stream;
-  display.operationLog = attachments.operationLog;
-  display.surfaceSink = pictures;
+  display.background = options.background;
+  display.recorders = attachments.recorders;
+  if (pictures.any()) display.recorders.push_back(&pictures);
   return display;
 }
 
@@ -129,15 +130,12 @@ int run(int argc, char** argv) {
   std::optional<RunPictures> pictures;
   try {
     pictures.emplace(options.screenWidth, options.screenHeight, options.scale, options.figure,
-                     attachments.pictures);
+                     attachments.pictures, options.background);
   } catch (const std::bad_alloc&) {
     return fail(message::noMemoryForPicture(options.scale));
   }
-  const SurfaceSink pictureSink = sinkTo(*pictures);
-
   Transcript transcript(attachments.standardOutputTaken);
-  Display display(
-      headlessDisplay(options, transcript, attachments, pictures->any() ? &pictureSink : nullptr));
+  Display display(headlessDisplay(options, transcript, attachments, *pictures));
   const int status = runProgram(display, options.program, dir);
   // Both programs end a normal run at their closing prompt.
   pictures->finish(display.lastKeyboardWait(), status == 0);

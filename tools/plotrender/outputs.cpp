@@ -4,6 +4,7 @@
 
 #include "base/conventions.h"
 #include "base/process.h"
+#include "display/operation_log.h"
 #include "duvesk/duvesk.h"
 #include "files/output_plan.h"
 #include "kalvane/kalvane.h"
@@ -63,7 +64,8 @@ Problem writePdf(RunOutput& output, const RunResult& result) {
 void attachOps(RunOutput& output, const Options&, RunAttachments& attachments) {
   output.streamBuffer = std::make_unique<SinkBuffer>(output.sink());
   output.stream = std::make_unique<std::ostream>(output.streamBuffer.get());
-  attachments.operationLog = output.stream.get();
+  output.recorder = std::make_unique<OperationLog>(*output.stream);
+  attachments.recorders.push_back(output.recorder.get());
 }
 
 // The bytes the stream still holds (a failed write shows in the output).
@@ -90,7 +92,8 @@ Problem planOutputs(const Options& options, const std::filesystem::path& dir,
                     std::vector<RunOutput>& outputs) {
   for (std::size_t k = 0; k < outputKindCount; ++k) {
     const auto kind = static_cast<OutputIndex>(k);
-    if (options.wants(kind)) outputs.push_back({kind, *options.files[kind], nullptr, std::nullopt, {}, {}});
+    if (options.wants(kind))
+      outputs.push_back({kind, *options.files[kind], nullptr, std::nullopt, {}, {}, {}});
   }
   std::vector<PlannedOutput> plan;
   for (RunOutput& output : outputs) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/recorder.h"
 #include "files/atomic_output.h"
 #include "files/byte_sink.h"
 #include "files/staged_files.h"
@@ -57,6 +58,7 @@ struct RunOutput {
   std::optional<DescriptorSink> standardOutput;  // '-'
   std::unique_ptr<SinkBuffer> streamBuffer;      // a streamed output, once attached
   std::unique_ptr<std::ostream> stream;
+  std::unique_ptr<Recorder> recorder;  // what writes a streamed output during the run
 
   ByteSink sink() { return standardOutput ? standardOutput->sink() : file->sink(); }
   bool failed() const { return standardOutput ? standardOutput->error != 0 : file->failed(); }
@@ -65,9 +67,9 @@ struct RunOutput {
 
 // What the outputs attach to before the run.
 struct RunAttachments {
-  PictureNeeds pictures;                 // what the pictures are drawn for
-  std::ostream* operationLog = nullptr;  // the operation log's stream
-  bool standardOutputTaken = false;      // an output is '-': the transcript goes nowhere
+  PictureNeeds pictures;             // what the pictures are drawn for
+  std::vector<Recorder*> recorders;  // the streamed outputs' recorders of the Display
+  bool standardOutputTaken = false;  // an output is '-': the transcript goes nowhere
 };
 
 // What the outputs write from after the run.

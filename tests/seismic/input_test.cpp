@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "tests/tools/quorvel-import/import_support.h"
+#include "tests/seismic/seismic_support.h"
 
 namespace plot::import {
 namespace {
 
-using namespace import_test;
+using namespace seismic_test;
 
 // 2010-02-27T06:50:00.069539, the first sample of the libmseed example record.
 constexpr Microseconds colaStart = 1267253400069539;
@@ -160,6 +160,31 @@ TEST(Input, FilesAsTheyArrive) {
   EXPECT_EQ(cutSac.notes,
             (std::vector<std::string>{"cut.sac: the file holds 1000 of the 4200 samples its "
                                       "header announces (npts; a cut download?): those are read"}));
+
+  // A gzip download cut at byte 5000: said so at that byte of the file, the
+  // record it breaks off in named at its offset in the uncompressed data.
+  const InputResult gzCut = scanInputFile(fixture("cut-download.mseed.gz"));
+  EXPECT_EQ(gzCut.error, "");
+  ASSERT_EQ(gzCut.pieces.size(), 1u);
+  EXPECT_EQ(gzCut.pieces[0].records.size(), 13u);
+  const std::string source = fixture("cut-download.mseed.gz").string();
+  EXPECT_EQ(
+      gzCut.notes,
+      (std::vector<std::string>{
+          source + ": the uncompressed data end at byte 6819, inside the miniSEED record that begins at "
+                   "byte 6656: that record is left out, the complete records before it are read",
+          source + ": the gzip data end early, at byte 5000 of the file (a cut download?)"}));
+  const Bytes sacGz = bytesOf(fixture("cola-big-endian.sac.gz"));
+  const InputResult sacCut = scanInput(Bytes(sacGz.begin(), sacGz.begin() + 5000), "cut.sac.gz");
+  EXPECT_EQ(sacCut.error, "");
+  ASSERT_EQ(sacCut.pieces.size(), 1u);
+  EXPECT_EQ(sacCut.pieces[0].count, 1541);
+  EXPECT_TRUE(sacCut.pieces[0].cut && gzCut.pieces[0].cut);
+  EXPECT_EQ(sacCut.notes,
+            (std::vector<std::string>{
+                "cut.sac.gz: the gzip data end early, at byte 5000 of the file (a cut download?)",
+                "cut.sac.gz: the file holds 1541 of the 4200 samples its header announces (npts; a cut "
+                "download?): those are read"}));
 
   for (const char* name : {"test.mseed.gz", "cola-big-endian.sac.gz"}) {
     const std::string plain = std::string(name).substr(0, std::strlen(name) - 3);
