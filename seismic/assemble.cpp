@@ -504,6 +504,7 @@ struct TimeWindow {
   Microseconds origin = 0;
   double periodUs = 0;
   Microseconds coveredFrom = 0, coveredTo = 0;
+  int64_t coveredLow = 0, coveredHigh = 0;  // indices of coveredFrom and coveredTo
   std::vector<GridShift> shifts;
   Microseconds timeOf(int64_t k) const { return shifted(origin, static_cast<double>(k) * periodUs); }
   int64_t count() const { return high >= low ? high - low + 1 : 0; }
@@ -527,6 +528,8 @@ TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleO
   }
   w.coveredFrom = w.timeOf(w.low);
   w.coveredTo = w.timeOf(w.high);
+  w.coveredLow = w.low;
+  w.coveredHigh = w.high;
   // A sample that lies within a millionth of a sample of --start or --end is in.
   if (options.start)
     w.low = std::max(
@@ -543,6 +546,27 @@ TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleO
         w.high, saturateToInt64(std::ceil(static_cast<double>(end - w.origin) / w.periodUs - 1e-6)) - 1);
   }
   return w;
+}
+
+// The window widened by options.pad seconds on each side, as far as every
+// channel has data, each side at most the program's sample limit; a note when
+// the data hold less.
+TimeWindow padded(const TimeWindow& window, const AssembleOptions& options, std::vector<std::string>& notes) {
+  TimeWindow span = window;
+  if (!(options.pad > 0)) return span;
+  const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
+  const int64_t wanted =
+      std::min(limit, saturateToInt64(std::floor(options.pad * 1e6 / window.periodUs + 1e-6)));
+  span.low = std::max(window.coveredLow, window.low - wanted);
+  span.high = std::min(window.coveredHigh, window.high + wanted);
+  const int64_t before = window.low - span.low, after = span.high - window.high;
+  if (before < wanted || after < wanted)
+    notes.push_back("--pad " + secondsText(options.pad) + ": the data hold " +
+                    secondsText(static_cast<double>(before) * window.periodUs / 1e6) +
+                    " before the window and " +
+                    secondsText(static_cast<double>(after) * window.periodUs / 1e6) +
+                    " after it; the processing runs over what they hold");
+  return span;
 }
 
 // At least 2 samples and at most the program's limit; a refusal or empty.
@@ -722,13 +746,15 @@ std::string gapRefusal(const std::vector<WindowGap>& gaps, const std::vector<Cha
 // float copy of integers to its rounding, the integers kept), else a refusal.
 class WindowCopy {
  public:
+  // cut: the span read (the window and its pad); shown: the window alone.
   WindowCopy(Trace& trace, Twice& twice, const Channel& channel, const ChannelGrid& layout, Cut cut,
-             const TimeWindow& w, GapFill fill, SampleReader& reader)
+             Cut shown, const TimeWindow& w, GapFill fill, SampleReader& reader)
       : trace_(trace),
         twice_(twice),
         channel_(channel),
         layout_(layout),
         cut_(cut),
+        shown_(shown),
         w_(w),
         fill_(fill),
         reader_(reader) {}
@@ -822,19 +848,28 @@ class WindowCopy {
         trace_.samples[static_cast<std::size_t>(j - cut_.first)] = v;
       }
     }
-    trace_.filled.push_back({e.time, e.count, to - from + 1});
-    trace_.filledSamples += to - from + 1;
+    const int64_t inWindow =
+        std::max<int64_t>(std::min(to, shown_.last) - std::max(from, shown_.first) + 1, 0);
+    trace_.filled.push_back({e.time, e.count, inWindow});
+    trace_.filledSamples += inWindow;
     return {};
   }
 
   // The sample type of the trace (a float copy taken as integers leaves integer
   // samples), the mean filled in, and a fill of 0 far from the samples noted.
   void finish() {
-    bool integers = true, any = false;
+    bool integers = true, any = false, gaps = false;
     double sum = 0, low = 0, high = 0;
+    int64_t recorded = 0;
     for (std::size_t k = 0; k < owner_.size(); ++k) {
-      if (owner_[k] == none) continue;
+      if (owner_[k] == none) {
+        gaps = true;
+        continue;
+      }
       integers = integers && channel_.pieces[static_cast<std::size_t>(owner_[k])]->integers;
+      const auto i = static_cast<int64_t>(k) + cut_.first;
+      if (i < shown_.first || i > shown_.last) continue;  // the mean and range are the window's
+      ++recorded;
       const double v = trace_.samples[k];
       sum += v;  // in sample order
       low = any ? std::min(low, v) : v;
@@ -842,9 +877,8 @@ class WindowCopy {
       any = true;
     }
     trace_.integers = integers;
-    if (trace_.filledSamples == 0) return;
-    const auto recorded = static_cast<double>(cut_.size() - trace_.filledSamples);
-    const double mean = any ? sum / recorded : 0;
+    if (!gaps) return;
+    const double mean = any ? sum / static_cast<double>(recorded) : 0;
     if (fill_ == GapFill::mean) trace_.fillValue = integers ? roundHalfAway(mean) : mean;
     if (fill_ == GapFill::mean || (integers && !layout_.integers && fill_ == GapFill::linear)) {
       for (std::size_t k = 0; k < owner_.size(); ++k) {
@@ -863,7 +897,7 @@ class WindowCopy {
   Twice& twice_;
   const Channel& channel_;
   const ChannelGrid& layout_;
-  Cut cut_;
+  Cut cut_, shown_;
   const TimeWindow& w_;
   GapFill fill_;
   SampleReader& reader_;
@@ -894,6 +928,12 @@ Trace traceOf(const Channel& channel, const ChannelGrid& layout, Cut cut, double
     if (std::find(trace.sources.begin(), trace.sources.end(), p->source) != trace.sources.end()) continue;
     trace.sources.push_back(p->source);
     if (p->cut) trace.cut.push_back(p->source);
+  }
+  for (const Piece* p : channel.pieces) {
+    if (p->sac) {
+      trace.geometry = p->geometry;
+      break;
+    }
   }
   return trace;
 }
@@ -954,26 +994,31 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   const TimeWindow window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
+  const TimeWindow span = padded(window, options, result.notes);
+  result.windowFirst = static_cast<std::size_t>(window.low - span.low);
+  result.windowCount = static_cast<std::size_t>(window.count());
   std::vector<Cut> cuts;
-  for (std::size_t i = 0; i < channels.size(); ++i) cuts.push_back(cutOf(window, window.shifts[i]));
+  for (std::size_t i = 0; i < channels.size(); ++i) cuts.push_back(cutOf(span, span.shifts[i]));
   if (options.fill == GapFill::none) {
     if (const auto gaps = gapsInWindow(channels, layouts, cuts); !gaps.empty()) {
-      result.refusal = gapRefusal(gaps, channels, cuts, window, rate);
+      result.refusal = gapRefusal(gaps, channels, cuts, span, rate);
       return result;
     }
   }
   // Nothing is read before here: the channels and the window are known and checked.
   std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    Trace trace = traceOf(channels[i], layouts[i], cuts[i], rate);
-    WindowCopy copy(trace, twice[i], channels[i], layouts[i], cuts[i], window, options.fill, reader);
+    // Its start is the window's: the samples of the pad come before it.
+    const Cut shown = cutOf(window, window.shifts[i]);
+    Trace trace = traceOf(channels[i], layouts[i], shown, rate);
+    WindowCopy copy(trace, twice[i], channels[i], layouts[i], cuts[i], shown, span, options.fill, reader);
     result.refusal = copy.run();
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
     trace.recordedTwice = twice[i].samples;
     result.traces.push_back(std::move(trace));
   }
-  addNotes(result, channels, cuts, twice, window, options, rate);
+  addNotes(result, channels, cuts, twice, span, options, rate);
   return result;
 }
 

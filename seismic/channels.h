@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,19 @@ struct RecordPlace {
   int32_t length = 0;      // bytes
 };
 
+// What a SAC header tells of its channel besides the samples: the sensor's
+// orientation, the back-azimuth, the station's and the event's position
+// (degrees; NaN where the header leaves them undefined) and the samples' unit.
+struct Geometry {
+  static constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+  double azimuth = unknown;                                      // CMPAZ: clockwise from north
+  double inclination = unknown;                                  // CMPINC: from the vertical (90: horizontal)
+  double backAzimuth = unknown;                                  // BAZ
+  double stationLatitude = unknown, stationLongitude = unknown;  // STLA, STLO
+  double eventLatitude = unknown, eventLongitude = unknown;      // EVLA, EVLO
+  std::string unit;  // of the samples, from IDEP ("nm/s"); empty when unknown
+};
+
 // Equally sampled samples of one channel in one input file: a SAC file, or
 // miniSEED records of one rate and sample type in time order, each starting
 // within half a sample of where the one before it ends or later (a gap between
@@ -56,6 +70,7 @@ struct Piece {
   bool float32 = false;    // the samples were recorded as 32-bit floats
   bool cut = false;        // the file ends before its last record or its announced samples
   std::string source;      // the input file, as named on the command line
+  Geometry geometry;       // SAC only
   // SAC: the samples are 4-byte floats from byte sacOffset in that byte order;
   // miniSEED: the records, in time order (empty: one run of count samples from start).
   bool sac = false;

@@ -64,6 +64,13 @@ constexpr std::size_t sacTextOffset = 440;
 enum SacWord : std::size_t {
   delta = 0,
   b = 5,
+  stla = 31,
+  stlo = 32,
+  evla = 35,
+  evlo = 36,
+  baz = 52,
+  cmpaz = 57,
+  cmpinc = 58,
   nzyear = 70,
   nzjday = 71,
   nzhour = 72,
@@ -73,6 +80,7 @@ enum SacWord : std::size_t {
   nvhdr = 76,
   npts = 79,
   iftype = 85,
+  idep = 86,
   leven = 105,
 };
 
@@ -123,6 +131,40 @@ std::optional<Microseconds> sacReference(const SacHeader& h, std::string& why) {
   }
   const int64_t days = daysFromCivil(t[0], 1, 1) + t[1] - 1;
   return ((days * 86400 + int64_t{t[2]} * 3600 + int64_t{t[3]} * 60 + t[4]) * 1000 + t[5]) * 1000;
+}
+
+// The orientation and positions of the header; undefined (-12345) or infinite
+// values are unknown, and so are angles beyond what they can be.
+Geometry sacGeometry(const SacHeader& h) {
+  const auto angle = [&](std::size_t w, double limit) {
+    const double v = decimalOf(h.real(w));
+    return std::isfinite(v) && v != sacUndefined && std::fabs(v) <= limit ? v : Geometry::unknown;
+  };
+  Geometry g;
+  g.azimuth = angle(cmpaz, 360);
+  g.inclination = angle(cmpinc, 180);
+  g.backAzimuth = angle(baz, 360);
+  g.stationLatitude = angle(stla, 90);
+  g.stationLongitude = angle(stlo, 360);
+  g.eventLatitude = angle(evla, 90);
+  g.eventLongitude = angle(evlo, 360);
+  switch (h.integer(idep)) {
+    case 6:
+      g.unit = "nm";
+      break;
+    case 7:
+      g.unit = "nm/s";
+      break;
+    case 8:
+      g.unit = "nm/s^2";
+      break;
+    case 50:
+      g.unit = "V";
+      break;
+    default:
+      break;
+  }
+  return g;
 }
 
 // The piece of a SAC file whose header is head and whose uncompressed size is size.
@@ -183,6 +225,7 @@ InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const st
   piece.sac = true;
   piece.bigEndian = h.bigEndian;
   piece.sacOffset = sacHeaderBytes;
+  piece.geometry = sacGeometry(h);
   result.pieces.push_back(std::move(piece));
   return result;
 }

@@ -64,13 +64,18 @@ int answer(CommandRequest request) {
   return 0;
 }
 
-// --dir, or the current directory; a message when it is no directory.
+// --dir, or the current directory; a message when the current directory cannot
+// be found out.
 std::optional<std::string> findWorkingDirectory(const Options& options, std::filesystem::path& dir) {
   std::error_code ec;
   dir = options.dir ? *options.dir : std::filesystem::current_path(ec);
   if (ec) return message::noCurrentDirectory(ec.message());
-  if (!std::filesystem::is_directory(dir, ec)) return message::noDirectory(dir.string());
   return std::nullopt;
+}
+
+bool isDirectory(const std::filesystem::path& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec);
 }
 
 // Bytes that go nowhere: the transcript when standard output carries an output.
@@ -119,7 +124,8 @@ int run(int argc, char** argv) {
   if (commandLine.request != CommandRequest::run) return answer(commandLine.request);
 
   std::filesystem::path dir;
-  if (const auto problem = findWorkingDirectory(options, dir)) return usageError(*problem);
+  if (const auto problem = findWorkingDirectory(options, dir)) return fail(*problem);
+  if (!isDirectory(dir)) return usageError(message::noDirectory(dir.string()));
 
   std::vector<RunOutput> outputs;
   if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);

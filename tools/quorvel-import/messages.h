@@ -67,6 +67,43 @@ inline std::string badDuration(std::string_view value) {
 inline std::string badFill(std::string_view value) {
   return "--fill-gaps takes linear, mean or zero, not " + std::string(value);
 }
+inline std::string badPad(std::string_view value) {
+  return "--pad takes a number of seconds, 0 or more, such as 60, not " + std::string(value);
+}
+inline std::string badTaper(std::string_view value) {
+  return "--taper takes a fraction above 0 and at most 0.5 such as 0.05, not " + std::string(value);
+}
+inline std::string badDegrees(std::string_view option, std::string_view value) {
+  return std::string(option) + " takes degrees clockwise from north such as 210, not " + std::string(value);
+}
+inline std::string badDetrend(std::string_view value) {
+  return "--detrend takes mean or linear, not " + std::string(value);
+}
+inline constexpr std::string_view oneFilter = "give one of --bandpass, --lowpass and --highpass";
+inline std::string badBand(std::string_view value) {
+  return "--bandpass takes two frequencies in hertz, the lower first, such as 0.1,1, not " +
+         std::string(value);
+}
+inline std::string badCorner(std::string_view option, std::string_view value) {
+  return std::string(option) + " takes a frequency in hertz above 0 such as 0.5, not " + std::string(value);
+}
+inline std::string badOrder(std::string_view value) {
+  return "--corners takes a whole number from 1 to 10, not " + std::string(value);
+}
+inline std::string badRotation(std::string_view value) {
+  return "--rotate takes ne or rt, not " + std::string(value);
+}
+inline std::string badAzimuth(std::string_view value) {
+  return "--azimuth takes CODE=DEGREES such as HH1=12.5, not " + std::string(value);
+}
+inline std::string needsFilter(std::string_view option) {
+  return std::string(option) + " sets the filter of --bandpass, --lowpass or --highpass: give one";
+}
+inline constexpr std::string_view bazWithoutRt = "--baz is the back-azimuth of --rotate rt: give that too";
+inline constexpr std::string_view azimuthWithoutRotate =
+    "--azimuth gives the orientation for --rotate: give that too";
+inline constexpr std::string_view spectrumForDuvesk =
+    "--spectrum writes spectra for kalvane's hertz axis; duvesk plots one time series against another";
 inline constexpr std::string_view noInput = "no input FILE given";
 inline constexpr std::string_view endBeforeStart = "--end must come after --start";
 inline constexpr std::string_view endTwice = "--end and --duration both give the end: give one";
@@ -136,6 +173,8 @@ inline std::string summaryTrace(const std::string& name, std::size_t samples, co
 }
 // Behind a trace's line: its gaps filled with 0 far from its samples.
 inline std::string summaryWarning(const std::string& warning) { return "  warning: " + warning + "\n"; }
+// "  processed: BP 0.1-1 Hz 4 zph\n", what processing did.
+inline std::string summaryProcessing(const std::string& line) { return "  " + line + "\n"; }
 inline std::string summaryPlotHint(const std::string& dir, std::string_view program) {
   return "plot them: cd " + dir + " && " + std::string(program) + "\n";
 }

@@ -801,7 +801,7 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
       {{"--bogus", file}, "quorvel-import: unknown option '--bogus'"},
       {{"--bogus=1", file}, "quorvel-import: unknown option '--bogus'"},
       {{"-x", file}, "quorvel-import: unknown option '-x'"},
-      {{"--d", "x", file}, "quorvel-import: ambiguous option '--d' (--dir, --duration)"},
+      {{"--d", "x", file}, "quorvel-import: ambiguous option '--d' (--dir, --duration, --detrend)"},
       {{"--force=yes", file}, "quorvel-import: --force takes no value, not 'yes'"},
       {{"--fill", "spline", file}, "quorvel-import: --fill-gaps takes linear, mean or zero, not spline"},
       {{"--dir=", file}, "quorvel-import: --dir needs a directory"},
