@@ -150,7 +150,7 @@ const std::vector<FigureCase> figureCases = {
     // The axes end in 6000 and 120; the caption is wider than the screen.
     {"twelve-stations", "kalvane", "1024x768", {"6000", "120", "ST21"}},
     // The full-scale value behind the legend line with its note runs past a small screen.
-    {"duvesk-gap", "duvesk", "640x480", {"1 gap filled linearly", "F.S.=+-1900000"}},
+    {"duvesk-gap", "duvesk", "640x480", {"50 of 4200 samples filled linearly", "F.S.=+-1900000"}},
 };
 
 class FigurePage : public ::testing::Test {

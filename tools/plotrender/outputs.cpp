@@ -18,9 +18,9 @@ namespace {
 const OutputKind& rowOf(const RunOutput& output) { return outputKinds[output.kind]; }
 
 std::string cannotWrite(const RunOutput& output) {
-  std::string where = "to standard output";
-  if (!output.standardOutput) where.assign("'").append(output.path.string()).append("'");
-  return message::cannotWrite(rowOf(output).name, where, systemReason(output.error()));
+  const std::string reason = systemReason(output.error());
+  if (output.standardOutput) return message::cannotWriteToStandardOutput(rowOf(output).name, reason);
+  return message::cannotWriteFile(rowOf(output).name, output.path.string(), reason);
 }
 
 // --------------------------------------------------------------------------
