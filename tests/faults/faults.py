@@ -57,6 +57,19 @@ def check(condition, what):
     return condition
 
 
+def kept(scratch, path, row, expected=None):
+    """A mismatching output copied to $FAULT_KEEP (when set) with the one it was
+    compared with, for a look afterwards."""
+    keep = os.environ.get("FAULT_KEEP")
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        stem = os.path.join(keep, re.sub(r"[^A-Za-z0-9]+", "-", row)[:100])
+        shutil.copy(path, stem + ".got")
+        if expected is not None:
+            with open(stem + ".expected", "wb") as f:
+                f.write(expected)
+
+
 DATE = re.compile(rb"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")
 
 
@@ -185,7 +198,8 @@ def expect_same(scratch, row, result, ref):
     check(err == "", f"{row}: stderr {err!r}")
     check(undated(transcript) == undated(ref[0]), f"{row}: the transcript differs")
     check(undated(scratch.read(scratch.ops)) == undated(ref[1]), f"{row}: the operation log differs")
-    check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs")
+    if not check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs"):
+        kept(scratch, scratch.png, row, ref[2])
 
 
 def expect_refused(scratch, row, result, reason):
@@ -286,7 +300,8 @@ def sweep(program, call, modes):
 
 def expect_each_whole(scratch, row, ref):
     """Each target is the previous file or the whole new one."""
-    check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new")
+    if not check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new"):
+        kept(scratch, scratch.png, row, ref[2])
     check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])),
           f"{row}: the log is neither old nor new")
 
@@ -507,7 +522,8 @@ def row_live_signals():
             status = proc.wait()
             row = f"live signal {sig.name} trial {trial + 1}"
             check(status in (0, -sig), f"{row}: status {status}")
-            check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn")
+            if not check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn"):
+                kept(scratch, scratch.png, row, ref[2])
             check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])), f"{row}: the log is torn")
             scratch.outcome_common(row)
     finally:
