@@ -155,6 +155,13 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return usageError;
   }
 
+  // Standard output, where the summary goes, is none of the inputs.
+  if (const auto problem = checkStandardOutputIsNoInput(
+          std::vector<std::filesystem::path>(options.files.begin(), options.files.end()))) {
+    err << prefix << *problem << "; nothing was written\n";
+    return usageError;
+  }
+
   // The directory: made when missing and locked (directory.h), then refused
   // before anything is read when its quorvel.par is to stay. A directory this
   // run made is removed again on the way out while it is empty.
