@@ -12,7 +12,20 @@
 namespace plot {
 
 class Display;
+class DirectoryReadLock;
 class LineReader;
+
+// The working directory locked for reading (directory_lock.h), before
+// quorvel.par is looked at; an import that keeps it for the whole wait ends the
+// run with message::directoryBeingWritten. Held until the last trace file is read.
+void lockForReading(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock);
+
+// The wait for Return between the dialogue and the plot, with the lock let go
+// for as long as the user takes; when it is taken again and quorvel.par is no
+// longer the file the dialogue read, the run ends with
+// message::parameterFileReplaced (or message::directoryBeingWritten when an
+// import keeps the lock for the whole wait).
+void waitForReturnUnlocked(Display& display, DirectoryReadLock& lock);
 
 // Entries 1 .. count of job, each read by readEntry(file, skipIndented) and
 // reported on its own console line, " Data file I/NSEIS: NAME", a print zone and

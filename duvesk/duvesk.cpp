@@ -16,6 +16,7 @@
 #include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/plot_box.h"
@@ -81,15 +82,16 @@ std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::stri
 
 void runDuvesk(Display& display, const std::filesystem::path& dir) {
   TraceBuffer buffer = makeXyTraceBuffer();
-  PlotJob job = runXyDialogue(display, dir);
-  runXyDiagram(display, dir, job, buffer);
+  DirectoryReadLock lock;
+  PlotJob job = runXyDialogue(display, dir, lock);
+  runXyDiagram(display, dir, job, buffer, lock);
 }
 
 // ---------------------------------------------------------------------------
 // 1. Dialogue
 // ---------------------------------------------------------------------------
 
-PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
+PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
   display.openWindow();
   display.setTextSize(10);
   // duvesk's two extra set-up calls: line width 1 and solid lines, the display's
@@ -100,6 +102,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   display.newLine();
 
   const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  lockForReading(display, dir, lock);
   if (!fileExists(parameterPath)) fatalStop(display, message::duveskNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
@@ -161,7 +164,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
 
   display.newLine();
   printLine(display, say::continuePrompt);
-  display.readKeyboardLine();
+  waitForReturnUnlocked(display, lock);
   return job;
 }
 
@@ -183,9 +186,11 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 
 TraceBuffer makeXyTraceBuffer() { return makeTraceBuffer(duveskMaxSamples, xyEntryCount); }
 
-void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
+void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer,
+                  DirectoryReadLock& lock) {
   display.clearWindow();
   drawXyDiagram(display, dir, job, buffer);
+  lock.release();
   display.printText(say::exitPrompt);
   display.readKeyboardLine();
   display.closeWindow();

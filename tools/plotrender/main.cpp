@@ -21,7 +21,8 @@
 // not written. Exit status: 0 after a normal run, 1 after a fatal stop, 2 for a
 // usage error (one line and a pointer to --help on standard error), an output
 // that cannot be written (with the system's reason), an output that would
-// overwrite an input, or want of memory (each with a message on standard error).
+// overwrite an input, a standard output that is an input or was closed for an
+// output '-', or want of memory (each with a message on standard error).
 //
 // The road of the outputs (the outputs step):
 //   1. planOutputs: one Output per output option given, each file checked
@@ -43,6 +44,7 @@
 // A new output is a name in OutputIndex, a row of outputKinds (its option comes
 // from the row) and its writer; a new option is a row of generalOptions.
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -62,6 +64,8 @@
 #include "base/conventions.h"
 #include "base/process.h"
 #include "base/version.h"
+#include "core/directory_lock.h"
+#include "core/parameters.h"
 #include "display/display.h"
 #include "display/surface_sink.h"
 #include "duvesk/duvesk.h"
@@ -499,9 +503,22 @@ std::optional<std::string> writePdfOutput(Output& output, const WriteContext& co
   return cairoProblem(output, context.pictures.vector->writePdf(output.sink()));
 }
 
+// The run's inputs (quorvel.par and the trace files it lists); a message when
+// standard output is one of them (the transcript or an output '-' would be
+// written into a file being read). quorvel.par is checked before it is read for
+// the list of the others.
+Problem listInputs(const Options& options, const std::filesystem::path& dir,
+                   std::vector<std::filesystem::path>& inputs) {
+  if (auto problem = plot::checkStandardOutputIsNoInput({dir / plot::parameterFileName})) return problem;
+  inputs = options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir);
+  return plot::checkStandardOutputIsNoInput(inputs);
+}
+
 // The outputs the options ask for, in the order of outputKinds; a message when
-// one of the files names an input of the run or another output.
-Problem planOutputs(const Options& options, const std::filesystem::path& dir, std::vector<Output>& outputs) {
+// one of the files names an input of the run or another output, or when an
+// output goes to a standard output that was closed when the run began.
+Problem planOutputs(const Options& options, const std::vector<std::filesystem::path>& inputs,
+                    std::vector<Output>& outputs) {
   for (std::size_t k = 0; k < outputKindCount; ++k) {
     const auto kind = static_cast<OutputIndex>(k);
     if (options.wants(kind)) outputs.push_back({kind, *options.files[kind], nullptr, std::nullopt});
@@ -509,14 +526,17 @@ Problem planOutputs(const Options& options, const std::filesystem::path& dir, st
   std::vector<plot::PlannedOutput> plan;
   for (Output& output : outputs) {
     if (output.path == std::filesystem::path(standardOutputFile)) {
+      if (plot::standardDescriptorWasClosed(1)) {
+        return "cannot write " + std::string(output.row().name) +
+               " to standard output: " + plot::systemReason(EBADF) + " (it was closed)";
+      }
       output.standardOutput.emplace(plot::DescriptorSink{1});
     } else {
       plan.push_back({std::string(output.row().name), output.path});
     }
   }
   if (plan.empty()) return std::nullopt;
-  return plot::checkOutputPlan(
-      plan, options.program == Program::kalvane ? plot::overlayInputFiles(dir) : plot::xyInputFiles(dir));
+  return plot::checkOutputPlan(plan, inputs);
 }
 
 // A message when an output cannot be opened.
@@ -608,8 +628,19 @@ int run(int argc, char** argv) {
                       " in all: take a smaller --scale or --screen");
   }
 
+  // DIR locked for reading from the list of the inputs to the end of the run
+  // (core/directory_lock.h; the program takes its own lock beside this one), so
+  // that the outputs are checked against the files the run reads.
+  plot::DirectoryReadLock readLock;
+  if (readLock.take(dir) == plot::DirectoryReadLock::Taken::busy) {
+    return fail("'" + dir.string() + "' is being written by quorvel-import (waited " +
+                std::to_string(plot::DirectoryReadLock::waitLimit.count() / 1000) +
+                " s); nothing was read or written: run this again when it has finished");
+  }
+  std::vector<std::filesystem::path> inputs;
+  if (const auto problem = listInputs(options, dir, inputs)) return fail(*problem);
   std::vector<Output> outputs;
-  if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
+  if (const auto problem = planOutputs(options, inputs, outputs)) return fail(*problem);
   plot::StagedFiles files;
   if (const auto problem = openOutputs(outputs, files)) return fail(*problem);
 
@@ -665,6 +696,7 @@ int run(int argc, char** argv) {
       plot::runDuvesk(display, dir);
     }
   });
+  readLock.release();
   // Both programs end a normal run at their closing prompt.
   pictures.finish(display.lastKeyboardWait(), status == 0);
 

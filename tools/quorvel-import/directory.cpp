@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/process.h"
@@ -25,6 +27,10 @@ namespace plot::import {
 namespace {
 
 constexpr const char* parameterName = "quorvel.par";
+
+// How long an import waits for the plots that read DIR, and how often it tries.
+constexpr std::chrono::milliseconds lockWait{10000};
+constexpr std::chrono::milliseconds lockRetryStep{20};
 
 // A path for a message: control characters escaped.
 std::string shown(const std::filesystem::path& path) { return escapedText(path.native()); }
@@ -49,6 +55,21 @@ int syncDirectory(int dirFd) {
 int renameIn(int dirFd, const std::string& from, const std::string& to) {
   if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return errno;
   return syncDirectory(dirFd);
+}
+
+// The exclusive lock on DIR: 0 once held, EWOULDBLOCK when plots (which hold
+// it shared while they read DIR) or another import kept it for all of lockWait,
+// else the errno. A reader holds it for a few seconds at most (core/
+// directory_lock.h lets it go while a plot waits for the user).
+int lockExclusively(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + lockWait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return error;
+    std::this_thread::sleep_for(lockRetryStep);
+  }
 }
 
 bool plainName(const std::string& name) {
@@ -80,12 +101,12 @@ std::optional<std::string> DirectoryLock::lock(const std::filesystem::path& dir)
       if (errno == ENOENT) continue;
       return "cannot open the directory " + shown(dir) + ": " + systemReason(errno);
     }
-    if (retryInterrupted([&] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) != 0) {
-      const int error = errno;
+    if (const int error = lockExclusively(fd_)) {
       madeDir_ = false;  // the other import's now
       if (error == EWOULDBLOCK) {
-        return "another quorvel-import is writing " + shown(dir) +
-               " now; nothing was written: run this one again when it has finished";
+        return shown(dir) + " is being read by a plot (kalvane, duvesk, plotrender) or written by another " +
+               "quorvel-import: waited " + std::to_string(lockWait.count() / 1000) +
+               " s, and nothing was written; run this one again when it has finished";
       }
       return "cannot lock the directory " + shown(dir) + ": " + systemReason(error);
     }
