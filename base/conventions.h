@@ -9,7 +9,8 @@
 //             line reader line_reader.h, the field reader field_reader.h),
 //             saturating conversions (convert.h), large buffers (large_buffer.h),
 //             the console interface the plotting layer reports through
-//             (console.h), the process's standard descriptors (process.h), these
+//             (console.h), the process's standard descriptors (process.h), the
+//             tools' command line on getopt_long (command_line.h), these
 //             conventions
 //   files/    safe output files: written whole or not at all (byte_sink.h,
 //             atomic_output.h), the output plan checked before the first output
@@ -18,11 +19,12 @@
 //   raster/   the raster core: framebuffer (framebuffer.h), rasterizer and column
 //             spans (raster.h), the polyline (polyline.h) and its column batch
 //             (column_batch.h), font (font.h), PNG (png.h)
-//   display/  the Display (display.h) and its window (window.h), and the surface
-//             sink (surface_sink.h) through which what it paints reaches the
-//             pictures
-//   picture/ | core/   the pictures plotrender draws from the surface sink: the
-//             picture at a scale (scaled_picture.h) and the vector picture
+//   display/  the Display (display.h) and its window (window.h), the recorder
+//             interface (recorder.h) through which every operation and what it
+//             paints reach the outputs, and the operation log (operation_log.h),
+//             one such recorder
+//   picture/ | core/   the pictures plotrender draws as recorders of the Display:
+//             the picture at a scale (scaled_picture.h) and the vector picture
 //             (vector_picture.h, cairo) | the plotting layer: parameters, trace
 //             files (read by trace_file.h, written by trace_file_writer.h, a
 //             target of its own that links base/ alone), scaling, plot box, the
@@ -73,24 +75,30 @@
 //                            path), any other line by FieldReader::readLine
 //                            (layout fast path two or four fields a step,
 //                            scanNumber), the fields into the TraceBuffer;
-//                            readTraceFile adds up the window and takes its
-//                            peak as it goes.
-//   4. core/scaling.cpp      scaleTrace: the window moved to the start, the mean
-//                            removed, peak, full scale and pixel factor;
+//                            readTraceFile measures the window as it goes
+//                            (its sum and range where the mean is taken off,
+//                            else its peak: a ValueMeasure).
+//   4. core/scaling.cpp      scaleTrace: the window moved to the start, mean,
+//                            peak, full scale and pixel factor from that
+//                            measure, the samples otherwise left as read;
 //   5. core/scaling.h        toPixel: the sample's pixel row (duvesk: column and
-//                            row) in the PlotBox (core/plot_box.h);
+//                            row) in the PlotBox (core/plot_box.h), the mean
+//                            taken off there (TraceScaling::offset), the one
+//                            place where values become rows;
 //   6. kalvane/kalvane.cpp   drawOverlayTrace: Display::drawSampleRun, the whole
 //                            trace as one run of samples (duvesk/duvesk.cpp
 //                            drawXyCurve: Display::drawLine from the last point
 //                            to this one);
 //   7. display/display.h     Display::drawSampleRun, in pieces chained on the
-//                            point each returns: recordSegment, the one place of
-//                            every segment drawn from any entry, writes its
-//                            operation log line and hands it to the surface
-//                            sink (plotrender's --scale, --svg, --pdf) when a log
-//                            or a sink is set; then Polyline::sampleRun
-//                            (Display::drawLine: recordSegment, then
-//                            drawSegment, Polyline::segment);
+//                            point each returns: each piece to every recorder
+//                            (display/recorder.h: Recorder::sampleRun; the
+//                            operation log, OperationLog, writes its lines, the
+//                            pictures of plotrender's --scale, --svg, --pdf take
+//                            its segments) when there are recorders; then
+//                            Polyline::sampleRun (Display::drawLine:
+//                            recordSegment, the one place of every single
+//                            segment, to Recorder::segment, then drawSegment,
+//                            Polyline::segment);
 //   8. raster/polyline.h    Polyline::sampleRun fills the open span, then
 //                            raster/column_batch.h drawSampleRun gathers each
 //                            pixel column's ColumnSpan (raster/raster.h) from
@@ -122,10 +130,11 @@
 //   quotient fma(X, hi, X * lo) = the correctly rounded X / 10^k for every
 //   mantissa it takes (blockProvenDigits): bench/quotient_check.cpp, run by hand.
 //   Its measure of the values as it reads them (readLines with a ValueMeasure:
-//   the window's sum in sample order and its peak, which readTraceFile takes
-//   for the lines wholly in the window) = the line path's, and the sum of the
-//   values one after the other: FieldReaderBlockPath; tests/core/
-//   trace_file_test.cpp (WindowSumInSampleOrder, WindowPeakAsScaleTraceMeasuresIt).
+//   the window's sum in sample order and its range, or its peak, which
+//   readTraceFile takes for the lines wholly in the window) = the line path's,
+//   and the sum of the values one after the other: FieldReaderBlockPath;
+//   tests/core/trace_file_test.cpp (WindowSumInSampleOrder,
+//   WindowMeasureAsScaleTraceTakesIt).
 // - drawSampleRun from column extremes = rasterLine for every segment of the run,
 //   bit for bit (smooth, noisy, steep, clipped, NaN and infinite samples, pens of
 //   width 0 to 40, dotted, runs in pieces): tests/raster/column_batch_test.cpp;
@@ -133,11 +142,17 @@
 //   and operation log, with the runs chained on open spans and single segments:
 //   tests/display/polyline_merge_test.cpp (SampleRunsEqualOneSegmentAtATime,
 //   SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
-// - readTraceFile's window sum = scaleTrace's own sum in sample order, and its
-//   window peak = scaleTrace's own peak outside mode 1 (NaN, -0, infinities):
-//   tests/core/scaling_test.cpp (TakesTheWindowSumItIsGiven,
-//   TakesTheWindowPeakItIsGiven), tests/core/trace_file_test.cpp
-//   (WindowSumInSampleOrder, WindowPeakAsScaleTraceMeasuresIt), fuzz_trace_file.
+// - readTraceFile's window measure = scaleTrace's own (the sum in sample order,
+//   the range, the peak; NaN, -0, infinities, the zeros of samples the file does
+//   not hold): tests/core/scaling_test.cpp (TakesTheWindowMeasureItIsGiven),
+//   tests/core/trace_file_test.cpp (WindowSumInSampleOrder,
+//   WindowMeasureAsScaleTraceTakesIt), fuzz_trace_file.
+// - The mean taken off where a sample becomes a pixel (toPixel with the
+//   TraceScaling: sample - offset), its peak from the window's range = the mean
+//   taken off every sample in place before the peak pass: the same mean, peak
+//   and pixel of every sample (a mean that is no finite number is still taken
+//   off in place): tests/core/scaling_test.cpp
+//   (DrawsEverySampleWhereTakingTheMeanOffInPlaceDid).
 // - pixelOf without a call to floor = the saturated floor(v + 0.5):
 //   tests/base/convert_test.cpp (PixelOfIsTheSaturatedFloorOfTheSum).
 // - drawSampleRun's search for a column's last sample = the column of every
@@ -156,6 +171,10 @@
 //   clipping cases).
 // - The log's integer writer for whole numbers = the shortest round-trip form:
 //   tests/display/display_test.cpp (NumbersInTheShortestRoundTripForm).
+// - OperationLog::sampleRun, which writes a piece's lines in one loop = the
+//   recorder's own sampleRun, a segment at a time:
+//   tests/display/polyline_merge_test.cpp
+//   (SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
 // - The ScaledPicture at scale 1 that plotrender --figure draws its PNG on = the

@@ -7,19 +7,22 @@
 // empty and reads 0. The fields of a line nearly always share a layout (the width,
 // where the point stands, whether a two-digit exponent ends them), and so do the
 // lines of a file. A FieldReader keeps the layout of the fields it read last as
-// its visible state, layout(), and reads by three roads:
+// its visible state, layout(), and reads by three roads, each in a file of its
+// own (their shared internals in field_reader_detail.h):
 //
-//   1. the block path (readLines; AVX2 and FMA, where the processor has both):
-//      whole blocks of blockLines lines taken straight from the line reader's
-//      buffer, each line exactly count fields of the reader's layout and its line
-//      end, the layout an integer or a fixed point whose quotient is proven exact
-//      (blockQuotientProven below); any other block goes line by line;
-//   2. the fast path of the reader's layout (one per layout shape: an integer, a
-//      fixed point at each place, a two-digit exponent; SSE2): the fields of one
-//      line, two at a time (integers four at a time, AVX2, where the processor
-//      has it); at a field of another layout the reader takes that layout and
-//      goes on in it;
-//   3. the general path, scanNumber: any field that neither fast path takes.
+//   1. the block path (field_block_path.cpp; readLines; AVX2 and FMA, where the
+//      processor has both): whole blocks of blockLines lines taken straight from
+//      the line reader's buffer, each line exactly count fields of the reader's
+//      layout and its line end, the layout an integer or a fixed point whose
+//      quotient is proven exact (blockQuotientProven below); any other block goes
+//      line by line;
+//   2. the fast path of the reader's layout (field_layout_path.cpp; one per
+//      layout shape: an integer, a fixed point at each place, a two-digit
+//      exponent; SSE2): the fields of one line, two at a time (integers four at a
+//      time, AVX2, where the processor has it); at a field of another layout the
+//      reader takes that layout and goes on in it;
+//   3. the general path, scanNumber: any field that neither fast path takes
+//      (field_reader.cpp, with the entries readLines and readLine).
 //
 // Every road gives the correctly rounded double of the field's number, the
 // double scanNumber gives, bit for bit (tests/base/field_reader_test.cpp and
@@ -28,6 +31,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -82,13 +86,39 @@ double blockQuotient(double x, int k);
 inline constexpr int blockProvenDigits[] = {15, 11, 11, 11, 11, 11, 12, 11, 11, 11, 11, 11, 11};
 bool blockQuotientProven(int k, int digits);
 
-// The values read so far, measured as they are read: their sum, added in the
-// order of the values, and their peak, the largest magnitude (NaN passed over,
-// -0 as 0): what the trace reader measures of its window while it reads it.
+// The values read so far, measured as they are read: what the trace reader
+// measures of its window while it reads it, so that nothing goes over the samples
+// again. Of a window whose mean is taken off (sumAndRange): the sum, added in the
+// order of the values, and the smallest and largest value; of any other (peak):
+// the peak, the largest magnitude. NaN is passed over by the range and the peak,
+// -0 counts as 0 in the peak; the sum takes every value.
 struct ValueMeasure {
-  double sum = 0;
-  double peak = 0;
+  enum class Kind { peak, sumAndRange };
+  Kind kind = Kind::peak;
+  double sum = 0;                                        // sumAndRange
+  double low = std::numeric_limits<double>::infinity();  // sumAndRange; +inf before any value
+  double high = -std::numeric_limits<double>::infinity();
+  double peak = 0;  // peak
+
+  static ValueMeasure of(Kind kind) {
+    ValueMeasure m;
+    m.kind = kind;
+    return m;
+  }
 };
+
+// Takes values[0 .. count) into measure, in order.
+void measureValues(ValueMeasure& measure, const double* values, std::size_t count);
+
+// The reader's internals (base/field_reader_detail.h, its files' own).
+namespace field_reader_detail {
+struct LayoutPath;
+struct BlockPlan;
+// The fast path of a layout's shape: reads the fields from field on while they
+// are of the layout and returns how many it read.
+using LayoutFields = std::size_t (*)(const char* field, std::size_t count, double* values,
+                                     const LayoutPath& layout);
+}  // namespace field_reader_detail
 
 class FieldReader {
  public:
@@ -134,16 +164,6 @@ class FieldReader {
   // fields read last by it; none before the first.
   NumberLayout layout() const;
 
-  // The layout prepared for its fast path, and the fast path of its shape, which
-  // reads the fields from field on while they are of the layout and returns how
-  // many it read. Both are known only to field_reader.cpp.
-  struct Layout;
-  // The block path's form of the layout, and the field offsets of a block; also
-  // known only to field_reader.cpp.
-  struct BlockLayout;
-  using LayoutFields = std::size_t (*)(const char* field, std::size_t count, double* values,
-                                       const Layout& layout);
-
  private:
   static constexpr std::size_t noFastPath = ~std::size_t{0};
 
@@ -152,15 +172,15 @@ class FieldReader {
                      std::size_t from);
   std::size_t layoutFields(const char* line, std::size_t fieldWidth, std::size_t from, std::size_t whole,
                            double* values);
-  void takeLayout(const Layout& layout);
+  void takeLayout(const field_reader_detail::LayoutPath& layout);
 
-  bool blockOn_ = false;                // the block path may run
-  std::unique_ptr<BlockLayout> block_;  // its form of layout_ and the field offsets of a block
-  std::size_t blockPause_ = 0;          // lines to read by the line path before the next block
-  bool byFour_ = false;                 // the layout fast paths four fields a step
-  std::unique_ptr<Layout> layout_;      // the layout seen last, prepared (aligned for the vector registers)
-  LayoutFields fields_ = nullptr;       // layout_'s fast path
-  std::size_t fastWidth_ = noFastPath;  // layout_'s field width; noFastPath for none
+  bool blockOn_ = false;                                   // the block path may run
+  std::unique_ptr<field_reader_detail::BlockPlan> block_;  // its form of layout_, a block's field offsets
+  std::size_t blockPause_ = 0;  // lines to read by the line path before the next block
+  bool byFour_ = false;         // the layout fast paths four fields a step
+  std::unique_ptr<field_reader_detail::LayoutPath> layout_;  // the layout seen last, prepared
+  field_reader_detail::LayoutFields fields_ = nullptr;       // layout_'s fast path
+  std::size_t fastWidth_ = noFastPath;                       // layout_'s field width; noFastPath for none
 };
 
 inline void FieldReader::readLine(std::string_view line, std::size_t fieldWidth, std::size_t count,

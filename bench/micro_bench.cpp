@@ -60,32 +60,32 @@ constexpr int32_t screenHeight = 1080;
 
 // The samples of the first trace of a workload, already in the file's units.
 struct Sample {
-  bench::Layout layout;
+  bench::Descriptor descriptor;
   std::vector<double> values;
 };
 
 Sample firstTrace(std::string_view workload) {
   if (workload == "kalvane-noise")
-    return {bench::Layout::f13_6, bench::whiteNoise(1000000, seed, 0, 999.999)};
+    return {bench::Descriptor::f13_6, bench::whiteNoise(1000000, seed, 0, 999.999)};
   if (workload == "duvesk-600k") {
     std::vector<double> x, y;
     bench::ellipticalPair(600000, seed, x, y);
     for (double& v : x) v *= 900;
-    return {bench::Layout::f13_6, x};
+    return {bench::Descriptor::f13_6, x};
   }
   if (workload == "kalvane-i7") {
     auto v = bench::seismogram(1000000, seed, 0, 0);
     for (double& s : v) s *= 80000;
-    return {bench::Layout::i7, v};
+    return {bench::Descriptor::i7, v};
   }
   if (workload == "kalvane-e15") {
     auto v = bench::seismogram(1000000, seed, 1, 1);
     for (double& s : v) s *= 900;
-    return {bench::Layout::e15_7, v};
+    return {bench::Descriptor::e15_7, v};
   }
   auto v = bench::seismogram(1000000, seed, 0, 0);  // kalvane-smooth
   for (double& s : v) s *= 950;
-  return {bench::Layout::f13_6, v};
+  return {bench::Descriptor::f13_6, v};
 }
 
 // A scratch directory for the trace files, removed at exit.
@@ -110,7 +110,7 @@ std::uintmax_t traceFile(const std::string& workload) {
   if (auto it = sizes.find(workload); it != sizes.end()) return it->second;
   const Sample s = firstTrace(workload);
   const std::string text = bench::traceFileText(workload + ": micro-bench trace", {"written by micro-bench"},
-                                                s.layout, 0.01, s.values);
+                                                s.descriptor, 0.01, s.values);
   std::ofstream(scratch().path / (workload + ".asc"), std::ios::binary).write(text.data(), text.size());
   return sizes[workload] = text.size();
 }
@@ -133,8 +133,8 @@ void numericValueCase(benchmark::State& state, std::string workload) {
   const Sample s = firstTrace(workload);
   std::string text;
   for (std::size_t i = 0; i < 4096; ++i)
-    bench::appendField(text, s.layout, s.values[i * 211 % s.values.size()]);
-  const std::size_t width = static_cast<std::size_t>(bench::layoutInfo(s.layout).fieldWidth);
+    bench::appendField(text, s.descriptor, s.values[i * 211 % s.values.size()]);
+  const std::size_t width = static_cast<std::size_t>(bench::descriptorInfo(s.descriptor).fieldWidth);
   std::vector<std::string_view> fields;
   for (std::size_t at = 0; at < text.size(); at += width) fields.emplace_back(text.data() + at, width);
 
@@ -162,7 +162,7 @@ struct DataLines {
 
 DataLines dataLinesOf(const std::string& workload) {
   const Sample s = firstTrace(workload);
-  const bench::LayoutInfo info = bench::layoutInfo(s.layout);
+  const bench::DescriptorInfo info = bench::descriptorInfo(s.descriptor);
   DataLines lines;
   lines.perLine = static_cast<std::size_t>(info.valuesPerLine);
   lines.width = static_cast<std::size_t>(info.fieldWidth);
@@ -172,7 +172,7 @@ DataLines dataLinesOf(const std::string& workload) {
       if (i > 0) lines.text += '\n';
       lines.starts.push_back(lines.text.size());
     }
-    bench::appendField(lines.text, s.layout, s.values[i]);
+    bench::appendField(lines.text, s.descriptor, s.values[i]);
   }
   lines.text += '\n';
   lines.text.append(plot::fieldReadAhead, ' ');

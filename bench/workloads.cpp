@@ -203,13 +203,13 @@ void ellipticalPair(int32_t n, uint64_t seed, std::vector<double>& x, std::vecto
 // field texts
 // ---------------------------------------------------------------------------
 
-LayoutInfo layoutInfo(Layout layout) {
-  switch (layout) {
-    case Layout::f13_6:
+DescriptorInfo descriptorInfo(Descriptor descriptor) {
+  switch (descriptor) {
+    case Descriptor::f13_6:
       return {"(5f13.6)", 5, 13};
-    case Layout::i7:
+    case Descriptor::i7:
       return {"(10i7)", 10, 7};
-    case Layout::e15_7:
+    case Descriptor::e15_7:
       return {"(1p4e15.7)", 4, 15};
   }
   return {"(5f13.6)", 5, 13};
@@ -234,12 +234,12 @@ char* digitsBackwards(char* end, uint64_t v) {
 
 }  // namespace
 
-void appendField(std::string& out, Layout layout, double value) {
+void appendField(std::string& out, Descriptor descriptor, double value) {
   if (std::isnan(value)) value = 0;
   char buf[32];
   char* const end = buf + sizeof buf;
-  switch (layout) {
-    case Layout::f13_6: {
+  switch (descriptor) {
+    case Descriptor::f13_6: {
       // Micro-units as an integer, then the digits: exact, and much faster than printf.
       const int64_t q = std::llround(std::clamp(value, -999.999999, 999.999999) * 1e6);
       const uint64_t a = static_cast<uint64_t>(q < 0 ? -q : q);
@@ -255,14 +255,14 @@ void appendField(std::string& out, Layout layout, double value) {
       appendRightAligned(out, p, static_cast<std::size_t>(end - p), 13);
       return;
     }
-    case Layout::i7: {
+    case Descriptor::i7: {
       const int64_t c = std::llround(std::clamp(value, -99999.0, 99999.0));
       char* p = digitsBackwards(end, static_cast<uint64_t>(c < 0 ? -c : c));
       if (c < 0) *--p = '-';
       appendRightAligned(out, p, static_cast<std::size_t>(end - p), 7);
       return;
     }
-    case Layout::e15_7: {
+    case Descriptor::e15_7: {
       // 1P scale factor: one digit before the point; two exponent digits, so the
       // magnitudes stay within 1e-99 .. 9.9999999e99.
       double v = std::clamp(value, -9.9999999e99, 9.9999999e99);
@@ -280,9 +280,9 @@ void appendField(std::string& out, Layout layout, double value) {
 // trace files
 // ---------------------------------------------------------------------------
 
-std::string traceFileText(std::string_view title, const std::vector<std::string>& comments, Layout layout,
-                          double interval, const std::vector<double>& samples) {
-  const LayoutInfo info = layoutInfo(layout);
+std::string traceFileText(std::string_view title, const std::vector<std::string>& comments,
+                          Descriptor descriptor, double interval, const std::vector<double>& samples) {
+  const DescriptorInfo info = descriptorInfo(descriptor);
   plot::TraceFileHead head;
   head.title = std::string(title);
   head.comments = comments;
@@ -294,7 +294,7 @@ std::string traceFileText(std::string_view title, const std::vector<std::string>
   std::string out;
   out.reserve(1024 + lines * static_cast<std::size_t>(info.valuesPerLine * info.fieldWidth + 1));
   plot::appendTraceFile(out, head, samples,
-                        [layout](std::string& text, double v) { appendField(text, layout, v); });
+                        [descriptor](std::string& text, double v) { appendField(text, descriptor, v); });
   return out;
 }
 
@@ -377,7 +377,7 @@ void kalvaneSmooth(std::string_view name, int32_t n, uint64_t seed, std::string&
                           title,
                           {"written by bench-gen, " + seedNote(seed),
                            "synthetic events with P and S arrivals over a microseism background"},
-                          Layout::f13_6, samplingInterval, v);
+                          Descriptor::f13_6, samplingInterval, v);
                     }});
   }
   par += "Synthetic events at 4 stations, 3 components, " + std::to_string(n) + " samples at 0.01 s (" +
@@ -397,15 +397,15 @@ void kalvaneNoise(uint64_t seed, std::string& par, std::vector<TraceJob>& jobs) 
                       return traceFileText(
                           "kalvane-noise: white noise " + std::to_string(k + 1),
                           {"written by bench-gen, " + seedNote(seed), "uniform white noise within +-999.999"},
-                          Layout::f13_6, samplingInterval, whiteNoise(n, seed, k, 999.999));
+                          Descriptor::f13_6, samplingInterval, whiteNoise(n, seed, k, 999.999));
                     }});
   }
   par += "Full-scale white noise, 12 traces of 1000000 samples (" + seedNote(seed) + ")\n";
 }
 
-void kalvaneSingle(Layout layout, uint64_t seed, std::string& par, std::vector<TraceJob>& jobs) {
+void kalvaneSingle(Descriptor descriptor, uint64_t seed, std::string& par, std::vector<TraceJob>& jobs) {
   const int32_t n = 1000000;
-  const bool counts = layout == Layout::i7;
+  const bool counts = descriptor == Descriptor::i7;
   const std::string file = counts ? "counts.asc" : "trace.asc";
   par = counts ? "1 1 25 16 0 0 -100000\n" : "1 1 25 16 0 0 -1000\n";
   par += file + (counts ? "   KV01 Z  raw counts\n" : "    KV02 N  velocity\n");
@@ -414,7 +414,7 @@ void kalvaneSingle(Layout layout, uint64_t seed, std::string& par, std::vector<T
                     for (double& s : v) s *= counts ? 80000.0 : 900.0;
                     return traceFileText(counts ? "kalvane-i7: station KV01 component Z, counts"
                                                 : "kalvane-e15: station KV02 component N",
-                                         {"written by bench-gen, " + seedNote(seed)}, layout,
+                                         {"written by bench-gen, " + seedNote(seed)}, descriptor,
                                          samplingInterval, v);
                   }});
   par += std::string(counts ? "Raw counts" : "Exponent format") + ", one trace of 1000000 samples (" +
@@ -438,7 +438,7 @@ void duveskPair(uint64_t seed, std::string& par, std::vector<TraceJob>& jobs) {
                       return traceFileText(std::string("duvesk-600k: component ") + (c == 0 ? "E" : "N"),
                                            {"written by bench-gen, " + seedNote(seed),
                                             "surface-wave packets with elliptical particle motion"},
-                                           Layout::f13_6, samplingInterval, v);
+                                           Descriptor::f13_6, samplingInterval, v);
                     }});
 }
 
@@ -467,8 +467,8 @@ void writeWorkload(const std::filesystem::path& dir, std::string_view name, uint
   if (name == "kalvane-smooth") kalvaneSmooth(name, 1000000, seed, par, jobs);
   if (name == "kalvane-100k") kalvaneSmooth(name, 100000, seed, par, jobs);
   if (name == "kalvane-noise") kalvaneNoise(seed, par, jobs);
-  if (name == "kalvane-i7") kalvaneSingle(Layout::i7, seed, par, jobs);
-  if (name == "kalvane-e15") kalvaneSingle(Layout::e15_7, seed, par, jobs);
+  if (name == "kalvane-i7") kalvaneSingle(Descriptor::i7, seed, par, jobs);
+  if (name == "kalvane-e15") kalvaneSingle(Descriptor::e15_7, seed, par, jobs);
   if (name == "duvesk-600k") duveskPair(seed, par, jobs);
 
   runJobs(dir, jobs);

@@ -6,7 +6,8 @@
 // and the field texts are built digit by digit from integers, so the same seed
 // gives the same bytes on every run of the same build.
 //
-// Field layouts, as a Fortran program writes them:
+// The edit descriptors of the workloads (Descriptor), as a Fortran program writes
+// their fields:
 //   f13.6       "  -123.456789"      values within +-999.999999
 //   i7          " -12345"            integer counts within +-99999 (a blank always leads)
 //   1p e15.7    "  1.2345678E+02"    one digit before the point, upper-case E
@@ -61,24 +62,24 @@ void ellipticalPair(int32_t n, uint64_t seed, std::vector<double>& x, std::vecto
 // trace files
 // ---------------------------------------------------------------------------
 
-enum class Layout { f13_6, i7, e15_7 };
+enum class Descriptor { f13_6, i7, e15_7 };
 
-struct LayoutInfo {
+struct DescriptorInfo {
   std::string_view descriptor;  // as written in the format field, e.g. "(5f13.6)"
   int valuesPerLine;
   int fieldWidth;
 };
-LayoutInfo layoutInfo(Layout layout);
+DescriptorInfo descriptorInfo(Descriptor descriptor);
 
-// Appends one field of the layout holding value (i7 rounds to the nearest
-// count). Values beyond the layout's range are clamped to it.
-void appendField(std::string& out, Layout layout, double value);
+// Appends one field of the descriptor holding value (i7 rounds to the nearest
+// count). Values beyond the descriptor's range are clamped to it.
+void appendField(std::string& out, Descriptor descriptor, double value);
 
 // A whole trace file through the trace format's writer (core/trace_file_writer.h):
 // title line, comment lines (each gets a leading "% "), the format line (the
 // descriptor from column 15, its letter well before column 18) and the data lines.
-std::string traceFileText(std::string_view title, const std::vector<std::string>& comments, Layout layout,
-                          double interval, const std::vector<double>& samples);
+std::string traceFileText(std::string_view title, const std::vector<std::string>& comments,
+                          Descriptor descriptor, double interval, const std::vector<double>& samples);
 
 // ---------------------------------------------------------------------------
 // workloads

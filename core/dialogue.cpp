@@ -12,6 +12,11 @@
 
 namespace plot {
 
+void printLine(Display& display, std::string_view text) {
+  display.printText(text);
+  display.newLine();
+}
+
 void readAndCheckEntries(Display& display, const std::filesystem::path& dir, LineReader& file, PlotJob& job,
                          int32_t count, bool skipIndented) {
   const int32_t last = std::clamp(count, 0, maxEntries);

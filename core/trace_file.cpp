@@ -1,7 +1,7 @@
-// Trace data files: the sample buffer, the layout of the data fields and the
+// Trace data files: the sample buffer, the format of the data lines and the
 // reader.
 //
-// Sections: buffer -> field layout -> reader (header, window test, data lines).
+// Sections: buffer -> data format -> reader (header, window test, data lines).
 #include "core/trace_file.h"
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "base/text.h"
 #include "core/files.h"
 #include "core/messages.h"
-#include "core/scaling.h"
 
 namespace plot {
 
@@ -41,21 +40,21 @@ TraceColumn columnOf(TraceBuffer& buffer, int32_t k) {
 }
 
 // ---------------------------------------------------------------------------
-// field layout
+// data format
 // ---------------------------------------------------------------------------
 
-FieldLayout fieldLayoutOf(std::string_view formatField) {
-  FieldLayout layout;
+DataFormat dataFormatOf(std::string_view formatField) {
+  DataFormat format;
   const int p = std::max({findIn(formatField, "f"), findIn(formatField, "e"), findIn(formatField, "i")});
-  layout.letterPosition = p;
-  if (p == 0) return layout;
+  format.letterPosition = p;
+  if (p == 0) return format;
   // The repeat count: one digit right before the letter, or the two characters
   // before it (so of a longer count only its last two digits).
-  layout.valuesPerLine =
+  format.valuesPerLine =
       std::max({integerValue(midOf(formatField, p - 1)), integerValue(midOf(formatField, p - 2, 2)), 1});
   // The width: the text behind the letter up to column 18 of the field.
-  layout.fieldWidth = floorToInt(numericValue(midOf(formatField, p + 1, 18 - p)));
-  return layout;
+  format.fieldWidth = floorToInt(numericValue(midOf(formatField, p + 1, 18 - p)));
+  return format;
 }
 
 // ---------------------------------------------------------------------------
@@ -92,35 +91,17 @@ double wideFieldValue(LineReader& file, std::size_t fieldWidth, std::string& num
   return numericValue(number);
 }
 
-// The window's sum in sample order and its peak, as far as it has been read.
-struct WindowMeasure {
-  double sum = 0;
-  double peak = 0;
-};
-
-// Adds samples[first] .. samples[last] (one data line's part of the window) to
-// m's sum, one at a time in sample order, and takes them into m's peak. The
-// line's peak is taken apart from 0 and joined to m's once (the largest of a set
-// does not depend on the order in which it is taken): so the loop's running sum
-// and peak are values of the loop alone, which the compiler keeps in registers.
-// A running value that also lives across the calls of the line and field readers
-// (they keep no double in a register) it keeps in memory inside the loop too, a
-// load and a store for each sample.
-inline void measureWindowPart(WindowMeasure& m, const double* samples, int64_t first, int64_t last) {
-  double sum = m.sum;
-  double peak = 0;
-  for (int64_t k = first; k <= last; ++k) {
-    sum += samples[k];
-    peak = largerMagnitude(peak, samples[k]);
-  }
-  m.sum = sum;
-  m.peak = largerMagnitude(m.peak, peak);
+// Takes samples[first] .. samples[last] (one data line's part of the window)
+// into the window's measure; nothing when first > last.
+inline void measureWindowPart(ValueMeasure& window, const double* samples, int64_t first, int64_t last) {
+  if (first <= last) measureValues(window, samples + first, static_cast<std::size_t>(last - first + 1));
 }
 
 }  // namespace
 
 TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, std::string_view name,
-                          TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit) {
+                          TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit,
+                          ValueMeasure::Kind measure) {
   assert(n1 >= 1);
   LineReader file(headerLineLength);
   if (!file.open(pathIn(dir, name))) cannotRead(console, name);
@@ -141,12 +122,12 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
   // The limit never exceeds the column, whatever the caller set it to.
   sampleLimit = std::min({sampleLimit, header.sampleCount, trace.maxSamples});
 
-  const FieldLayout layout = fieldLayoutOf(header.formatField);
+  const DataFormat format = dataFormatOf(header.formatField);
   n2 = std::min(n2, sampleLimit);
   if (n2 <= n1) fatalStop(console, message::impossibleWindow);
-  if (layout.letterPosition == 0) fatalStop(console, message::formatNotRecognized);
-  header.valuesPerLine = layout.valuesPerLine;
-  header.fieldWidth = layout.fieldWidth;
+  if (format.letterPosition == 0) fatalStop(console, message::formatNotRecognized);
+  header.valuesPerLine = format.valuesPerLine;
+  header.fieldWidth = format.fieldWidth;
 
   // Positions 1 .. sampleLimit read 0 unless the file gives them a value, so
   // samples that the file does not hold (short lines, an early end) read 0, never
@@ -159,9 +140,7 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
   // A field width of 0 or less leaves every field empty: all samples are 0.
   const int64_t limit = sampleLimit;
   const int64_t windowStart = n1;
-  // Of the window: the positions cleared below add nothing to the sum and do not
-  // raise the peak.
-  WindowMeasure window;
+  ValueMeasure window = ValueMeasure::of(measure);
   int64_t i = 1;
   if (header.fieldWidth > 0) {
     const int64_t perLine = header.valuesPerLine;
@@ -184,11 +163,9 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
         const bool inWindow = i >= windowStart;
         if (fullLines > 0) {
           const auto lines = static_cast<std::size_t>(std::min(fullLines, linesAtOnce));
-          ValueMeasure measured{window.sum, window.peak};
           read = perLine *
                  static_cast<int64_t>(fields.readLines(file, fieldWidth, static_cast<std::size_t>(perLine),
-                                                       lines, samples + i, inWindow ? &measured : nullptr));
-          if (inWindow) window = {measured.sum, measured.peak};
+                                                       lines, samples + i, inWindow ? &window : nullptr));
         } else if (!file.atEnd()) {
           fields.readLine(file.nextLine(), fieldWidth, static_cast<std::size_t>(limit - i + 1), samples + i);
           read = limit - i + 1;
@@ -211,10 +188,17 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
       }
     }
   }
-  if (i <= limit) std::fill(samples + i, samples + limit + 1, 0.0);
+  if (i <= limit) {
+    // The samples the file does not hold: zeros, measured as one (a second zero
+    // changes neither the sum, the range nor the peak).
+    std::fill(samples + i, samples + limit + 1, 0.0);
+    if (std::max(i, windowStart) <= limit) {
+      constexpr double zero = 0;
+      measureValues(window, &zero, 1);
+    }
+  }
   if (file.failed()) cannotRead(console, name);
-  header.windowSum = window.sum;
-  header.windowPeak = window.peak;
+  header.window = window;
   return header;
 }
 

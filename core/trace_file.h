@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/field_reader.h"
 #include "base/large_buffer.h"
 
 namespace plot {
@@ -27,12 +28,11 @@ struct TraceHeader {
   int32_t valuesPerLine = 1;
   int32_t fieldWidth = 0;  // characters per value field
   double interval = 0;     // sampling interval: seconds, or hertz for a spectrum
-  // Samples n1 .. n2 (n2 as lowered) added up in sample order as they were read,
-  // from 0: what scaleTrace would add up for the same window.
-  double windowSum = 0;
-  // The largest |sample| of n1 .. n2, NaN skipped, 0 for none, taken as they were
-  // read: what scaleTrace measures as the peak outside mode 1.
-  double windowPeak = 0;
+  // Samples n1 .. n2 (n2 as lowered) measured as they were read, in sample order,
+  // each sample the file does not hold as 0: what scaleTrace would measure of the
+  // same window (base/field_reader.h: its sum from 0 and range where the mean is
+  // taken off, else its peak).
+  ValueMeasure window;
 };
 
 // One trace of a TraceBuffer: samples[1] .. samples[maxSamples]; samples[0] unused.
@@ -62,16 +62,20 @@ TraceColumn columnOf(TraceBuffer& buffer, int32_t k);
 // "format not recognized" when the format field holds none of f, e, i, and with
 // " cannot read file NAME" when the file cannot be opened or read.
 // Before the first call of a run the caller sets sampleLimit = maxSamples.
+// measure: what TraceHeader::window takes of the window (sumAndRange where the
+// caller takes the mean off, else peak).
 TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, std::string_view name,
-                          TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit);
+                          TraceColumn trace, int32_t n1, int32_t& n2, int32_t& sampleLimit,
+                          ValueMeasure::Kind measure = ValueMeasure::Kind::peak);
 
-// valuesPerLine and fieldWidth of a format field, as the reader derives them;
+// The data lines' format: valuesPerLine and fieldWidth of a format field, as
+// the reader derives them;
 // p is the position of the kind letter (0 when none). (5f13.6) -> p 3, 5, 13.
-struct FieldLayout {
+struct DataFormat {
   int32_t letterPosition = 0;
   int32_t valuesPerLine = 1;
   int32_t fieldWidth = 0;
 };
-FieldLayout fieldLayoutOf(std::string_view formatField);
+DataFormat dataFormatOf(std::string_view formatField);
 
 }  // namespace plot

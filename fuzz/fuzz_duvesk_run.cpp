@@ -1,7 +1,7 @@
 // A whole headless run of duvesk over a working directory carved from the
 // input (fuzz_run.h gives the format, the two ways of running and the checks).
-#include "core/directory_lock.h"
 #include "display/display.h"
+#include "core/directory_lock.h"
 #include "duvesk/duvesk.h"
 #include "fuzz/fuzz_run.h"
 
@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                  fuzz::poison(buffer);
                                  plot::DirectoryReadLock lock;
                                  plot::PlotJob job = plot::runXyDialogue(display, dir, lock);
-                                 plot::runXyDiagram(display, dir, job, buffer, lock);
+                                 plot::runXyPlot(display, dir, job, buffer, lock);
                                });
 }

@@ -3,14 +3,15 @@
 // Input: byte 0 chooses the buffer (bits 0-1: kalvane's 1000000 samples, duvesk's
 // two columns of 600000, or a small column of 64) and whether the same file is
 // read a second time as the next trace (bit 2: into column 2, or again into
-// column 1, with n2 and the sample limit that the first read left); byte 1
+// column 1, with n2 and the sample limit that the first read left) and what the
+// window's measure takes (bit 3: sum and range, else the peak); byte 1
 // gives n1, bytes 2-3 n2; the rest is the file. A fatal stop (RunEnd) is an
 // expected outcome: its message must be one of the reader's three.
 //
 // Every read is compared with a model of the reader written straight from its
 // rules (a list of lines, the text helpers on whole lines, no cut lengths): the
 // same header, the same n2 and sample limit, the same samples 1 .. n2, the same
-// window sum and peak, the same fatal message. Inputs stay far below the
+// window measure (sum, range or peak), the same fatal message. Inputs stay far below the
 // data-line cut of 1 MiB (-max_len), so the cut never changes a value here.
 #include <algorithm>
 #include <cmath>
@@ -194,10 +195,13 @@ __attribute__((no_sanitize("coverage"))) int32_t firstDifference(const plot::Tra
 }
 
 // The window n1 .. n2 of the model's samples: their sum in sample order from 0,
-// and their largest magnitude from 0, NaN skipped (no field reads as NaN, but the
-// rule is the scaling's). Left out of the coverage instrumentation, as above.
+// their smallest and largest and their largest magnitude from 0, NaN skipped (no
+// field reads as NaN, but the rule is the scaling's). Left out of the coverage
+// instrumentation, as above.
 struct ModelWindow {
   double sum = 0;
+  double low = INFINITY;
+  double high = -INFINITY;
   double peak = 0;
 };
 __attribute__((no_sanitize("coverage"))) ModelWindow modelWindow(const ModelRead& model, int32_t n1,
@@ -206,7 +210,10 @@ __attribute__((no_sanitize("coverage"))) ModelWindow modelWindow(const ModelRead
   for (int32_t i = n1; i <= n2; ++i) {
     const double v = model.sample(i);
     w.sum += v;
-    if (!std::isnan(v) && std::fabs(v) > w.peak) w.peak = std::fabs(v);
+    if (std::isnan(v)) continue;
+    w.peak = std::max(w.peak, std::fabs(v));
+    w.low = std::min(w.low, v);
+    w.high = std::max(w.high, v);
   }
   return w;
 }
@@ -225,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                               : (data[0] & 3) == 1 ? buffers.duvesk
                                                    : buffers.small;
   const bool secondRead = (data[0] & 4) != 0;
+  const auto measure =
+      (data[0] & 8) != 0 ? plot::ValueMeasure::Kind::sumAndRange : plot::ValueMeasure::Kind::peak;
   const int32_t n1 = firstSample(data[1], buffer.maxSamples);
   const int32_t n2Asked = lastSample(static_cast<uint16_t>(data[2] | data[3] << 8), n1, buffer.maxSamples);
 
@@ -256,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (model.cleared >= 1) {
         std::memset(trace.samples + 1, 0xFF, static_cast<std::size_t>(model.cleared) * sizeof(double));
       }
-      const plot::TraceHeader header = plot::readTraceFile(display, dir, name, trace, n1, n2, sampleLimit);
+      const plot::TraceHeader header =
+          plot::readTraceFile(display, dir, name, trace, n1, n2, sampleLimit, measure);
       FUZZ_CHECK(model.stop.empty());
       FUZZ_CHECK(header.sampleCount == model.header.sampleCount);
       FUZZ_CHECK(header.formatField == model.header.formatField);
@@ -271,8 +281,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       FUZZ_CHECK(differs == 0);
       const ModelWindow window = modelWindow(model, n1, n2);
-      FUZZ_CHECK(fuzz::sameDouble(header.windowSum, window.sum));
-      FUZZ_CHECK(fuzz::sameDouble(header.windowPeak, window.peak));
+      if (measure == plot::ValueMeasure::Kind::sumAndRange) {
+        FUZZ_CHECK(fuzz::sameDouble(header.window.sum, window.sum));
+        // -0 and +0 are the same extreme: the order of the comparisons picks one.
+        FUZZ_CHECK(header.window.low == window.low && header.window.high == window.high);
+      } else {
+        FUZZ_CHECK(fuzz::sameDouble(header.window.peak, window.peak));
+      }
     }
   });
   FUZZ_CHECK(status == 0 || status == 1);

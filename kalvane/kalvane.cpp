@@ -90,10 +90,8 @@ namespace {
 void echoParameters(Display& display, PlotParameters& p, const ScreenSize& screen) {
   display.printText(say::i1Is);
   display.printInteger(p.i1);
-  display.printText(kalvaneSay::i1Meaning);
-  display.newLine();
-  display.printText(kalvaneSay::lineWidthHint);
-  display.newLine();
+  printLine(display, kalvaneSay::i1Meaning);
+  printLine(display, kalvaneSay::lineWidthHint);
 
   display.printText(kalvaneSay::nseisIs);
   display.printInteger(p.nseis);
@@ -103,8 +101,7 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printText(kalvaneSay::heightIs);
   display.printReal(p.height);
   display.newLine();
-  display.printText(kalvaneSay::sizeHint);
-  display.newLine();
+  printLine(display, kalvaneSay::sizeHint);
 
   splitLineWidth(p);
   const PlotSize size = stretchToScreen(p.width, p.height, screen.width, screen.height);
@@ -118,10 +115,8 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printInteger(p.n2);
   display.printText(say::scalingIs);
   display.printReal(p.scal);
-  display.printText(kalvaneSay::fileNameHint);
-  display.newLine();
-  display.printText(say::captionHint);
-  display.newLine();
+  printLine(display, kalvaneSay::fileNameHint);
+  printLine(display, say::captionHint);
   display.newLine();
 }
 
@@ -129,10 +124,8 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
 
 PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
   display.openWindow();
-  display.printText(display.infoText());
-  display.newLine();
-  display.printText(display.infoValue());
-  display.newLine();
+  printLine(display, display.infoText());
+  printLine(display, display.infoValue());
   display.setTextSize(dialogueTextSize);
 
   const ScreenRect area = display.screenArea();
@@ -143,8 +136,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, D
   if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
-  display.printText(say::readingParameters);
-  display.newLine();
+  printLine(display, say::readingParameters);
 
   PlotJob job;
   job.parameters = readParameterList(file);
@@ -154,8 +146,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, D
   echoParameters(display, job.parameters, screen);
   if (!(job.parameters.scal < 0)) fatalStop(display, message::fixedScalingRequired);
 
-  display.printText(say::filesToBePlotted);
-  display.newLine();
+  printLine(display, say::filesToBePlotted);
   // Entries 1 .. min(nseis, 12), each looked up right after it is read; the
   // first missing file ends the run on its own report line.
   readAndCheckEntries(display, dir, file, job, job.parameters.nseis, true);
@@ -168,8 +159,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, D
   file.close();
 
   display.newLine();
-  display.printText(say::continuePrompt);
-  display.newLine();
+  printLine(display, say::continuePrompt);
   waitForReturnUnlocked(display, lock);
   return job;
 }
@@ -234,9 +224,9 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
 
   PlotParameters& p = job.parameters;
   const TraceColumn trace = columnOf(traces.buffer, 1);
-  const TraceHeader header = readTraceFile(display, dir, entry.name, trace, p.n1, p.n2, traces.sampleLimit);
-  const TraceScaling scaling =
-      scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight, header.windowSum, header.windowPeak);
+  const TraceHeader header =
+      readTraceFile(display, dir, entry.name, trace, p.n1, p.n2, traces.sampleLimit, windowMeasureOf(p.i1));
+  const TraceScaling scaling = scaleTrace(trace, p.n1, p.n2, p.i1, p.scal, box.halfHeight, &header.window);
   const double dx = static_cast<double>(int64_t{box.x1} - box.x0) / scaling.ntot;
   traces.axis = SampleAxis{scaling.ntot, dx, header.interval};
 
@@ -249,8 +239,7 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   display.setLineWidth(p.lw);
   display.setColour(traceColours[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))]);
   display.setTextPosition(box.x0 + textIndent, box.y0 + legendLineStep * k - legendLift);
-  display.printText(entry.line);
-  display.newLine();
+  printLine(display, entry.line);
 
   // The polyline through the samples. Sample 1 sits on x0 itself, sample i >= 2
   // at x0 + i dx, so the first segment spans two steps and the last sample lands
@@ -259,10 +248,9 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   const double* values = trace.samples;
   const double halfHeight = box.halfHeight;
   const double centreY = box.centreY;
-  const double pixelFactor = scaling.pixelFactor;
   const double x0 = box.x0;
   const auto rowOf = [=](double value) {
-    return toPixel(value, pixelFactor, halfHeight, centreY, Direction::vertical);
+    return toPixel(value, scaling, halfHeight, centreY, Direction::vertical);
   };
   display.drawSampleRun({pixelOf(x0), rowOf(values[1])}, SampleRun{values, 2, scaling.ntot, x0, dx},
                         RowMap(rowOf));

@@ -168,7 +168,7 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
 }
 
 // ---------------------------------------------------------------------------
-// layout of a channel
+// a channel on its grid
 // ---------------------------------------------------------------------------
 
 // Where each piece's samples go in the channel's run of samples (index 0 is the
@@ -191,7 +191,10 @@ struct Event {
   double skew = 0;         // an overlap: its samples' offset from the grid, in samples
 };
 
-struct Layout {
+// A channel on its own sample grid: sample i at origin + i periods, length
+// samples from the earliest piece to the end of the latest, the pieces placed
+// on it and the gaps and overlaps between them.
+struct ChannelGrid {
   Microseconds origin = 0;
   double periodUs = 0;
   int64_t length = 0;
@@ -201,10 +204,10 @@ struct Layout {
   Microseconds timeOf(int64_t i) const { return shifted(origin, static_cast<double>(i) * periodUs); }
 };
 
-Layout layoutOf(Channel& channel, double rate) {
+ChannelGrid channelGridOf(Channel& channel, double rate) {
   std::stable_sort(channel.pieces.begin(), channel.pieces.end(),
                    [](const Piece* a, const Piece* b) { return a->start < b->start; });
-  Layout layout;
+  ChannelGrid layout;
   layout.periodUs = 1e6 / rate;
   layout.origin = channel.pieces.front()->start;
   double nextTime = static_cast<double>(layout.origin);
@@ -314,23 +317,24 @@ struct GridShift {
 
 // The window on the grid of the first channel: indices low .. high of it, the span
 // every channel covers (coveredFrom .. coveredTo), and each channel's shift.
-struct Window {
+struct TimeWindow {
   int64_t low = int64Min, high = int64Max;
   Microseconds origin = 0;
   double periodUs = 0;
   Microseconds coveredFrom = 0, coveredTo = 0;
+  int64_t coveredLow = 0, coveredHigh = 0;  // indices of coveredFrom and coveredTo
   std::vector<GridShift> shifts;
   Microseconds timeOf(int64_t k) const { return shifted(origin, static_cast<double>(k) * periodUs); }
   int64_t count() const { return high >= low ? high - low + 1 : 0; }
   std::string span() const { return formatUtc(timeOf(low)) + " to " + formatUtc(timeOf(high)); }
 };
 
-Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& options) {
-  const Layout& reference = layouts.front();
-  Window w;
+TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleOptions& options) {
+  const ChannelGrid& reference = layouts.front();
+  TimeWindow w;
   w.origin = reference.origin;
   w.periodUs = reference.periodUs;
-  for (const Layout& layout : layouts) {
+  for (const ChannelGrid& layout : layouts) {
     GridShift shift{static_cast<double>(reference.origin - layout.origin) / w.periodUs};
     int64_t first = saturateToInt64(std::ceil(-shift.samples - 0.5));
     while (shift.indexFor(first) < 0) ++first;
@@ -342,6 +346,8 @@ Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& o
   }
   w.coveredFrom = w.timeOf(w.low);
   w.coveredTo = w.timeOf(w.high);
+  w.coveredLow = w.low;
+  w.coveredHigh = w.high;
   // A sample that lies within a millionth of a sample of --start or --end is in.
   if (options.start)
     w.low = std::max(
@@ -360,9 +366,30 @@ Window commonWindow(const std::vector<Layout>& layouts, const AssembleOptions& o
   return w;
 }
 
+// The window widened by options.pad seconds on each side, as far as every
+// channel has data, each side at most the program's sample limit; a note when
+// the data hold less.
+TimeWindow padded(const TimeWindow& window, const AssembleOptions& options, std::vector<std::string>& notes) {
+  TimeWindow span = window;
+  if (!(options.pad > 0)) return span;
+  const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
+  const int64_t wanted =
+      std::min(limit, saturateToInt64(std::floor(options.pad * 1e6 / window.periodUs + 1e-6)));
+  span.low = std::max(window.coveredLow, window.low - wanted);
+  span.high = std::min(window.coveredHigh, window.high + wanted);
+  const int64_t before = window.low - span.low, after = span.high - window.high;
+  if (before < wanted || after < wanted)
+    notes.push_back("--pad " + secondsText(options.pad) + ": the data hold " +
+                    secondsText(static_cast<double>(before) * window.periodUs / 1e6) +
+                    " before the window and " +
+                    secondsText(static_cast<double>(after) * window.periodUs / 1e6) +
+                    " after it; the processing runs over what they hold");
+  return span;
+}
+
 // At least 2 samples and at most the program's limit; a refusal or empty.
-std::string checkWindow(const Window& w, const std::vector<Channel>& channels,
-                        const std::vector<Layout>& layouts, const AssembleOptions& options) {
+std::string checkWindow(const TimeWindow& w, const std::vector<Channel>& channels,
+                        const std::vector<ChannelGrid>& layouts, const AssembleOptions& options) {
   const int64_t count = w.count();
   if (w.coveredFrom > w.coveredTo) {
     std::vector<std::string> spans;
@@ -396,7 +423,7 @@ struct Cut {
   int64_t size() const { return last - first + 1; }
 };
 
-Cut cutOf(const Window& w, const GridShift& shift) {
+Cut cutOf(const TimeWindow& w, const GridShift& shift) {
   // The same count for every trace, whatever the rounding of the shift.
   const int64_t first = shift.indexFor(w.low);
   return {first, first + (w.high - w.low)};
@@ -415,8 +442,9 @@ void addSource(std::vector<std::string>& sources, const std::string& source) {
 // The refusal of an overlap whose samples differ from those it overlaps: its
 // whole extent, the files that disagree, and a --start or --end that leaves it
 // out when one does.
-std::string differingOverlap(const Channel& channel, const Layout& layout, const Event& e,
-                             const std::vector<std::string>& files, Cut cut, const Window& w, double rate) {
+std::string differingOverlap(const Channel& channel, const ChannelGrid& layout, const Event& e,
+                             const std::vector<std::string>& files, Cut cut, const TimeWindow& w,
+                             double rate) {
   const int64_t last = e.first + e.count - 1;
   std::string text = channel.text + " is recorded twice with different " +
                      (std::fabs(e.skew) > 0.25 ? "sample times" : "values") + " from " +
@@ -436,8 +464,8 @@ std::string differingOverlap(const Channel& channel, const Layout& layout, const
 
 // The window's samples of every piece, read through reader. Where pieces overlap,
 // each sample must be the one already there (as doubles), else a refusal.
-std::string copyWindow(Trace& trace, Twice& twice, const Channel& channel, const Layout& layout, Cut cut,
-                       const Window& w, SampleReader& reader) {
+std::string copyWindow(Trace& trace, Twice& twice, const Channel& channel, const ChannelGrid& layout, Cut cut,
+                       const TimeWindow& w, SampleReader& reader) {
   trace.samples.assign(static_cast<std::size_t>(cut.size()), 0.0);
   constexpr int32_t none = -1;
   std::vector<int32_t> owner(static_cast<std::size_t>(cut.size()), none);  // the placed piece of each sample
@@ -479,7 +507,7 @@ std::string copyWindow(Trace& trace, Twice& twice, const Channel& channel, const
 
 // The sample at index i of the channel: from the trace inside the window, read
 // from its piece outside it (the ends of a gap the window cuts).
-double sampleAt(const Trace& trace, const Layout& layout, Cut cut, int64_t i, SampleReader& reader,
+double sampleAt(const Trace& trace, const ChannelGrid& layout, Cut cut, int64_t i, SampleReader& reader,
                 std::string& error) {
   if (i >= cut.first && i <= cut.last) return trace.samples[static_cast<std::size_t>(i - cut.first)];
   for (const Placed& p : layout.placed) {
@@ -498,8 +526,8 @@ bool inCut(const Event& e, Cut cut) {
 
 // A refusal for the first gap in the window when none is to be filled (known
 // before any sample is read).
-std::string checkGaps(const Channel& channel, const Layout& layout, Cut cut, const Window& w, GapFill fill,
-                      double rate) {
+std::string checkGaps(const Channel& channel, const ChannelGrid& layout, Cut cut, const TimeWindow& w,
+                      GapFill fill, double rate) {
   if (fill != GapFill::none) return {};
   for (const Event& e : layout.events) {
     if (e.overlap || !inCut(e, cut)) continue;
@@ -513,7 +541,7 @@ std::string checkGaps(const Channel& channel, const Layout& layout, Cut cut, con
 
 // Every gap in the window filled as fill says, in time linear in the samples
 // and the gaps.
-std::string fillGaps(Trace& trace, const Layout& layout, Cut cut, GapFill fill, SampleReader& reader) {
+std::string fillGaps(Trace& trace, const ChannelGrid& layout, Cut cut, GapFill fill, SampleReader& reader) {
   for (const Event& e : layout.events) {
     if (e.overlap || !inCut(e, cut)) continue;
     std::string error;
@@ -546,7 +574,7 @@ std::string checkFinite(const Trace& trace, const Channel& channel, double perio
   return {};
 }
 
-Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate) {
+Trace traceOf(const Channel& channel, const ChannelGrid& layout, Cut cut, double rate) {
   Trace trace;
   trace.code = channel.code;
   trace.name = channel.text + ".asc";
@@ -556,6 +584,12 @@ Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate
   for (const Piece* p : channel.pieces)
     if (std::find(trace.sources.begin(), trace.sources.end(), p->source) == trace.sources.end())
       trace.sources.push_back(p->source);
+  for (const Piece* p : channel.pieces) {
+    if (p->sac) {
+      trace.geometry = p->geometry;
+      break;
+    }
+  }
   return trace;
 }
 
@@ -566,7 +600,8 @@ Trace traceOf(const Channel& channel, const Layout& layout, Cut cut, double rate
 // Samples recorded twice and merged, a grid half a sample off the first
 // channel's, and a --start or --end outside the span all channels cover.
 void addNotes(Assembly& result, const std::vector<Channel>& channels, const std::vector<Cut>& cuts,
-              const std::vector<Twice>& twice, const Window& w, const AssembleOptions& options, double rate) {
+              const std::vector<Twice>& twice, const TimeWindow& w, const AssembleOptions& options,
+              double rate) {
   for (std::size_t i = 0; i < channels.size(); ++i) {
     if (twice[i].samples > 0)
       result.notes.push_back(channels[i].text + ": " + std::to_string(twice[i].samples) + " sample" +
@@ -602,28 +637,32 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   std::vector<Channel> channels = groupByChannel(pieces);
   double rate = 0;
   if (result.refusal = checkChannels(channels, options, rate); !result.refusal.empty()) return result;
-  std::vector<Layout> layouts;
-  for (Channel& c : channels) layouts.push_back(layoutOf(c, rate));
-  const Window window = commonWindow(layouts, options);
+  std::vector<ChannelGrid> layouts;
+  for (Channel& c : channels) layouts.push_back(channelGridOf(c, rate));
+  const TimeWindow window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
+  const TimeWindow span = padded(window, options, result.notes);
+  result.windowFirst = static_cast<std::size_t>(window.low - span.low);
+  result.windowCount = static_cast<std::size_t>(window.count());
   std::vector<Cut> cuts;
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    cuts.push_back(cutOf(window, window.shifts[i]));
-    result.refusal = checkGaps(channels[i], layouts[i], cuts[i], window, options.fill, rate);
+    cuts.push_back(cutOf(span, span.shifts[i]));
+    result.refusal = checkGaps(channels[i], layouts[i], cuts[i], span, options.fill, rate);
     if (!result.refusal.empty()) return result;
   }
   // Nothing is read before here: the channels and the window are known and checked.
   std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
     Trace trace = traceOf(channels[i], layouts[i], cuts[i], rate);
-    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], window, reader);
+    result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], span, reader);
     if (result.refusal.empty()) result.refusal = fillGaps(trace, layouts[i], cuts[i], options.fill, reader);
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);
     if (!result.refusal.empty()) return result;
+    trace.recordedTwice = twice[i].samples;
     result.traces.push_back(std::move(trace));
   }
-  addNotes(result, channels, cuts, twice, window, options, rate);
+  addNotes(result, channels, cuts, twice, span, options, rate);
   return result;
 }
 

@@ -30,6 +30,10 @@ struct AssembleOptions {
   std::optional<Microseconds> end;    // the last moment in the window
   std::optional<double> duration;     // seconds: the window ends before its start + duration
   GapFill fill = GapFill::none;
+  // Seconds by which the traces reach past the window on each side, where every
+  // channel has data (for processing); Assembly::windowFirst tells where the
+  // window begins in them.
+  double pad = 0;
 };
 
 // A gap inside the window that was filled.
@@ -47,13 +51,24 @@ struct Trace {
   bool integers = false;        // every recorded sample was an integer
   std::vector<double> samples;  // sample k + 1 at start + k / rate
   std::vector<FilledGap> filled;
+  int64_t recordedTwice = 0;         // samples of the window recorded twice, taken once
   std::vector<std::string> sources;  // the input files, in order
+  Geometry geometry;                 // from its first SAC piece
+  // What processing did (seismic/processing.h): the trace file's comment lines,
+  // the legend's short note, and for a spectrum its frequency step (Hz; the
+  // samples are then amplitudes at 0, step, 2 step ...).
+  std::vector<std::string> processing;
+  std::string processingNote;
+  double spectrumStep = 0;
 };
 
 struct Assembly {
   std::vector<Trace> traces;       // in plot order: by the first --select that takes them, then by code
   std::vector<std::string> notes;  // for standard error; the traces are still written
   std::string refusal;             // empty when the traces can be written
+  // The window in the traces' samples: windowCount samples from windowFirst (all
+  // of them unless AssembleOptions::pad widened the span).
+  std::size_t windowFirst = 0, windowCount = 0;
 };
 
 // Ordering: channels in the order of the first pattern they match, then by

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,19 @@ struct RecordPlace {
   int32_t length = 0;   // bytes
 };
 
+// What a SAC header tells of its channel besides the samples: the sensor's
+// orientation, the back-azimuth, the station's and the event's position
+// (degrees; NaN where the header leaves them undefined) and the samples' unit.
+struct Geometry {
+  static constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+  double azimuth = unknown;                                      // CMPAZ: clockwise from north
+  double inclination = unknown;                                  // CMPINC: from the vertical (90: horizontal)
+  double backAzimuth = unknown;                                  // BAZ
+  double stationLatitude = unknown, stationLongitude = unknown;  // STLA, STLO
+  double eventLatitude = unknown, eventLongitude = unknown;      // EVLA, EVLO
+  std::string unit;  // of the samples, from IDEP ("nm/s"); empty when unknown
+};
+
 // Equally sampled samples of one channel, contiguous in one input file: a SAC
 // file, or a run of miniSEED records that follow each other within half a sample.
 // The readers give where the samples lie; a SampleReader reads them when the
@@ -49,6 +63,7 @@ struct Piece {
   int64_t count = 0;       // samples
   bool integers = false;   // the samples were recorded as integers
   std::string source;      // the input file, as named on the command line
+  Geometry geometry;       // SAC only
   // SAC: the samples are 4-byte floats from byte sacOffset in that byte order;
   // miniSEED: the records, in order.
   bool sac = false;

@@ -1,7 +1,7 @@
 // The input readers.
 //
-// Sections: bytes and floats -> the input stream (plain or gzip) -> SAC binary
-// -> miniSEED records -> the scan -> reading samples.
+// Sections: bytes and floats -> SAC binary -> miniSEED records -> the scan ->
+// reading samples. Every file is read through seismic/input_stream.h.
 #include "seismic/input.h"
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "base/convert.h"
+#include "seismic/messages.h"
 
 namespace plot::import {
 
@@ -49,107 +50,7 @@ std::string numberText(double v) {
   return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
-// ---------------------------------------------------------------------------
-// the input stream (plain or gzip)
-// ---------------------------------------------------------------------------
-
-// One input file read through zlib, which passes a plain file through as it is
-// and decompresses a gzip file (several members too): detected by the content.
-// Offsets are those of the uncompressed bytes.
-class InputStream {
- public:
-  InputStream() = default;
-  ~InputStream() {
-    if (file_ != nullptr) gzclose_r(file_);
-  }
-  InputStream(const InputStream&) = delete;
-  InputStream& operator=(const InputStream&) = delete;
-
-  // Takes fd (closed with the stream); false with failure set when it cannot.
-  bool adopt(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      failure = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
-      ::close(fd);
-      return false;
-    }
-    plainSize_ = static_cast<uint64_t>(info.st_size);
-    file_ = gzdopen(fd, "rb");
-    if (file_ == nullptr) {
-      failure = std::strerror(ENOMEM);
-      ::close(fd);
-      return false;
-    }
-    gzbuffer(file_, 1 << 16);
-    return true;
-  }
-
-  // Up to n bytes at the current offset; fewer only at the end of the data (or
-  // where a gzip stream breaks off: endedEarly). -1 on a read error (failure).
-  int64_t read(void* to, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-      const unsigned ask = static_cast<unsigned>(std::min<std::size_t>(n - got, 1u << 30));
-      const int r = gzread(file_, static_cast<char*>(to) + got, ask);
-      if (r < 0) {
-        int code = Z_OK;
-        const char* why = gzerror(file_, &code);
-        if (code == Z_BUF_ERROR) {  // the compressed data end inside the stream
-          endedEarly = true;
-          break;
-        }
-        failure = code == Z_ERRNO ? std::strerror(errno) : std::string("gzip data: ") + why;
-        return -1;
-      }
-      if (r == 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    return static_cast<int64_t>(got);
-  }
-
-  bool seek(uint64_t offset) {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-    return gzseek(file_, static_cast<z_off_t>(offset), SEEK_SET) == static_cast<z_off_t>(offset);
-  }
-
-  // The number of uncompressed bytes: the file's size when it is plain, else
-  // counted by reading the rest (the stream is then at its end).
-  std::optional<uint64_t> size(uint64_t offsetNow) {
-    if (gzdirect(file_) == 1) return plainSize_;
-    uint64_t total = offsetNow;
-    std::vector<unsigned char> chunk(1 << 16);
-    for (;;) {
-      const int64_t got = read(chunk.data(), chunk.size());
-      if (got < 0) return std::nullopt;
-      if (got == 0) return total;
-      total += static_cast<uint64_t>(got);
-    }
-  }
-
-  std::string failure;
-  bool endedEarly = false;
-
- private:
-  gzFile file_ = nullptr;
-  uint64_t plainSize_ = 0;
-};
-
-std::string cannotRead(const std::string& source, const std::string& why) {
-  return source + ": cannot be read: " + why;
-}
-
-bool openStream(InputStream& stream, const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = cannotRead(path, std::strerror(errno));
-    return false;
-  }
-  if (!stream.adopt(fd)) {
-    error = cannotRead(path, stream.failure);
-    return false;
-  }
-  return true;
-}
+using message::cannotRead;
 
 // ---------------------------------------------------------------------------
 // SAC binary
@@ -163,6 +64,13 @@ constexpr std::size_t sacTextOffset = 440;
 enum SacWord : std::size_t {
   delta = 0,
   b = 5,
+  stla = 31,
+  stlo = 32,
+  evla = 35,
+  evlo = 36,
+  baz = 52,
+  cmpaz = 57,
+  cmpinc = 58,
   nzyear = 70,
   nzjday = 71,
   nzhour = 72,
@@ -172,6 +80,7 @@ enum SacWord : std::size_t {
   nvhdr = 76,
   npts = 79,
   iftype = 85,
+  idep = 86,
   leven = 105,
 };
 
@@ -224,6 +133,40 @@ std::optional<Microseconds> sacReference(const SacHeader& h, std::string& why) {
   return ((days * 86400 + int64_t{t[2]} * 3600 + int64_t{t[3]} * 60 + t[4]) * 1000 + t[5]) * 1000;
 }
 
+// The orientation and positions of the header; undefined (-12345) or infinite
+// values are unknown, and so are angles beyond what they can be.
+Geometry sacGeometry(const SacHeader& h) {
+  const auto angle = [&](std::size_t w, double limit) {
+    const double v = decimalOf(h.real(w));
+    return std::isfinite(v) && v != sacUndefined && std::fabs(v) <= limit ? v : Geometry::unknown;
+  };
+  Geometry g;
+  g.azimuth = angle(cmpaz, 360);
+  g.inclination = angle(cmpinc, 180);
+  g.backAzimuth = angle(baz, 360);
+  g.stationLatitude = angle(stla, 90);
+  g.stationLongitude = angle(stlo, 360);
+  g.eventLatitude = angle(evla, 90);
+  g.eventLongitude = angle(evlo, 360);
+  switch (h.integer(idep)) {
+    case 6:
+      g.unit = "nm";
+      break;
+    case 7:
+      g.unit = "nm/s";
+      break;
+    case 8:
+      g.unit = "nm/s^2";
+      break;
+    case 50:
+      g.unit = "V";
+      break;
+    default:
+      break;
+  }
+  return g;
+}
+
 // The piece of a SAC file whose header is head and whose uncompressed size is size.
 InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const std::string& source) {
   static_assert(sacTextOffset == sacFloatWords * 4 + 40 * 4);
@@ -268,6 +211,7 @@ InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const st
   piece.sac = true;
   piece.bigEndian = h.bigEndian;
   piece.sacOffset = sacHeaderBytes;
+  piece.geometry = sacGeometry(h);
   result.pieces.push_back(std::move(piece));
   return result;
 }
@@ -401,12 +345,13 @@ class ReadAhead {
       const int64_t got = stream_.read(bytes_.data() + had, bytes_.size() - had);
       if (got < 0) return false;
       bytes_.resize(had + static_cast<std::size_t>(got));
-      if (bytes_.size() < want) ended_ = got == 0 || stream_.endedEarly;
+      if (bytes_.size() < want) ended_ = got == 0 || stream_.endedEarly();
     }
     return true;
   }
   std::span<unsigned char> here() { return std::span(bytes_).subspan(at_); }
-  const std::string& failure() const { return stream_.failure; }
+  const InputStream& stream() const { return stream_; }
+  const std::string& failure() const { return stream_.failure(); }
   bool ended() const { return ended_; }
   // True when every byte from the current offset to the end of the data is 0.
   bool restIsZero() {
@@ -493,10 +438,7 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
         return fail(unreadable(where(), status));
       }
       result.notes.push_back(
-          source + ": the file ends at byte " + std::to_string(offset + bytes.size()) +
-          " inside the miniSEED record that begins at byte " + std::to_string(offset) +
-          " (a cut download?): that record is left out, the complete records before it are "
-          "read");
+          message::recordCutShort(source, offset + bytes.size(), offset, ahead.stream().compressed()));
       break;
     }
     const MSRecord& r = *parsed.record;
@@ -523,7 +465,7 @@ InputResult scanStream(InputStream& stream, const std::string& source) {
   InputResult result;
   ReadAhead ahead(stream);
   if (!ahead.ensure(0, 1 << 12)) {
-    result.error = cannotRead(source, stream.failure);
+    result.error = cannotRead(source, stream.failure());
     return result;
   }
   const std::span<unsigned char> head = ahead.here();
@@ -535,19 +477,27 @@ InputResult scanStream(InputStream& stream, const std::string& source) {
     const int length = static_cast<int>(std::min<std::size_t>(head.size(), INT_MAX));
     if (ms_detect(reinterpret_cast<const char*>(head.data()), length) >= 0) {
       result = scanMiniSeed(ahead, source);
-      if (result.error.empty() && stream.endedEarly)
-        result.notes.push_back(source + ": the gzip data end before the end of their stream");
+      if (result.error.empty() && stream.endedEarly())
+        result.notes.push_back(source + ": " + message::gzipEndsEarly(stream.fileBytes()));
       return result;
     }
   }
   if (sacBigEndian(head)) {
     std::vector<unsigned char> header(head.begin(), head.begin() + sacHeaderBytes);
-    const auto size = stream.size(head.size());
+    const auto size = stream.size();
     if (!size) {
-      result.error = cannotRead(source, stream.failure);
+      result.error = cannotRead(source, stream.failure());
       return result;
     }
-    return scanSac(header, *size, source);
+    result = scanSac(header, *size, source);
+    if (stream.endedEarly()) {
+      const std::string cut = message::gzipEndsEarly(stream.fileBytes());
+      if (result.error.empty())
+        result.notes.insert(result.notes.begin(), source + ": " + cut);
+      else
+        result.error += "; " + cut;
+    }
+    return result;
   }
   result.error = source + ": neither miniSEED (no record header at its start) nor SAC binary (" +
                  (head.size() < sacHeaderBytes ? "shorter than a SAC header"
@@ -561,7 +511,10 @@ InputResult scanStream(InputStream& stream, const std::string& source) {
 InputResult scanInputFile(const std::filesystem::path& path) {
   InputResult result;
   InputStream stream;
-  if (!openStream(stream, path.string(), result.error)) return result;
+  if (const std::string why = stream.open(path.string()); !why.empty()) {
+    result.error = cannotRead(path.string(), why);
+    return result;
+  }
   return scanStream(stream, path.string());
 }
 
@@ -575,9 +528,14 @@ InputResult scanInput(std::span<const unsigned char> bytes, const std::string& s
     done += static_cast<std::size_t>(put);
   }
   InputStream stream;
-  if (fd < 0 || done < bytes.size() || ::lseek(fd, 0, SEEK_SET) != 0 || !stream.adopt(fd)) {
-    if (fd >= 0 && stream.failure.empty()) ::close(fd);
-    result.error = cannotRead(source, std::strerror(errno));
+  if (fd < 0 || done < bytes.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    result.error = cannotRead(source, std::strerror(error));
+    return result;
+  }
+  if (const std::string why = stream.adopt(fd); !why.empty()) {
+    result.error = cannotRead(source, why);
     return result;
   }
   return scanStream(stream, source);
@@ -587,59 +545,20 @@ InputResult scanInput(std::span<const unsigned char> bytes, const std::string& s
 // reading samples
 // ---------------------------------------------------------------------------
 
-InputSamples::~InputSamples() {
-  if (file_ != nullptr) gzclose_r(file_);
-  msr_free(&decoded_);
-}
-
-std::string InputSamples::openFile(const std::string& path) {
-  if (file_ != nullptr && path == path_) return {};
-  if (file_ != nullptr) gzclose_r(file_);
-  file_ = nullptr;
-  path_.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return cannotRead(path, std::strerror(errno));
-  file_ = gzdopen(fd, "rb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    return cannotRead(path, std::strerror(ENOMEM));
-  }
-  gzbuffer(file_, 1 << 16);
-  path_ = path;
-  position_ = 0;
-  return {};
-}
+InputSamples::~InputSamples() { msr_free(&decoded_); }
 
 std::string InputSamples::readBytes(const Piece& piece, uint64_t offset, std::size_t length) {
-  if (std::string error = openFile(piece.source); !error.empty()) return error;
-  if (offset != position_) {
-    if (offset > static_cast<uint64_t>(INT64_MAX) ||
-        gzseek(file_, static_cast<z_off_t>(offset), SEEK_SET) != static_cast<z_off_t>(offset)) {
-      position_ = UINT64_MAX;
-      return piece.source + ": ends before byte " + std::to_string(offset) +
-             " (has it changed since it was read?)";
-    }
-    position_ = offset;
+  if (!stream_.isOpen() || piece.source != path_) {
+    path_.clear();
+    if (const std::string why = stream_.open(piece.source); !why.empty())
+      return cannotRead(piece.source, why);
+    path_ = piece.source;
   }
+  if (!stream_.seek(offset)) return message::changedSinceRead(piece.source, offset);
   bytes_.resize(length);
-  std::size_t got = 0;
-  while (got < length) {
-    const int r = gzread(file_, bytes_.data() + got,
-                         static_cast<unsigned>(std::min<std::size_t>(length - got, 1u << 30)));
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  position_ += got;
-  if (got < length) {
-    int code = Z_OK;
-    const char* why = gzerror(file_, &code);
-    position_ = UINT64_MAX;
-    if (code != Z_OK && code != Z_BUF_ERROR)
-      return cannotRead(piece.source,
-                        code == Z_ERRNO ? std::strerror(errno) : std::string("gzip data: ") + why);
-    return piece.source + ": ends before byte " + std::to_string(offset + length) +
-           " (has it changed since it was read?)";
-  }
+  const int64_t got = stream_.read(bytes_.data(), length);
+  if (got < 0) return cannotRead(piece.source, stream_.failure());
+  if (static_cast<std::size_t>(got) < length) return message::changedSinceRead(piece.source, offset + length);
   return {};
 }
 

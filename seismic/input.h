@@ -9,7 +9,6 @@
 #pragma once
 
 #include <libmseed.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "seismic/channels.h"
+#include "seismic/input_stream.h"
 
 namespace plot::import {
 
@@ -68,11 +68,10 @@ class InputSamples : public SampleReader {
   std::string read(const Piece& piece, int64_t first, int64_t count, double* out) override;
 
  private:
-  std::string openFile(const std::string& path);
+  // length bytes at offset of the piece's file into bytes_; empty, or the reason.
   std::string readBytes(const Piece& piece, uint64_t offset, std::size_t length);
-  std::string path_;
-  gzFile file_ = nullptr;
-  uint64_t position_ = 0;
+  InputStream stream_;
+  std::string path_;  // the file stream_ reads
   std::vector<unsigned char> bytes_;
   MSRecord* decoded_ = nullptr;  // the last record decoded, at decodedOffset_ of decodedPath_
   uint64_t decodedOffset_ = UINT64_MAX;

@@ -320,13 +320,13 @@ TEST(FieldReaderBlockPath, ReadsFilesAsTheLinePathDoes) {
   std::mt19937_64 random(7);
   const fs::path dir = freshDir();
   constexpr std::string_view replacements = " -+.09eEx\n\r";
-  struct Layout {
+  struct Shape {
     std::size_t width;
     int point;
   };
-  const Layout layouts[] = {{13, 6}, {13, 0}, {13, 11}, {7, -1}, {15, -1}, {16, -1}, {1, -1},
-                            {10, 3}, {12, 1}, {14, 6},  {16, 8}, {2, 0},   {5, 3}};
-  for (const Layout& layout : layouts) {
+  const Shape layouts[] = {{13, 6}, {13, 0}, {13, 11}, {7, -1}, {15, -1}, {16, -1}, {1, -1},
+                           {10, 3}, {12, 1}, {14, 6},  {16, 8}, {2, 0},   {5, 3}};
+  for (const Shape& layout : layouts) {
     for (const std::size_t count : {std::size_t{1}, std::size_t{5}, std::size_t{10}}) {
       std::string text;
       std::vector<std::string> fields;
@@ -345,8 +345,15 @@ TEST(FieldReaderBlockPath, ReadsFilesAsTheLinePathDoes) {
       const fs::path path = dir / ("w" + std::to_string(layout.width) + "c" + std::to_string(count));
       std::ofstream(path, std::ios::binary) << text;
 
-      ValueMeasure blockMeasure{0.25, 0.5};
-      ValueMeasure lineMeasure{0.25, 0.5};
+      // Both kinds of measure, from a measure that already holds values.
+      ValueMeasure start =
+          ValueMeasure::of(random() % 2 == 0 ? ValueMeasure::Kind::peak : ValueMeasure::Kind::sumAndRange);
+      start.sum = 0.25;
+      start.low = -0.75;
+      start.high = 0.5;
+      start.peak = 0.5;
+      ValueMeasure blockMeasure = start;
+      ValueMeasure lineMeasure = start;
       const std::vector<double> block =
           readAllLines(path, layout.width, count, BlockPath::automatic, blockMeasure);
       const std::vector<double> line = readAllLines(path, layout.width, count, BlockPath::off, lineMeasure);
@@ -356,17 +363,25 @@ TEST(FieldReaderBlockPath, ReadsFilesAsTheLinePathDoes) {
             << "width " << layout.width << ", point " << layout.point << ", count " << count << ": value "
             << k << " is " << block[k] << " by the block path, " << line[k] << " by the line path";
       }
-      // The measure: the sum in the order of the values, the largest magnitude.
-      double sum = 0.25;
-      double peak = 0.5;
+      // The measure: the sum in the order of the values, the range, the largest
+      // magnitude; what the kind does not take stays as it was.
+      ValueMeasure expected = start;
       for (const double v : line) {
-        sum += v;
-        peak = std::max(peak, std::fabs(v));
+        if (start.kind == ValueMeasure::Kind::peak) {
+          expected.peak = std::max(expected.peak, std::fabs(v));
+        } else {
+          expected.sum += v;
+          expected.low = std::min(expected.low, v);
+          expected.high = std::max(expected.high, v);
+        }
       }
-      EXPECT_TRUE(sameDouble(blockMeasure.sum, sum) && sameDouble(lineMeasure.sum, sum))
-          << "width " << layout.width << ", count " << count << ": sums " << blockMeasure.sum << ", "
-          << lineMeasure.sum << ", " << sum;
-      EXPECT_TRUE(sameDouble(blockMeasure.peak, peak) && sameDouble(lineMeasure.peak, peak));
+      for (const ValueMeasure& m : {blockMeasure, lineMeasure}) {
+        EXPECT_TRUE(sameDouble(m.sum, expected.sum))
+            << "width " << layout.width << ", count " << count << ": sum " << m.sum << ", " << expected.sum;
+        EXPECT_EQ(m.low, expected.low);
+        EXPECT_EQ(m.high, expected.high);
+        EXPECT_TRUE(sameDouble(m.peak, expected.peak));
+      }
       // The line path against numericValue, field by field of the lines as cut.
       LineReader file(count * layout.width);
       ASSERT_TRUE(file.open(path));

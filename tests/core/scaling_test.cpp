@@ -30,7 +30,7 @@ struct Column {
   std::vector<double> samples() const { return {store.begin() + 1, store.end()}; }
 };
 
-TEST(ScaleTrace, MovesTheWindowAndRemovesTheMean) {
+TEST(ScaleTrace, MovesTheWindowAndMeasuresTheMean) {
   struct Row {
     int32_t n1, n2, i1;
     std::vector<double> after;  // positions 1 .. 7 afterwards
@@ -38,12 +38,18 @@ TEST(ScaleTrace, MovesTheWindowAndRemovesTheMean) {
     const char* note;
   };
   const Row rows[] = {
-      {3, 7, 1, {-20, -10, 0, 10, 20, 60, 70}, 50, 20, "mode 1: window moved, mean removed, the rest kept"},
+      {3,
+       7,
+       1,
+       {30, 40, 50, 60, 70, 60, 70},
+       50,
+       20,
+       "mode 1: window moved, the mean measured, the rest kept"},
       {3, 7, 0, {30, 40, 50, 60, 70, 60, 70}, 0, 70, "mode 0: as read"},
       {3, 7, 2, {30, 40, 50, 60, 70, 60, 70}, 0, 70, "mode 2 changes nothing"},
       {3, 7, 11, {30, 40, 50, 60, 70, 60, 70}, 0, 70, "only 1 is mode 1 (the tens are split off before)"},
       {1, 7, 0, {10, 20, 30, 40, 50, 60, 70}, 0, 70, "n1 = 1: the move changes nothing"},
-      {1, 2, 1, {-5, 5, 30, 40, 50, 60, 70}, 15, 5, "the shortest window"},
+      {1, 2, 1, {10, 20, 30, 40, 50, 60, 70}, 15, 5, "the shortest window"},
   };
   for (const Row& row : rows) {
     Column column({10, 20, 30, 40, 50, 60, 70});
@@ -51,93 +57,123 @@ TEST(ScaleTrace, MovesTheWindowAndRemovesTheMean) {
     EXPECT_EQ(s.ntot, row.n2 - row.n1 + 1) << row.note;
     EXPECT_EQ(column.samples(), row.after) << row.note;
     EXPECT_EQ(s.mean, row.mean) << row.note;
+    EXPECT_EQ(s.offset, row.mean) << row.note << ": the drawing takes the mean off";
     EXPECT_EQ(s.peak, row.peak) << row.note;
     EXPECT_EQ(column.store[0], -999) << row.note << ": index 0 is never touched";
   }
 }
 
-// A sum brought by the caller (the reader's) gives what scaleTrace's own does,
-// in every mode and window; and it is the one used: a different sum moves the mean.
-TEST(ScaleTrace, TakesTheWindowSumItIsGiven) {
-  const std::vector<double> values = {1e16, 1, 1, -1e16, 3, nan, 0.1, -inf, 0.3, 7};
-  for (const int32_t i1 : {0, 1, 2}) {
-    for (const auto& [n1, n2] : {std::pair{1, 10}, std::pair{2, 5}, std::pair{1, 4}, std::pair{7, 10}}) {
-      Column own(values);
-      Column given(values);
-      double sum = 0;
-      for (int32_t i = n1; i <= n2; ++i) sum += values[static_cast<std::size_t>(i - 1)];
-      const TraceScaling a = scaleTrace(own.trace(), n1, n2, i1, -40, 200);
-      const TraceScaling b = scaleTrace(given.trace(), n1, n2, i1, -40, 200, sum);
-      const std::string note =
-          "i1 " + std::to_string(i1) + ", window " + std::to_string(n1) + ".." + std::to_string(n2);
-      expectSameScaling(a, b, note);
-      ASSERT_EQ(own.store.size(), given.store.size());
-      for (std::size_t k = 0; k < own.store.size(); ++k) {
-        EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k]))
-            << note << " at " << k;
-      }
-    }
+// The window's measure as a reader takes it, one value after the other in
+// sample order, written here apart from the code under test.
+ValueMeasure measureOf(const std::vector<double>& values, int32_t n1, int32_t n2, int32_t i1) {
+  ValueMeasure m = ValueMeasure::of(windowMeasureOf(i1));
+  for (int32_t i = n1; i <= n2; ++i) {
+    const double v = values[static_cast<std::size_t>(i - 1)];
+    m.sum += v;
+    if (std::isnan(v)) continue;
+    m.low = std::min(m.low, v);
+    m.high = std::max(m.high, v);
+    m.peak = std::max(m.peak, std::fabs(v));
   }
-  Column column({10, 20, 30, 40, 50});
-  const TraceScaling s = scaleTrace(column.trace(), 1, 5, 1, -40, 200, 250.0);
-  EXPECT_EQ(s.mean, 50);
-  Column other({10, 20, 30, 40, 50});
-  EXPECT_EQ(scaleTrace(other.trace(), 1, 5, 1, -40, 200, 100.0).mean, 20);
+  if (m.kind == ValueMeasure::Kind::peak) m.sum = 0, m.low = inf, m.high = -inf;
+  if (m.kind == ValueMeasure::Kind::sumAndRange) m.peak = 0;
+  return m;
 }
 
-// A peak brought by the caller (the reader's: the largest |sample| of the window,
-// NaN skipped, from 0) gives what scaleTrace's own peak pass does outside mode 1,
-// NaN, -0 and infinities included; in mode 1 the peak is measured after the mean
-// is removed, whatever is given. A different peak outside mode 1 is the one used.
-TEST(ScaleTrace, TakesTheWindowPeakItIsGiven) {
+// The scaling as it was made when the mean was taken off every sample in place
+// before the peak was measured: mean, peak and the samples as then drawn.
+struct InPlaceScaling {
+  double mean = 0;
+  double peak = 0;
+  std::vector<double> drawn;  // the window, the mean taken off in mode 1
+};
+InPlaceScaling inPlaceScaling(const std::vector<double>& values, int32_t n1, int32_t n2, int32_t i1) {
+  InPlaceScaling r;
+  double sum = 0;
+  for (int32_t i = n1; i <= n2; ++i) sum += values[static_cast<std::size_t>(i - 1)];
+  r.mean = i1 == 1 ? sum / (n2 - n1 + 1) : 0;
+  for (int32_t i = n1; i <= n2; ++i) {
+    const double v =
+        i1 == 1 ? values[static_cast<std::size_t>(i - 1)] - r.mean : values[static_cast<std::size_t>(i - 1)];
+    r.drawn.push_back(v);
+    if (!std::isnan(v) && std::fabs(v) > r.peak) r.peak = std::fabs(v);
+  }
+  r.peak = std::max(r.peak, 1e-30);
+  return r;
+}
+
+// Mean, peak and the pixel row of every sample (toPixel of sample - offset) are
+// what taking the mean off in place gave, bit for bit, in every mode, measured
+// by scaleTrace itself or given the reader's measure: values whose sum depends
+// on the order, -0, NaN, infinities (whose mean is no number: taken off in
+// place), differences that overflow, a window inside the column.
+TEST(ScaleTrace, DrawsEverySampleWhereTakingTheMeanOffInPlaceDid) {
+  constexpr double big = std::numeric_limits<double>::max();
   struct Row {
     std::vector<double> values;
     int32_t n1, n2;
     const char* note;
   };
   const Row rows[] = {
-      {{nan, 3, -7, 2}, 1, 4, "NaN first"},
-      {{3, nan, -7, 2}, 1, 4, "NaN in the middle"},
-      {{3, -7, 2, nan}, 1, 4, "NaN last"},
-      {{nan, nan, nan}, 1, 3, "NaN only"},
-      {{100, 1, -2, 3, -200}, 2, 4, "larger samples outside the window"},
-      {{1, nan, -9, 4, 1e6}, 2, 4, "a NaN in the window, larger samples after it"},
-      {{1, -9, 4}, 1, 3, "the largest is negative"},
-      {{0, -0.0, 0, -0.0}, 1, 4, "zeros only, -0 among them"},
-      {{-0.0, -0.0}, 1, 2, "-0 only"},
-      {{-0.0, 5e-31, -0.0}, 1, 3, "a peak below the floor, beside -0"},
-      {{3, inf, nan, -2}, 1, 4, "+infinity, then NaN"},
-      {{nan, -inf, 4}, 1, 3, "-infinity after NaN"},
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, -10, nan, 11}, 1, 12, "longer than one step of the peak pass"},
+      {{1e16, 1, 1, -1e16, 3, 0.1, 0.2, 0.3, 1e-17, 7}, 1, 10, "a sum that depends on the order"},
+      {{900, 12.5, -3.25, 7, 0.1, -950}, 2, 5, "a window inside the column"},
+      {{-0.0, -0.0, 0, -0.0}, 1, 4, "zeros, -0 among them"},
+      {{-0.0, -0.0}, 1, 2, "-0 only: a mean of -0"},
+      {{3, nan, -7, 2}, 1, 4, "a NaN: the mean is NaN"},
+      {{3, inf, -2}, 1, 3, "+infinity: an infinite mean"},
+      {{-inf, 4, 5}, 1, 3, "-infinity"},
+      {{inf, -inf}, 1, 2, "both infinities"},
+      {{big, -big, big}, 1, 3, "a sum that overflows"},
+      {{big, big / 2, -big}, 1, 3, "sample - mean overflows"},
+      {{5, 5, 5}, 1, 3, "a constant window: the floor peak"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, -10, 11, 0.5}, 1, 12, "the smallest sample lies farthest from the mean"},
   };
   for (const Row& row : rows) {
-    double sum = 0;
-    double peak = 0;
-    for (int32_t i = row.n1; i <= row.n2; ++i) {
-      const double v = row.values[static_cast<std::size_t>(i - 1)];
-      sum += v;
-      if (!std::isnan(v) && std::fabs(v) > peak) peak = std::fabs(v);
-    }
     for (const int32_t i1 : {0, 1, 2}) {
-      Column own(row.values);
-      Column given(row.values);
-      const TraceScaling a = scaleTrace(own.trace(), row.n1, row.n2, i1, 0.5, 200);
-      const TraceScaling b = scaleTrace(given.trace(), row.n1, row.n2, i1, 0.5, 200, sum, peak);
-      const std::string note = std::string(row.note) + ", i1 " + std::to_string(i1);
-      expectSameScaling(a, b, note);
-      ASSERT_EQ(own.store.size(), given.store.size());
-      for (std::size_t k = 0; k < own.store.size(); ++k) {
-        EXPECT_EQ(std::bit_cast<uint64_t>(own.store[k]), std::bit_cast<uint64_t>(given.store[k]))
-            << note << " at " << k;
+      const InPlaceScaling expected = inPlaceScaling(row.values, row.n1, row.n2, i1);
+      const ValueMeasure measure = measureOf(row.values, row.n1, row.n2, i1);
+      for (const bool given : {false, true}) {
+        Column column(row.values);
+        const TraceScaling s =
+            scaleTrace(column.trace(), row.n1, row.n2, i1, 0.5, 200, given ? &measure : nullptr);
+        const std::string note =
+            std::string(row.note) + ", i1 " + std::to_string(i1) + (given ? ", measure given" : "");
+        EXPECT_EQ(std::bit_cast<uint64_t>(s.mean), std::bit_cast<uint64_t>(expected.mean)) << note;
+        EXPECT_EQ(std::bit_cast<uint64_t>(s.peak), std::bit_cast<uint64_t>(expected.peak)) << note;
+        for (int32_t i = 1; i <= s.ntot; ++i) {
+          const double drawn = expected.drawn[static_cast<std::size_t>(i - 1)];
+          for (const Direction d : {Direction::vertical, Direction::horizontal}) {
+            ASSERT_EQ(toPixel(column.store[static_cast<std::size_t>(i)], s, 200, 300, d),
+                      toPixel(drawn, s.pixelFactor, 200, 300, d))
+                << note << ", sample " << i;
+          }
+        }
       }
     }
   }
-  for (const int32_t i1 : {0, 2}) {
+}
+
+// A measure brought by the caller (the reader's) is the one used when it is of
+// the mode's kind: a different sum moves the mean, a different range the peak,
+// a different peak outside mode 1 the peak. One of the other kind is not used.
+TEST(ScaleTrace, TakesTheWindowMeasureItIsGiven) {
+  ValueMeasure range = ValueMeasure::of(ValueMeasure::Kind::sumAndRange);
+  range.sum = 250;
+  range.low = 10;
+  range.high = 90;
+  ValueMeasure peak = ValueMeasure::of(ValueMeasure::Kind::peak);
+  peak.peak = 80;
+  const auto scaled = [](int32_t i1, const ValueMeasure& m) {
     Column column({10, 20, 30, 40, 50});
-    EXPECT_EQ(scaleTrace(column.trace(), 1, 5, i1, 1, 200, 150.0, 80.0).peak, 80) << "i1 " << i1;
+    return scaleTrace(column.trace(), 1, 5, i1, 1, 200, &m);
+  };
+  EXPECT_EQ(scaled(1, range).mean, 50);
+  EXPECT_EQ(scaled(1, range).peak, 40) << "90 - 50";
+  EXPECT_EQ(scaled(1, peak).peak, 20) << "mode 1 measures its own";
+  for (const int32_t i1 : {0, 2}) {
+    EXPECT_EQ(scaled(i1, peak).peak, 80) << "i1 " << i1;
+    EXPECT_EQ(scaled(i1, range).peak, 50) << "i1 " << i1 << " measures its own";
   }
-  Column column({10, 20, 30, 40, 50});
-  EXPECT_EQ(scaleTrace(column.trace(), 1, 5, 1, 1, 200, 150.0, 80.0).peak, 20) << "mode 1 measures its own";
 }
 
 TEST(ScaleTrace, FullScalePixelFactorAndDigits) {

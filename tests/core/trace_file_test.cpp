@@ -76,8 +76,9 @@ struct TraceReading {
     std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
   }
 
-  TraceHeader read(const std::string& name, int32_t n1, int32_t& n2, int32_t column = 1) {
-    return readTraceFile(display, dir, name, columnOf(buffer, column), n1, n2, sampleLimit);
+  TraceHeader read(const std::string& name, int32_t n1, int32_t& n2, int32_t column = 1,
+                   ValueMeasure::Kind measure = ValueMeasure::Kind::sumAndRange) {
+    return readTraceFile(display, dir, name, columnOf(buffer, column), n1, n2, sampleLimit, measure);
   }
 
   // Positions from .. to of a column.
@@ -101,7 +102,7 @@ struct TraceReading {
 
 using Samples = std::vector<double>;
 
-TEST(FieldLayoutOf, DerivationRules) {
+TEST(DataFormatOf, DerivationRules) {
   struct Row {
     std::string formatField;
     int32_t p, valuesPerLine, fieldWidth;
@@ -129,7 +130,7 @@ TEST(FieldLayoutOf, DerivationRules) {
       {"", 0, 1, 0, "empty"},
   };
   for (const Row& row : rows) {
-    const FieldLayout layout = fieldLayoutOf(row.formatField);
+    const DataFormat layout = dataFormatOf(row.formatField);
     EXPECT_EQ(layout.letterPosition, row.p) << row.note;
     EXPECT_EQ(layout.valuesPerLine, row.valuesPerLine) << row.note;
     EXPECT_EQ(layout.fieldWidth, row.fieldWidth) << row.note;
@@ -216,7 +217,7 @@ TEST(ReadTraceFile, DataLinesOfEachLayout) {
     const TraceHeader header = reading.read("trace.dat", 1, n2);
     EXPECT_EQ(n2, count) << row.note;
     EXPECT_EQ(reading.samples(1, count), row.expected) << row.note;
-    EXPECT_EQ(header.windowSum, reading.sumOf(1, count)) << row.note;
+    EXPECT_EQ(header.window.sum, reading.sumOf(1, count)) << row.note;
   }
 }
 
@@ -338,7 +339,7 @@ TEST(ReadTraceFile, MissingSamplesReadZero) {
     const TraceHeader header = reading.read("trace.dat", 1, n2);
     EXPECT_EQ(n2, row.count) << row.note;
     EXPECT_EQ(reading.samples(1, row.count), row.expected) << row.note;
-    EXPECT_EQ(header.windowSum, reading.sumOf(1, row.count)) << row.note;
+    EXPECT_EQ(header.window.sum, reading.sumOf(1, row.count)) << row.note;
   }
 }
 
@@ -375,55 +376,64 @@ TEST(ReadTraceFile, WindowSumInSampleOrder) {
     const TraceHeader header = reading.read("trace.dat", row.n1, n2);
     double expected = 0;
     for (int32_t i = row.n1; i <= row.n2; ++i) expected += std::stod(values[static_cast<std::size_t>(i - 1)]);
-    EXPECT_EQ(header.windowSum, expected) << row.note;
-    EXPECT_EQ(header.windowSum, reading.sumOf(row.n1, row.n2)) << row.note;
+    EXPECT_EQ(header.window.sum, expected) << row.note;
+    EXPECT_EQ(header.window.sum, reading.sumOf(row.n1, row.n2)) << row.note;
   }
 }
 
-// The reader takes the window's largest magnitude as it reads; outside mode 1
-// scaleTrace then takes it in place of its own pass, bit for bit the same
-// scaling. Larger samples outside the window, a negative largest, -0, zeros only,
-// infinities (a number too large reads as one; no field reads as NaN), samples the
-// file does not hold, CR LF, and the field-by-field reading of wide lines.
-TEST(ReadTraceFile, WindowPeakAsScaleTraceMeasuresIt) {
+// The reader measures the window as it reads: its largest magnitude outside
+// mode 1, its sum and range in mode 1; scaleTrace then takes the measure in place
+// of its own pass, bit for bit the same scaling and samples. Larger samples
+// outside the window, a negative largest, -0, zeros only, infinities (a number
+// too large reads as one; no field reads as NaN), samples the file does not hold
+// (zeros, which in mode 1 may lie farthest from the mean), CR LF, and the
+// field-by-field reading of wide lines.
+TEST(ReadTraceFile, WindowMeasureAsScaleTraceTakesIt) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Row {
     std::string formatField;
     std::string data;
     int32_t count, n1, n2;
-    double peak;
+    double peak, low, high;
     const char* note;
   };
   const Row rows[] = {
       {"(4f8.1)", dataLine(8, {"900", "2", "-3", "1"}) + dataLine(8, {"4", "-6", "5", "-950"}), 8, 2, 7, 6,
-       "larger samples before and after the window (n1 > 1, n2 < count)"},
-      {"(4f8.1)", dataLine(8, {"1", "-9.5", "9.25", "-0"}), 4, 1, 4, 9.5, "the largest is negative"},
-      {"(4f8.1)", dataLine(8, {"-0", "0", "-0", "-0"}) + dataLine(8, {"0"}), 5, 1, 5, 0,
+       -6, 5, "larger samples before and after the window (n1 > 1, n2 < count)"},
+      {"(4f8.1)", dataLine(8, {"1", "-9.5", "9.25", "-0"}), 4, 1, 4, 9.5, -9.5, 9.25,
+       "the largest is negative"},
+      {"(4f8.1)", dataLine(8, {"-0", "0", "-0", "-0"}) + dataLine(8, {"0"}), 5, 1, 5, 0, 0, 0,
        "zeros only, -0 among them"},
-      {"(4f8.1)", dataLine(8, {"-0", "-0", "-0"}), 3, 2, 3, 0, "-0 only"},
-      {"(4f8.1)", dataLine(8, {"3", "1e400", "-2", "7"}), 4, 1, 4, inf, "+infinity"},
-      {"(4f8.1)", dataLine(8, {"3", "4", "-2", "-1e400"}), 4, 2, 4, inf, "-infinity last"},
-      {"(4f8.1)", dataLine(8, {"-1e400", "4"}), 2, 1, 2, inf, "-infinity first"},
-      {"(4f8.1)", dataLine(8, {"-5", "-4"}) + dataLine(8, {"-3"}), 8, 1, 8, 5,
+      {"(4f8.1)", dataLine(8, {"-0", "-0", "-0"}), 3, 2, 3, 0, 0, 0, "-0 only"},
+      {"(4f8.1)", dataLine(8, {"3", "1e400", "-2", "7"}), 4, 1, 4, inf, -2, inf, "+infinity"},
+      {"(4f8.1)", dataLine(8, {"3", "4", "-2", "-1e400"}), 4, 2, 4, inf, -inf, 4, "-infinity last"},
+      {"(4f8.1)", dataLine(8, {"-1e400", "4"}), 2, 1, 2, inf, -inf, 4, "-infinity first"},
+      {"(4f8.1)", dataLine(8, {"1e400", "-1e400"}), 2, 1, 2, inf, -inf, inf, "both infinities: a NaN mean"},
+      {"(4f8.1)", dataLine(8, {"-5", "-4"}) + dataLine(8, {"-3"}), 8, 1, 8, 5, -5, 0,
        "short lines and an early end: the missing samples read 0 and do not raise the peak"},
-      {"(2f6.1)", "  -2.5   1.0\r\n   3.0  -4.0\r\n", 4, 1, 3, 3, "CR LF; n2 inside a line"},
-      {"(2f700000.1)", dataLine(700000, {"8", "-20"}) + dataLine(700000, {"-30", "1"}), 4, 2, 3, 30,
+      {"(4f8.1)", dataLine(8, {"10", "10", "10", "10"}), 5, 1, 5, 10, 0, 10,
+       "the file ends before the window: the zero lies farthest from the mean"},
+      {"(2f6.1)", "  -2.5   1.0\r\n   3.0  -4.0\r\n", 4, 1, 3, 3, -2.5, 3, "CR LF; n2 inside a line"},
+      {"(2f700000.1)", dataLine(700000, {"8", "-20"}) + dataLine(700000, {"-30", "1"}), 4, 2, 3, 30, -30, -20,
        "wide lines, read field by field"},
   };
   for (const Row& row : rows) {
     TraceReading reading;
     reading.write("trace.dat", "title\n" + formatLine(std::to_string(row.count), row.formatField) + row.data);
     int32_t n2 = row.n2;
-    const TraceHeader header = reading.read("trace.dat", row.n1, n2);
+    const TraceHeader peak = reading.read("trace.dat", row.n1, n2, 1, ValueMeasure::Kind::peak);
     ASSERT_EQ(n2, row.n2) << row.note;
-    EXPECT_EQ(std::bit_cast<uint64_t>(header.windowPeak), std::bit_cast<uint64_t>(row.peak)) << row.note;
+    EXPECT_EQ(std::bit_cast<uint64_t>(peak.window.peak), std::bit_cast<uint64_t>(row.peak)) << row.note;
+    const TraceHeader range = reading.read("trace.dat", row.n1, n2, 1, ValueMeasure::Kind::sumAndRange);
+    EXPECT_EQ(range.window.low, row.low) << row.note;
+    EXPECT_EQ(range.window.high, row.high) << row.note;
     const std::vector<double> read = reading.samples(0, 1000);
     for (const int32_t i1 : {0, 1, 2}) {
+      const TraceHeader& header = i1 == 1 ? range : peak;
       std::vector<double> own = read;
       std::vector<double> given = read;
       const TraceScaling a = scaleTrace({own.data(), 1000}, row.n1, n2, i1, 0.5, 200);
-      const TraceScaling b =
-          scaleTrace({given.data(), 1000}, row.n1, n2, i1, 0.5, 200, header.windowSum, header.windowPeak);
+      const TraceScaling b = scaleTrace({given.data(), 1000}, row.n1, n2, i1, 0.5, 200, &header.window);
       const std::string note = std::string(row.note) + ", i1 " + std::to_string(i1);
       expectSameScaling(a, b, note);
       for (std::size_t k = 0; k < own.size(); ++k) {

@@ -487,6 +487,14 @@ def row_memory_limits():
             if status == 127 or (status != 0 and "error while loading shared libraries" in err):
                 outcomes.setdefault("cannot start", []).append(mib)
                 continue  # the loader could not map the program: it never ran
+            if status == -6 and transcript == b"" and err == "terminate called without an active exception\n":
+                # Just above the loader's limit the C++ runtime is loaded but its
+                # emergency pool for exceptions is not: the first exception of the
+                # start-up (the stream buffers of main's first line) cannot be made.
+                # Where that edge falls moves with the program's size by a few pages.
+                scratch.expect_previous(f"ulimit -v {mib * 1024}")
+                outcomes.setdefault("cannot start", []).append(mib)
+                continue
             outcomes.setdefault(status, []).append(mib)
             if status == 0:
                 expect_same(scratch, row, (status, transcript, err), ref)
@@ -776,8 +784,9 @@ class ImportScratch:
 
 def one_import(row, folder, allow_temporaries=False):
     """DIR's quorvel.par, if any, lists only trace files of one import (each
-    listed file's title line carries the start time its line in quorvel.par
-    gives); the set of start times found; temporary files are left only when
+    listed file's title line carries the start time quorvel.par gives it: its
+    legend line's "start TIME", or the caption's window start when the traces
+    share one); the set of start times found; temporary files are left only when
     allowed (a killed run)."""
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
     left = [n for n in names if TEMPORARY.search(n)]
@@ -788,9 +797,13 @@ def one_import(row, folder, allow_temporaries=False):
     with open(par) as f:
         lines = f.read().splitlines()
     count = int(lines[0].split()[1])
+    caption = lines[1 + count].split() if len(lines) > 1 + count else []
+    window_start = caption[caption.index("to") - 1] if "to" in caption[1:] else None
     starts = set()
     for line in lines[1:1 + count]:
-        name, _, _, start = line.split()[:4]
+        words = line.split()
+        name = words[0]
+        start = words[words.index("start") + 1] if "start" in words[:-1] else window_start
         path = os.path.join(folder, name)
         if not check(os.path.isfile(path), f"{row}: quorvel.par lists {name}, which is missing"):
             continue

@@ -8,7 +8,7 @@
 #   - the description names each of the four programs;
 #   - contents: kalvane, duvesk, plotrender and quorvel-import in usr/bin, every
 #     manual page of man/ gzip-compressed in usr/share/man/man1 (each with its
-#     program), every file of examples/, the README, the changelog
+#     program, the build's version in its title line), every file of examples/, the README, the changelog
 #     (gzip-compressed) and the copyright file (the project's licence and the
 #     embedded font's) in usr/share/doc/<package>; the tarball holds the same
 #     files;
@@ -78,7 +78,10 @@ for page in "$SOURCE_DIR"/man/*.1; do
   name=$(basename "$page" .1)
   packed=$root/usr/share/man/man1/$name.1.gz
   [ -f "$packed" ] || fail "no manual page usr/share/man/man1/$name.1.gz"
-  cmp -s "$page" <(gzip -dc "$packed") || fail "manual page $name.1.gz is not the one of man/"
+  cmp -s "$BUILD_DIR/man/$name.1" <(gzip -dc "$packed") || fail "manual page $name.1.gz is not the build's man/$name.1"
+  gzip -dc "$packed" | head -n 1 | grep -q " \"$name $VERSION\" " ||
+    fail "manual page $name.1.gz does not carry the version $VERSION: $(gzip -dc "$packed" | head -n 1)"
+  ! gzip -dc "$packed" | grep -q '@PROJECT_VERSION@' || fail "manual page $name.1.gz keeps a placeholder"
   [ -x "$bin/$name" ] || fail "manual page $name.1 but no program usr/bin/$name"
 done
 [ -z "$(find "$root/usr/share/man" -name '*.1')" ] || fail "an uncompressed manual page: $(find "$root/usr/share/man" -name '*.1')"

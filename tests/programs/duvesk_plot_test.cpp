@@ -166,7 +166,7 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
       plot::DirectoryReadLock lock;
       plot::PlotJob job = plot::runXyDialogue(display, dir.path(), lock);
       fs::remove(dir.path() / "gone.dat");
-      plot::runXyDiagram(display, dir.path(), job, buffer, lock);
+      plot::runXyPlot(display, dir.path(), job, buffer, lock);
     });
     EXPECT_EQ(run.status, 0) << row.note;
     EXPECT_EQ(curveOf(run.ops), row.curve) << row.note;

@@ -33,7 +33,7 @@ using namespace kalvane_test;
 TEST(KalvanePlot, VanishedThirdTraceLeavesTheAxisToTheSecond) {
   const ScratchDir dir("kalvane-axis-from-last-trace-read");
   std::ostringstream transcript;
-  std::ostringstream ops;
+  plot::StringLog ops;
   plot::Display display(headlessOptions(transcript, ops, 1024, 768));
   plot::PlotJob job;
   std::size_t plotStart = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -158,6 +159,98 @@ TEST_F(Plotrender, HelpAndVersionAnswerWithoutARun) {
   }
 }
 
+// The options as GNU tools take them: a unique abbreviation, the value after
+// '=', the program after the options.
+TEST_F(Plotrender, TakesAbbreviationsAndValuesAfterEquals) {
+  const fs::path dir = fixture("kalvane-nseis-zero");
+  const Result r =
+      plotrender({"--di=" + dir.string(), "--op", in("ops.txt").string(), "kalvane"}, scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(withoutDate(r.out), readFile(dir / "expected.transcript"));
+  EXPECT_EQ(fromFirstConsoleOperation(readFile(in("ops.txt"))), readFile(dir / "expected.ops"));
+}
+
+// The wording of the command line's errors, each followed by the Try line.
+TEST_F(Plotrender, UsageErrorsSayWhatIsWrong) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string dir = fixture("kalvane-nseis-zero").string();
+  const Row rows[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"kalvane", "--dri", dir}, "unknown option '--dri'"},
+      {{"kalvane", "--s", "2"}, "ambiguous option '--s' (--screen, --scale, --svg)"},
+      {{"kalvane", "--dir"}, "--dir needs a value"},
+      {{"kalvane", "--figure=yes"}, "--figure takes no value, not 'yes'"},
+      {{"kalvane", "duvesk"}, "extra argument 'duvesk' (one program only)"},
+      {{"kalvanes"}, "unknown program 'kalvanes'"},
+      {{"kalvane", "--dir", dir + "/missing"}, "no directory '" + dir + "/missing'"},
+  };
+  for (const Row& row : rows) {
+    const Result r = plotrender(row.args, scratch.path());
+    EXPECT_EQ(r.status, 2) << row.message;
+    EXPECT_EQ(r.err, "plotrender: " + row.message + "\nTry 'plotrender --help'.\n");
+  }
+}
+
+// Blanks and line ends as one blank, none at either end.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (const char ch : text) {
+    const bool blank = ch == ' ' || ch == '\n';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : ch;
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// The usage that README.md and man/plotrender.1 show is the one --help makes
+// from the option table: a new option, or one moved, fails here until both say
+// it too.
+TEST_F(Plotrender, ReadmeAndManualShowTheUsageOfHelp) {
+  const Result help = plotrender({"--help"}, scratch.path());
+  ASSERT_EQ(help.status, 0);
+  const std::string usage = oneLine(help.out.substr(0, help.out.find("\n\n")));
+  ASSERT_EQ(usage.rfind("usage: plotrender ", 0), 0u) << usage;
+  const std::string synopsis = usage.substr(std::string_view("usage: ").size());
+
+  // README: the indented block under "## plotrender", the usage and then the
+  // line of -h, --help and --version.
+  const std::string readme = readFile(SOURCE_DIR "/README.md");
+  const std::size_t section = readme.find("\n## plotrender\n\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t block = section + std::string_view("\n## plotrender\n\n").size();
+  const std::string readmeUsage = oneLine(readme.substr(block, readme.find("\n\n", block) - block));
+  EXPECT_EQ(readmeUsage, synopsis + " plotrender -h | --help | --version");
+
+  // The manual: its SYNOPSIS up to the first .br, each macro line's words joined
+  // as roff sets them (fonts alternate, no blank between), the lines by a blank.
+  const std::string manual = readFile(SOURCE_DIR "/man/plotrender.1");
+  const std::size_t from = manual.find("\n.SH SYNOPSIS\n");
+  ASSERT_NE(from, std::string::npos);
+  std::string manualUsage;
+  for (const std::string& line : linesOf(manual.substr(from + 1))) {
+    if (line == ".br") break;
+    if (line.rfind(".SH", 0) == 0) continue;
+    std::string words;
+    for (std::size_t at = line.find(' '); at != std::string::npos;) {
+      const std::size_t next = line.find(' ', at + 1);
+      words += line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      at = next;
+    }
+    for (std::size_t dash; (dash = words.find("\\-")) != std::string::npos;) words.erase(dash, 1);
+    manualUsage += (manualUsage.empty() ? "" : " ") + words;
+  }
+  EXPECT_EQ(lowerCase(manualUsage), lowerCase(synopsis)) << "the manual's words in any case";
+}
+
 // Help that cannot be written is no success.
 TEST_F(Plotrender, HelpIntoAFullStandardOutputFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -204,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--dir", dir}, "an option where the program belongs"},
         UsageCase{{"kalvane", "--dri", dir}, "unknown option"},
         UsageCase{{"kalvane", "--dir"}, "option without its value"},
-        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory", false},
-        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory", false},
+        UsageCase{{"kalvane", "--dir", dir + "/missing"}, "no such directory"},
+        UsageCase{{"kalvane", "--dir", dir + "/quorvel.par"}, "a file, not a directory"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "0x768"}, "zero width"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "-1024x768"}, "negative width"},
         UsageCase{{"kalvane", "--dir", dir, "--screen", "1024x-768"}, "negative height"},

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -21,23 +21,28 @@
 #include "base/text.h"
 #include "files/atomic_output.h"
 #include "tools/quorvel-import/import.h"
+#include "tools/quorvel-import/messages.h"
 
 namespace plot::import {
 
 namespace {
 
-constexpr const char* parameterName = "quorvel.par";
-
-// How long an import waits for the plots that read DIR, and how often it tries.
-constexpr std::chrono::milliseconds lockWait{10000};
-constexpr std::chrono::milliseconds lockRetryStep{20};
-
-// A path for a message: control characters escaped.
-std::string shown(const std::filesystem::path& path) { return escapedText(path.native()); }
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+// The exclusive lock on DIR: 0 once held, EWOULDBLOCK when plots (which hold it
+// shared while they read DIR) or another import kept it for the whole of
+// message::lockWait, else the errno. A plot holds it for a few seconds at most:
+// core/directory_lock.h lets it go while a plot waits for the user.
+int lockExclusively(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + message::lockWait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return error;
+    std::this_thread::sleep_for(message::lockRetryStep);
+  }
 }
+
+using message::shown;
 
 bool exists(int dirFd, const char* name) {
   struct stat status {};
@@ -55,21 +60,6 @@ int syncDirectory(int dirFd) {
 int renameIn(int dirFd, const std::string& from, const std::string& to) {
   if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return errno;
   return syncDirectory(dirFd);
-}
-
-// The exclusive lock on DIR: 0 once held, EWOULDBLOCK when plots (which hold
-// it shared while they read DIR) or another import kept it for all of lockWait,
-// else the errno. A reader holds it for a few seconds at most (core/
-// directory_lock.h lets it go while a plot waits for the user).
-int lockExclusively(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + lockWait;
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return error;
-    std::this_thread::sleep_for(lockRetryStep);
-  }
 }
 
 bool plainName(const std::string& name) {
@@ -94,21 +84,17 @@ std::optional<std::string> DirectoryLock::lock(const std::filesystem::path& dir)
     std::error_code ec;
     if (!std::filesystem::exists(dir, ec)) {
       madeDir_ = std::filesystem::create_directories(dir, ec);
-      if (ec) return "cannot make the directory " + shown(dir) + ": " + ec.message();
+      if (ec) return message::cannotMakeDirectory(shown(dir), ec.message());
     }
     fd_ = retryInterrupted([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd_ < 0) {
       if (errno == ENOENT) continue;
-      return "cannot open the directory " + shown(dir) + ": " + systemReason(errno);
+      return message::cannotOpenDirectory(shown(dir), systemReason(errno));
     }
     if (const int error = lockExclusively(fd_)) {
       madeDir_ = false;  // the other import's now
-      if (error == EWOULDBLOCK) {
-        return shown(dir) + " is being read by a plot (kalvane, duvesk, plotrender) or written by another " +
-               "quorvel-import: waited " + std::to_string(lockWait.count() / 1000) +
-               " s, and nothing was written; run this one again when it has finished";
-      }
-      return "cannot lock the directory " + shown(dir) + ": " + systemReason(error);
+      if (error == EWOULDBLOCK) return message::directoryBusy(shown(dir));
+      return message::cannotLockDirectory(shown(dir), systemReason(error));
     }
     struct stat locked {};
     struct stat named {};
@@ -119,7 +105,7 @@ std::optional<std::string> DirectoryLock::lock(const std::filesystem::path& dir)
     ::close(std::exchange(fd_, -1));
     madeDir_ = false;
   }
-  return "cannot lock the directory " + shown(dir) + ": it was removed and made again while this import ran";
+  return message::directoryReplaced(shown(dir));
 }
 
 void DirectoryLock::unmake() {
@@ -186,147 +172,190 @@ std::optional<std::vector<std::string>> listedFiles(const std::filesystem::path&
 
 // ---------------------------------------------------------------------------
 // The commit
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One commit's steps over the staged files; each step either hands on or gives
+// the result that ends the commit.
+class ImportCommit {
+ public:
+  ImportCommit(StagedFiles& files, const CommitRequest& request)
+      : files_(files), request_(request), dir_(shown(request.dir)), asLeft_(message::leftAsItWas(dir_)) {
+    for (std::size_t i = 0; i < request.traces; ++i) newNames_.push_back(files.target(i).filename().string());
+  }
+
+  using Step = std::optional<CommitResult>;
+
+  // Without --force, quorvel.par must still be absent: the check repeated under the lock.
+  Step checkParameterFileAgain() {
+    previous_ = exists(request_.dirFd, parameterName);
+    if (previous_ && !request_.force) return refuse(message::parameterFileAppeared(dir_));
+    return std::nullopt;
+  }
+
+  // Every staged file on the disk.
+  Step syncStaged() {
+    if (const auto failure = files_.sync()) return refuse(cannotWrite(*failure) + asLeft_);
+    return std::nullopt;
+  }
+
+  // What the previous quorvel.par lists, and whether it must be set aside: a new
+  // trace replaces a file it lists (or it cannot be read), so it must never be
+  // seen beside a new trace. A quorvel.par that is a symbolic link is replaced
+  // where it points (as every output is); it cannot be set aside without losing
+  // the link, so such an import is refused.
+  Step lookAtPrevious() {
+    if (!previous_) return std::nullopt;
+    const auto listed = listedFiles(request_.dir / parameterName);
+    if (listed) oldNames_ = *listed;
+    setAside_ = !listed || std::any_of(oldNames_.begin(), oldNames_.end(),
+                                       [&](const std::string& name) { return isNewTrace(name); });
+    struct stat status {};
+    if (setAside_ && ::fstatat(request_.dirFd, parameterName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+      return refuse(message::parameterFileIsLink(shown(request_.dir / parameterName)) + asLeft_);
+    return std::nullopt;
+  }
+
+  // The caller's last word before DIR changes (the summary on standard output).
+  Step callerLastWord() {
+    if (!request_.beforeChanges) return std::nullopt;
+    if (auto problem = request_.beforeChanges()) return refuse(*problem + asLeft_);
+    return std::nullopt;
+  }
+
+  // The previous quorvel.par renamed out of the way when it must be; renamed but
+  // not synced, it is put back.
+  Step setAsidePrevious() {
+    if (!setAside_) return std::nullopt;
+    const int error = renameIn(request_.dirFd, parameterName, asideName_);
+    if (error == 0) return std::nullopt;
+    const std::string failed = message::cannotSetAside(dir_, systemReason(error));
+    if (!exists(request_.dirFd, parameterName) && renameIn(request_.dirFd, asideName_, parameterName) != 0) {
+      files_.discard();
+      return CommitResult{leftChanged,
+                          failed + message::setAsideStuck(dir_, shown(request_.dir / asideName_))};
+    }
+    return refuse(failed + asLeft_);
+  }
+
+  // The trace files renamed into place, the directory synced after each. When
+  // none is placed, the previous quorvel.par goes back; once one is, the
+  // previous quorvel.par lists traces that are partly replaced, and it goes.
+  Step placeTraces() {
+    for (std::size_t i = 0; i < request_.traces; ++i) {
+      const auto failure = files_.place(i);
+      if (!failure) continue;
+      const bool renamed = files_.file(i).placed();
+      const std::size_t placed = i + (renamed ? 1 : 0);
+      files_.discard();
+      const std::string what = renamed ? cannotSync(*failure) : cannotRename(*failure);
+      if (placed == 0) {
+        if (!setAside_) return CommitResult{refused, what + asLeft_};
+        if (renameIn(request_.dirFd, asideName_, parameterName) == 0)
+          return CommitResult{refused, what + asLeft_};
+      }
+      if (setAside_) static_cast<void>(::unlinkat(request_.dirFd, asideName_.c_str(), 0));
+      return CommitResult{leftChanged, what + "; " + stateAfter(placed)};
+    }
+    return std::nullopt;
+  }
+
+  // The new quorvel.par renamed into place, last. Renamed but not synced, the
+  // commit goes on and says so at its end.
+  Step placeParameterFile() {
+    const auto failure = files_.place(request_.traces);
+    if (!failure) return std::nullopt;
+    files_.discard();
+    if (!files_.file(request_.traces).placed()) {
+      if (setAside_) static_cast<void>(::unlinkat(request_.dirFd, asideName_.c_str(), 0));
+      return CommitResult{leftChanged, cannotRename(*failure) + "; " + stateAfter(request_.traces)};
+    }
+    notOnDisk_ = cannotSync(*failure) + message::notOnDiskYet(dir_);
+    return std::nullopt;
+  }
+
+  // What is left of the previous import: the quorvel.par set aside and the trace
+  // files it listed that this import does not write (plain names in DIR only,
+  // never an input of this run); nothing else in DIR is touched.
+  CommitResult removePrevious() {
+    std::string problems;
+    const auto remove = [&](const std::string& name) {
+      if (::unlinkat(request_.dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
+        problems +=
+            (problems.empty() ? "" : ", ") + shown(request_.dir / name) + " (" + systemReason(errno) + ")";
+    };
+    if (setAside_) remove(asideName_);
+    for (const std::string& name : oldNames_) {
+      if (!plainName(name) || name == parameterName || isNewTrace(name)) continue;
+      const std::filesystem::path path = request_.dir / name;
+      struct stat status {};
+      if (::fstatat(request_.dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) continue;
+      if (std::any_of(request_.inputs.begin(), request_.inputs.end(),
+                      [&](const std::filesystem::path& input) { return sameFileOrPath(path, input); }))
+        continue;
+      remove(name);
+    }
+    static_cast<void>(syncDirectory(request_.dirFd));
+    if (!notOnDisk_.empty()) return {leftChanged, notOnDisk_};
+    if (!problems.empty()) return {leftChanged, message::previousNotRemoved(dir_, problems)};
+    return {written, {}};
+  }
+
+ private:
+  CommitResult refuse(std::string text) {
+    files_.discard();
+    return {refused, std::move(text)};
+  }
+  bool isNewTrace(const std::string& name) const {
+    return std::find(newNames_.begin(), newNames_.end(), name) != newNames_.end();
+  }
+  std::string cannotWrite(const StagedFiles::Failure& failure) const {
+    return message::cannotWrite(shown(files_.target(failure.index)), systemReason(failure.error));
+  }
+  std::string cannotRename(const StagedFiles::Failure& failure) const {
+    return message::cannotRename(shown(files_.target(failure.index)), systemReason(failure.error));
+  }
+  std::string cannotSync(const StagedFiles::Failure& failure) const {
+    return message::cannotSyncAfterRename(shown(files_.target(failure.index)), systemReason(failure.error));
+  }
+  // What DIR holds after placed new trace files were put in place.
+  std::string stateAfter(std::size_t placed) const {
+    const std::string traces = message::placedTraces(placed, request_.traces);
+    if (setAside_) return message::withoutParameterFile(dir_, traces);
+    if (previous_) return message::previousStillWhole(dir_, traces);
+    return message::noParameterFile(dir_, traces);
+  }
+
+  StagedFiles& files_;
+  const CommitRequest& request_;
+  const std::string dir_;
+  const std::string asLeft_;
+  const std::string asideName_ =
+      std::string(parameterName) + "." + temporaryOwner + "-" + std::to_string(::getpid()) + "-oldpar.tmp";
+  std::vector<std::string> newNames_;
+  std::vector<std::string> oldNames_;
+  bool previous_ = false;
+  bool setAside_ = false;
+  std::string notOnDisk_;
+};
+
+}  // namespace
 
 CommitResult commitImport(StagedFiles& files, const CommitRequest& request) {
-  const std::string dir = shown(request.dir);
-  const std::string asLeft = "; " + dir + " is left as it was";
-  const auto reasonOf = [&](const StagedFiles::Failure& failure) {
-    return shown(files.target(failure.index)) + ": " + systemReason(failure.error);
-  };
-  const auto refuse = [&](std::string message) {
-    files.discard();
-    return CommitResult{refused, std::move(message)};
-  };
-
-  // a. The check for a quorvel.par, repeated under the lock.
-  const bool previous = exists(request.dirFd, parameterName);
-  if (previous && !request.force) {
-    return refuse(
-        dir +
-        " now holds a quorvel.par, made while this import ran; it is left untouched and nothing was "
-        "written: use --force to replace it, or another --dir");
-  }
-  // b. Every file on the disk.
-  if (const auto failure = files.sync()) return refuse("cannot write " + reasonOf(*failure) + asLeft);
-
-  // c. The previous import: what it lists, and whether a new trace replaces one of them.
-  std::vector<std::string> newNames;
-  for (std::size_t i = 0; i < request.traces; ++i) newNames.push_back(files.target(i).filename().string());
-  std::vector<std::string> oldNames;
-  bool setAside = false;
-  if (previous) {
-    const auto listed = listedFiles(request.dir / parameterName);
-    if (listed) oldNames = *listed;
-    setAside = !listed || std::any_of(oldNames.begin(), oldNames.end(), [&](const std::string& name) {
-      return std::find(newNames.begin(), newNames.end(), name) != newNames.end();
-    });
-  }
-  // A quorvel.par that is a symbolic link is replaced where it points (as every
-  // output is); it cannot be set aside without losing the link, so such an
-  // import is refused.
-  struct stat parStatus {};
-  if (setAside && ::fstatat(request.dirFd, parameterName, &parStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(parStatus.st_mode)) {
-    return refuse(
-        shown(request.dir / parameterName) +
-        " is a symbolic link, and the new trace files replace files its quorvel.par lists: remove the "
-        "link or import into another --dir" +
-        asLeft);
-  }
-  // The caller's last word before DIR changes (the summary on standard output).
-  if (request.beforeChanges) {
-    if (auto problem = request.beforeChanges()) return refuse(*problem + asLeft);
-  }
-  const std::string asideName =
-      std::string(parameterName) + "." + temporaryOwner + "-" + std::to_string(::getpid()) + "-oldpar.tmp";
-  if (setAside) {
-    if (const int error = renameIn(request.dirFd, parameterName, asideName)) {
-      // Renamed but not synced: put it back.
-      if (!exists(request.dirFd, parameterName) && renameIn(request.dirFd, asideName, parameterName) != 0) {
-        files.discard();
-        return {leftChanged, "cannot move the previous quorvel.par out of the way in " + dir + ": " +
-                                 systemReason(error) + "; " + dir + " is left without a quorvel.par: it is " +
-                                 shown(request.dir / asideName) + " now"};
-      }
-      return refuse("cannot move the previous quorvel.par out of the way in " + dir + ": " +
-                    systemReason(error) + asLeft);
-    }
-  }
-
-  // What DIR holds after k new trace files were put in place.
-  const auto stateAfter = [&](std::size_t placed) {
-    const std::string traces = plural(placed, "trace file", "trace files") + " of the " +
-                               std::to_string(request.traces) + " new ones";
-    if (setAside) {
-      return dir + " is left without a quorvel.par: the previous one was taken out of the way and " + traces +
-             " are in place; import again to make it whole";
-    }
-    if (previous) {
-      return dir + " still holds the previous import whole (its quorvel.par and trace files), and " + traces +
-             " are in place beside it";
-    }
-    return dir + " holds no quorvel.par, and " + traces + " are in place; import again";
-  };
-
-  // d. The trace files.
-  for (std::size_t i = 0; i < request.traces; ++i) {
-    const auto failure = files.place(i);
-    if (!failure) continue;
-    const std::size_t placed = i + (files.file(i).placed() ? 1 : 0);
-    files.discard();
-    const std::string what = (files.file(i).placed() ? "cannot sync the directory after renaming a file into "
-                                                     : "cannot rename a file into ") +
-                             reasonOf(*failure);
-    if (placed == 0) {
-      if (!setAside) return {refused, what + asLeft};
-      if (renameIn(request.dirFd, asideName, parameterName) == 0) return {refused, what + asLeft};
-    }
-    // The previous quorvel.par lists traces that are partly replaced now: it goes.
-    if (setAside) static_cast<void>(::unlinkat(request.dirFd, asideName.c_str(), 0));
-    return {leftChanged, what + "; " + stateAfter(placed)};
-  }
-
-  // e. The new quorvel.par, last.
-  std::string notOnDisk;
-  if (const auto failure = files.place(request.traces)) {
-    files.discard();
-    if (!files.file(request.traces).placed()) {
-      if (setAside) static_cast<void>(::unlinkat(request.dirFd, asideName.c_str(), 0));
-      return {leftChanged,
-              "cannot rename a file into " + reasonOf(*failure) + "; " + stateAfter(request.traces)};
-    }
-    notOnDisk = "cannot sync the directory after renaming a file into " + reasonOf(*failure) +
-                "; the new import is in place in " + dir + " but may not be on the disk yet";
-  }
-
-  // f. What is left of the previous import.
-  std::string problems;
-  const auto remove = [&](const std::string& name) {
-    if (::unlinkat(request.dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
-      problems +=
-          (problems.empty() ? "" : ", ") + shown(request.dir / name) + " (" + systemReason(errno) + ")";
-    }
-  };
-  if (setAside) remove(asideName);
-  for (const std::string& name : oldNames) {
-    if (!plainName(name) || name == parameterName) continue;
-    if (std::find(newNames.begin(), newNames.end(), name) != newNames.end()) continue;
-    const std::filesystem::path path = request.dir / name;
-    struct stat status {};
-    if (::fstatat(request.dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) continue;
-    if (std::any_of(request.inputs.begin(), request.inputs.end(),
-                    [&](const std::filesystem::path& input) { return sameFileOrPath(path, input); }))
-      continue;
-    remove(name);
-  }
-  static_cast<void>(syncDirectory(request.dirFd));
-  if (!notOnDisk.empty()) return {leftChanged, notOnDisk};
-  if (!problems.empty()) {
-    return {leftChanged, "the new import is in place in " + dir +
-                             ", but these files of the previous one could not be removed: " + problems};
-  }
-  return {written, {}};
+  ImportCommit commit(files, request);
+  // A failure up to here leaves DIR as it was.
+  if (auto result = commit.checkParameterFileAgain()) return *result;
+  if (auto result = commit.syncStaged()) return *result;
+  if (auto result = commit.lookAtPrevious()) return *result;
+  if (auto result = commit.callerLastWord()) return *result;
+  // From here on DIR changes.
+  if (auto result = commit.setAsidePrevious()) return *result;
+  if (auto result = commit.placeTraces()) return *result;
+  if (auto result = commit.placeParameterFile()) return *result;
+  return commit.removePrevious();
 }
 
 }  // namespace plot::import

@@ -16,25 +16,28 @@
 //      killed import left in DIR (their process is gone) are removed;
 //   4. every file staged through files/staged_files.h under a visible name that
 //      says whose it is ("NAME.quorvel-import-PID-XXXXXX.tmp");
-//   5. commitImport, under the lock:
-//      a. quorvel.par is checked again (without --force it must still be absent);
-//      b. every staged file is synced, and the caller has its last word (the
-//         summary goes to standard output); a failure so far leaves DIR as it was;
-//      c. when a new trace file would replace a file that the previous
-//         quorvel.par lists (or that quorvel.par cannot be read), the previous
-//         quorvel.par is first renamed out of the way
-//         ("quorvel.par.quorvel-import-PID-oldpar.tmp"), so that it never lists
-//         a new trace; otherwise it stays and is replaced in one rename;
-//      d. the trace files are renamed into place, the directory synced after each;
-//      e. the new quorvel.par is renamed into place last;
-//      f. the previous quorvel.par set aside and the trace files it listed that
-//         this import does not write are removed (plain names in DIR only, never
-//         an input of this run); nothing else in DIR is touched.
+//   5. commitImport, under the lock, in these steps:
+//      checkParameterFileAgain: without --force quorvel.par must still be absent;
+//      syncStaged: every staged file is synced;
+//      lookAtPrevious: when a new trace file would replace a file that the
+//         previous quorvel.par lists (or quorvel.par cannot be read), the
+//         previous quorvel.par is to be set aside, so that it never lists a new
+//         trace; otherwise it stays and is replaced in one rename;
+//      callerLastWord: the caller's last word (the summary goes to standard
+//         output); a failure so far leaves DIR as it was;
+//      setAsidePrevious: the previous quorvel.par renamed out of the way
+//         ("quorvel.par.quorvel-import-PID-oldpar.tmp") when it is to be;
+//      placeTraces: the trace files renamed into place, the directory synced
+//         after each;
+//      placeParameterFile: the new quorvel.par renamed into place last;
+//      removePrevious: the previous quorvel.par set aside and the trace files it
+//         listed that this import does not write are removed (plain names in DIR
+//         only, never an input of this run); nothing else in DIR is touched.
 //   A kill at any moment leaves either the previous import whole, or no
 //   quorvel.par, or the new import whole (with, at worst, the previous
 //   import's left-over trace files and temporary files, which the next import
-//   removes). A failure before step c changes nothing (status refused); a
-//   failure after it is reported with the state DIR is left in (status
+//   removes). A failure before setAsidePrevious changes nothing (status refused);
+//   a failure after it is reported with the state DIR is left in (status
 //   leftChanged).
 #pragma once
 
@@ -47,6 +50,9 @@
 #include "files/staged_files.h"
 
 namespace plot::import {
+
+// The parameter file's name in DIR.
+inline constexpr const char* parameterName = "quorvel.par";
 
 // The owner name of the import's temporary files.
 inline constexpr const char* temporaryOwner = "quorvel-import";
@@ -97,7 +103,7 @@ struct CommitResult {
   std::string message;  // empty when written
 };
 
-// The commit (5a to 5f of the road at the top of this file) of the files staged
+// The commit (step 5 of the road at the top of this file) of the files staged
 // as the request says.
 CommitResult commitImport(StagedFiles& files, const CommitRequest& request);
 

@@ -1,8 +1,5 @@
-// The whole run of quorvel-import: the command line, the inputs, the checks and
-// the written working directory.
-//
-//   quorvel-import [--dir DIR] [--program kalvane|duvesk] [--select NET.STA.LOC.CHA]...
-//                  [--start TIME] [--end TIME] [--fill-gaps linear|zero] [--force] FILE...
+// The whole run of quorvel-import: the command line (options.h), the inputs,
+// the checks and the written working directory (directory.h).
 #pragma once
 
 #include <iosfwd>

@@ -40,14 +40,27 @@ void appendRight(std::string& out, const char* text, std::size_t length, std::si
   out.append(text, length);
 }
 
-std::string fillText(const Trace& trace, GapFill fill) {
-  if (trace.filled.empty()) return {};
-  const std::size_t n = trace.filled.size();
-  return std::to_string(n) + (n == 1 ? " gap" : " gaps") +
-         (fill == GapFill::linear ? " filled linearly" : " filled with zeros");
+}  // namespace
+
+std::vector<std::string> legendNotes(const Trace& trace, GapFill fill) {
+  std::vector<std::string> notes;
+  if (const std::size_t n = trace.filled.size(); n > 0)
+    notes.push_back(std::to_string(n) + (n == 1 ? " gap" : " gaps") +
+                    (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  if (const int64_t n = trace.recordedTwice; n > 0)
+    notes.push_back(std::to_string(n) + (n == 1 ? " sample" : " samples") + " recorded twice");
+  // What processing did, in a few characters: "BP 0.1-1 Hz 4 zph, /1234 counts".
+  if (!trace.processingNote.empty()) notes.push_back(trace.processingNote);
+  return notes;
 }
 
-}  // namespace
+std::string legendLine(const std::string& fileName, double rate, const std::optional<Microseconds>& start,
+                       const std::vector<std::string>& notes) {
+  std::string line = fileName + "  " + rateText(rate) + " Hz";
+  if (start) line += "  start " + formatUtc(*start);
+  for (const std::string& note : notes) line += "  " + note;
+  return line;
+}
 
 std::string traceFileName(const ChannelCode& code) {
   std::string name = codeText(code) + ".asc";
@@ -56,7 +69,9 @@ std::string traceFileName(const ChannelCode& code) {
 }
 
 std::string traceFileText(const Trace& trace, GapFill fill) {
-  const bool integers = trace.integers;
+  // Processed samples are reals, whatever was recorded.
+  const bool integers = trace.integers && trace.processing.empty();
+  const char* recorded = trace.integers ? "recorded as integers" : "recorded as floating point";
   TraceFileHead head;
   head.title = codeText(trace.code) + "  " + formatUtc(trace.start) + " UTC";
   // The paths as given; the writer escapes their control characters, so that no
@@ -64,14 +79,21 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   std::string sources;
   for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + s;
   head.comments.push_back("written by quorvel-import " PLOT_VERSION " from " + sources);
-  head.comments.push_back(std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) +
-                          " Hz, " + (integers ? "recorded as integers" : "recorded as floating point"));
+  if (trace.spectrumStep > 0)
+    head.comments.push_back(std::to_string(trace.samples.size()) + " amplitudes from 0 Hz every " +
+                            shortest(trace.spectrumStep) + " Hz, of samples at " + rateText(trace.rate) +
+                            " Hz " + recorded);
+  else
+    head.comments.push_back(std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) +
+                            " Hz, " + recorded);
   for (const FilledGap& g : trace.filled)
     head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
                             (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  for (const std::string& step : trace.processing) head.comments.push_back(step);
   head.formatField = integers ? integerFormat : realFormat;
   head.valuesPerLine = integers ? integersPerLine : realsPerLine;
-  head.interval = 1 / trace.rate;
+  // A spectrum's interval is its frequency step: kalvane's top axis reads in hertz.
+  head.interval = trace.spectrumStep > 0 ? trace.spectrumStep : 1 / trace.rate;
 
   const std::size_t width = integers ? integerFieldWidth : realFieldWidth;
   std::string out;
@@ -87,11 +109,17 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   return out;
 }
 
+bool meanRemoved(const std::vector<Trace>& traces) {
+  return std::none_of(traces.begin(), traces.end(), [](const Trace& t) { return t.spectrumStep > 0; });
+}
+
 std::string kalvaneScal(const std::vector<Trace>& traces) {
+  const bool removed = meanRemoved(traces);
   double peak = 0;
   for (const Trace& t : traces) {
     double sum = 0;  // in sample order, as kalvane adds it up
-    for (const double v : t.samples) sum += v;
+    if (removed)
+      for (const double v : t.samples) sum += v;
     const double mean = t.samples.empty() ? 0 : sum / static_cast<double>(t.samples.size());
     for (const double v : t.samples) peak = std::max(peak, std::fabs(v - mean));
   }
@@ -115,28 +143,33 @@ std::string parameterFileText(const std::vector<Trace>& traces, Program program,
   std::string out;
   const std::string count = std::to_string(traces.size());
   if (program == Program::kalvane) {
-    // Mean removed, line width 1 (11); 25 x 16 cm; the whole window; fixed full scale.
-    out += "11 " + count + " 25 16 0 0 " + scal + "\n";
+    // Mean removed, line width 1 (11; spectra as they are, 10); 25 x 16 cm; the
+    // whole window; fixed full scale.
+    out += (meanRemoved(traces) ? "11 " : "10 ") + count + " 25 16 0 0 " + scal + "\n";
   } else {
     // Mean removed; a square box; the whole window; one fixed full scale for both
     // axes, so the curve keeps its true proportions.
     out += "1 " + count + " 16 16 0 " + scal + "\n";
   }
+  // The caption gives the window; a line gives its start only when the traces
+  // do not all start at one moment.
+  const bool oneStart = std::all_of(traces.begin(), traces.end(),
+                                    [&](const Trace& t) { return t.start == traces.front().start; });
   std::vector<std::string> stations;
   for (const Trace& t : traces) {
-    out +=
-        t.name + "  " + codeText(t.code) + "  start " + formatUtc(t.start) + "  " + rateText(t.rate) + " Hz";
-    const std::string filled = fillText(t, fill);
-    if (!filled.empty()) out += "  " + filled;
-    out += "\n";
+    out += legendLine(t.name, t.rate, oneStart ? std::nullopt : std::optional<Microseconds>(t.start),
+                      legendNotes(t, fill)) +
+           "\n";
     const std::string station = t.code.network + "." + t.code.station;
     if (std::find(stations.begin(), stations.end(), station) == stations.end()) stations.push_back(station);
   }
   std::string caption;
   for (const auto& s : stations) caption += (caption.empty() ? "" : ", ") + s;
   const Trace& first = traces.front();
-  const Microseconds last =
-      shifted(first.start, static_cast<double>(first.samples.size() - 1) * 1e6 / first.rate);
+  // A spectrum's window held rate / step samples.
+  const double samples = first.spectrumStep > 0 ? std::round(first.rate / first.spectrumStep)
+                                                : static_cast<double>(first.samples.size());
+  const Microseconds last = shifted(first.start, (samples - 1) * 1e6 / first.rate);
   out += caption + "  " + formatUtc(first.start) + " to " + formatUtc(last) + " UTC\n";
   return out;
 }

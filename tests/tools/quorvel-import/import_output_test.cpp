@@ -215,7 +215,9 @@ TEST(ImportOutput, NoNameBeginsWithADotOrADashAndTheLegendKeepsTheCodes) {
     ASSERT_EQ(run.status, written) << run.err;
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{name, "quorvel.par"}));
     const std::string par = textOf(dir / "quorvel.par");
-    EXPECT_NE(par.find(std::string("\n") + name + "  " + code + "  start "), std::string::npos) << par;
+    EXPECT_NE(par.find(std::string("\n") + name + "  1 Hz\n"), std::string::npos) << par;
+    const std::string station = std::string(code).substr(0, std::string(code).find(".00."));
+    EXPECT_NE(par.find("\n" + station + "  2010-02-27T"), std::string::npos) << par;
     EXPECT_EQ(textOf(dir / name).rfind(std::string(code) + "  ", 0), 0u);
   }
 }

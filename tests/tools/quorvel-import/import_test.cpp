@@ -142,7 +142,7 @@ TEST(Import, WritesQuorvelParForKalvane) {
   ASSERT_EQ(run.status, written) << run.err;
   EXPECT_EQ(textOf(scratch / "cola" / "quorvel.par"),
             "11 1 25 16 0 0 -1900000\n"
-            "IU.COLA.00.LHZ.asc  IU.COLA.00.LHZ  start 2010-02-27T06:50:00.069539  1 Hz\n"
+            "IU.COLA.00.LHZ.asc  1 Hz\n"
             "IU.COLA  2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539 UTC\n");
   const std::string trace = textOf(scratch / "cola" / "IU.COLA.00.LHZ.asc");
   EXPECT_EQ(trace.substr(0, trace.find("\n     -231946")),
@@ -225,8 +225,8 @@ TEST(Import, DuveskPlotsAtTrueProportionsInMapView) {
     EXPECT_NEAR(scal, -scale, scale * 1e-12) << par;
     EXPECT_GE(-scal, peak);
     const std::string x = std::string(c.x) + ".asc", y = std::string(c.y) + ".asc";
-    EXPECT_NE(par.find("\n" + x + "  " + c.x + "  start "), std::string::npos) << par;
-    EXPECT_NE(par.find("\n" + y + "  " + c.y + "  start "), std::string::npos) << par;
+    EXPECT_NE(par.find("\n" + x + "  "), std::string::npos) << par;
+    EXPECT_NE(par.find("\n" + y + "  "), std::string::npos) << par;
     EXPECT_LT(par.find("\n" + x), par.find("\n" + y)) << par;
     EXPECT_NE(run.out.find("\n  " + x + "  "), std::string::npos) << run.out;
     EXPECT_LT(run.out.find("  (x axis)\n  " + y + "  "), run.out.find("  (y axis)\n")) << run.out;
@@ -262,10 +262,12 @@ TEST(Import, CutsEveryTraceToOneCommonWindow) {
   const std::vector<double> cola = recorded(fixture("cola-little-endian.sac"));
   EXPECT_EQ(n.samples, std::vector<double>(cola.begin(), cola.end() - 10));
   EXPECT_EQ(z.samples, std::vector<double>(cola.begin() + 10, cola.end()));
-  EXPECT_NE(textOf(scratch / "shared" / "quorvel.par")
-                .find("IU.COLA.00.LHN.asc  IU.COLA.00.LHN  start "
-                      "2010-02-27T06:50:10.369539  1 Hz\n"),
-            std::string::npos);
+  // Starts 0.3 s apart: each legend line gives its own.
+  EXPECT_EQ(textOf(scratch / "shared" / "quorvel.par"),
+            "11 2 25 16 0 0 -1900000\n"
+            "IU.COLA.00.LHN.asc  1 Hz  start 2010-02-27T06:50:10.369539\n"
+            "IU.COLA.00.LHZ.asc  1 Hz  start 2010-02-27T06:50:10.069539\n"
+            "IU.COLA  2010-02-27T06:50:10.369539 to 2010-02-27T07:59:59.369539 UTC\n");
 
   setFloat(later, 5, 10.500539f);
   writeBytes(scratch / "lhn.sac", later);
@@ -285,7 +287,7 @@ TEST(Import, FillsGapsOnRequestAndSaysSo) {
         importWith({"--dir", dir.string(), "--fill-gaps", fill, fixture("gap.mseed").string()});
     ASSERT_EQ(run.status, written) << run.err;
     const std::string how = std::string(fill) == "linear" ? "filled linearly" : "filled with zeros";
-    EXPECT_NE(textOf(dir / "quorvel.par").find("start 2024-03-01T12:00:00  100 Hz  1 gap " + how + "\n"),
+    EXPECT_NE(textOf(dir / "quorvel.par").find("\nXX.GAP..HHZ.asc  100 Hz  1 gap " + how + "\n"),
               std::string::npos);
     EXPECT_NE(
         textOf(dir / "XX.GAP..HHZ.asc").find("\n% gap of 50 samples at 2024-03-01T12:00:02 " + how + "\n"),
@@ -342,6 +344,8 @@ TEST(Import, DataRecordedTwiceIsTakenOnce) {
               "quorvel-import: note: IU.COLA.00.LHZ: 4200 samples of the window are recorded twice, "
               "with the same values (" +
                   c.sources + "): taken once\n");
+    EXPECT_NE(textOf(dir / "quorvel.par").find("\nIU.COLA.00.LHZ.asc  1 Hz  4200 samples recorded twice\n"),
+              std::string::npos);
     EXPECT_EQ(readBack(dir, "IU.COLA.00.LHZ.asc").samples, cola);
   }
 
@@ -435,8 +439,8 @@ TEST(Import, ReadsASacFileWithoutNetworkCode) {
   const std::string par = textOf(scratch / "out" / "quorvel.par");
   const std::string line =
       par.substr(par.find('\n') + 1, par.find('\n', par.find('\n') + 1) - par.find('\n') - 1);
-  EXPECT_NE(line.find(".asc  .COLA.00.LHZ  start 2010-02-27T06:50:00.069539  1 Hz"), std::string::npos)
-      << par;
+  EXPECT_EQ(line, "_.COLA.00.LHZ.asc  1 Hz") << par;
+  EXPECT_NE(par.find("\n.COLA  2010-02-27T06:50:00.069539 to "), std::string::npos) << par;
   EXPECT_EQ(readBack(scratch / "out", line.substr(0, line.find(' '))).samples,
             recorded(fixture("test.mseed")));
 }
@@ -643,7 +647,13 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
   };
   const Case cases[] = {
       {{}, "quorvel-import: no input FILE given"},
-      {{"--bogus", file}, "quorvel-import: unknown option --bogus"},
+      {{"--bogus", file}, "quorvel-import: unknown option '--bogus'"},
+      {{"--bogus=1", file}, "quorvel-import: unknown option '--bogus'"},
+      {{"-x", file}, "quorvel-import: unknown option '-x'"},
+      {{"--d", "x", file}, "quorvel-import: ambiguous option '--d' (--dir, --duration, --detrend)"},
+      {{"--force=yes", file}, "quorvel-import: --force takes no value, not 'yes'"},
+      {{"--fill", "spline", file}, "quorvel-import: --fill-gaps takes linear or zero, not spline"},
+      {{"--dir=", file}, "quorvel-import: --dir needs a directory"},
       {{"--program", "xy", file}, "quorvel-import: --program takes kalvane or duvesk, not xy"},
       {{"--select", "IU.COLA.LHZ", file},
        "quorvel-import: --select takes NET.STA.LOC.CHA (three dots; ? and * as wildcards), not IU.COLA.LHZ"},
@@ -673,6 +683,24 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
                   std::string("\nTry 'quorvel-import --help'.\n"));
     EXPECT_FALSE(fs::exists(scratch / "out"));
   }
+}
+
+// The GNU habits: a unique abbreviation, --opt=value, and -- before an input
+// whose name begins with a dash.
+TEST(Import, OptionsAsGnuToolsTakeThem) {
+  Scratch scratch;
+  fs::copy_file(fixture("test.mseed"), scratch / "-cola.mseed");
+  const fs::path out = scratch / "out";
+  const fs::path here = fs::current_path();
+  fs::current_path(scratch.path());
+  const RunResult dashed = importWith({"--dir", out.string(), "-cola.mseed"});
+  const RunResult run =
+      importWith({"--di=" + out.string(), "--prog", "kalvane", "--fill=linear", "--", "-cola.mseed"});
+  fs::current_path(here);
+  EXPECT_EQ(dashed.status, usageError);
+  EXPECT_EQ(dashed.err.rfind("quorvel-import: unknown option '-cola.mseed'\n", 0), 0u) << dashed.err;
+  EXPECT_EQ(run.status, written) << run.err;
+  EXPECT_TRUE(fs::exists(out / "quorvel.par"));
 }
 
 TEST(Import, HelpAndVersionReadNothing) {

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "tests/tools/quorvel-import/import_support.h"
+#include "tests/seismic/seismic_support.h"
 
 namespace plot::import {
 namespace {
 
-using namespace import_test;
+using namespace seismic_test;
 
 // 2010-02-27T06:50:00.069539, the first sample of the libmseed example record.
 constexpr Microseconds colaStart = 1267253400069539;
@@ -151,6 +151,25 @@ TEST(Input, FilesAsTheyArrive) {
             (std::vector<std::string>{
                 "cut.mseed: the file ends at byte 1000 inside the miniSEED record that begins at byte 512 "
                 "(a cut download?): that record is left out, the complete records before it are read"}));
+
+  // A gzip download cut at byte 5000: said so at that byte of the file, the
+  // record it breaks off in named at its offset in the uncompressed data.
+  const InputResult gzCut = scanInputFile(fixture("cut-download.mseed.gz"));
+  EXPECT_EQ(gzCut.error, "");
+  ASSERT_EQ(gzCut.pieces.size(), 1u);
+  EXPECT_EQ(gzCut.pieces[0].records.size(), 13u);
+  const std::string source = fixture("cut-download.mseed.gz").string();
+  EXPECT_EQ(
+      gzCut.notes,
+      (std::vector<std::string>{
+          source + ": the uncompressed data end at byte 6819, inside the miniSEED record that begins at "
+                   "byte 6656: that record is left out, the complete records before it are read",
+          source + ": the gzip data end early, at byte 5000 of the file (a cut download?)"}));
+  const Bytes sacGz = bytesOf(fixture("cola-big-endian.sac.gz"));
+  EXPECT_EQ(
+      scanInput(Bytes(sacGz.begin(), sacGz.begin() + 5000), "cut.sac.gz").error,
+      "cut.sac.gz: not a readable SAC file: npts is 4200 but the file holds 1541 samples in 6798 bytes; "
+      "the gzip data end early, at byte 5000 of the file (a cut download?)");
 
   for (const char* name : {"test.mseed.gz", "cola-big-endian.sac.gz"}) {
     const std::string plain = std::string(name).substr(0, std::strlen(name) - 3);

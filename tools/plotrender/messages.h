@@ -1,0 +1,74 @@
+// Every message plotrender writes on standard error, exactly as the user sees
+// it behind "plotrender: " (the usage errors then followed by the Try line,
+// base/command_line.h, which also words the option errors). A message that
+// carries a value is a function of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/version.h"
+
+namespace plot::render {
+
+inline constexpr std::string_view programName = "plotrender";
+// The PNG's, SVG's and PDF's Software or Creator text, and --version's answer.
+inline constexpr std::string_view software = "plotrender " PLOT_VERSION;
+
+namespace message {
+
+// The command line (usage errors).
+inline constexpr std::string_view noProgram = "no program named";
+inline std::string unknownProgram(std::string_view name) {
+  return "unknown program '" + std::string(name) + "'";
+}
+inline std::string extraArgument(std::string_view argument) {
+  return "extra argument '" + std::string(argument) + "' (one program only)";
+}
+inline std::string badScreen(std::string_view value, int32_t largestSide) {
+  return "bad screen size '" + std::string(value) + "' (WxH, each side 1 to " + std::to_string(largestSide) +
+         ")";
+}
+inline std::string badScale(std::string_view value, int32_t largestScale) {
+  return "bad scale '" + std::string(value) + "' (1 to " + std::to_string(largestScale) + ")";
+}
+inline std::string twoOutputsToStandardOutput(std::string_view first, std::string_view second) {
+  return std::string(first) + " and " + std::string(second) +
+         " both name standard output ('-'); one output at most may";
+}
+inline std::string pictureTooLarge(int32_t scale, int64_t width, int64_t height, int64_t largestPixels) {
+  return "the picture at --scale " + std::to_string(scale) + " would be " + std::to_string(width) + "x" +
+         std::to_string(height) + " pixels, more than " + std::to_string(largestPixels) +
+         " in all: take a smaller --scale or --screen";
+}
+inline std::string noDirectory(std::string_view dir) { return "no directory '" + std::string(dir) + "'"; }
+
+// The run's set-up and its outputs.
+inline constexpr std::string_view cannotWriteStandardOutput = "cannot write to standard output";
+inline std::string noCurrentDirectory(std::string_view reason) {
+  return "cannot determine the current directory: " + std::string(reason);
+}
+inline std::string noMemoryForPicture(int32_t scale) {
+  return "not enough memory for the picture at --scale " + std::to_string(scale);
+}
+// DIR's lock (core/directory_lock.h): an import kept it for the whole wait.
+inline std::string directoryBeingWritten(std::string_view dir, long long seconds) {
+  return "'" + std::string(dir) + "' is being written by quorvel-import (waited " + std::to_string(seconds) +
+         " s); nothing was read or written: run this again when it has finished";
+}
+// what: "the picture"; where: "'p.png'" or "to standard output".
+inline std::string cannotWrite(std::string_view what, std::string_view where, std::string_view reason) {
+  return "cannot write " + std::string(what) + " " + std::string(where) + ": " + std::string(reason);
+}
+inline std::string cairoCouldNotFinish(std::string_view what, std::string_view file) {
+  return "cannot write " + std::string(what) + " '" + std::string(file) + "': cairo could not finish it";
+}
+inline std::string cannotWriteTranscript(std::string_view reason) {
+  return "cannot write the console transcript to standard output: " + std::string(reason);
+}
+inline constexpr std::string_view outOfMemory = "out of memory";
+
+}  // namespace message
+
+}  // namespace plot::render
