@@ -1,7 +1,7 @@
 // A whole headless run of duvesk over a working directory carved from the
 // input (fuzz_run.h gives the format, the two ways of running and the checks).
-#include "display/display.h"
 #include "core/directory_lock.h"
+#include "display/display.h"
 #include "duvesk/duvesk.h"
 #include "fuzz/fuzz_run.h"
 

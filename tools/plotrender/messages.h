@@ -54,8 +54,11 @@ inline std::string noMemoryForPicture(int32_t scale) {
 }
 // DIR's lock (core/directory_lock.h): an import kept it for the whole wait.
 inline std::string directoryBeingWritten(std::string_view dir, long long seconds) {
-  return "'" + std::string(dir) + "' is being written by quorvel-import (waited " + std::to_string(seconds) +
-         " s); nothing was read or written: run this again when it has finished";
+  std::string text = "'";  // built by appending: g++ 12 warns falsely about "'" + string
+  text += dir;
+  text += "' is being written by quorvel-import (waited " + std::to_string(seconds) +
+          " s); nothing was read or written: run this again when it has finished";
+  return text;
 }
 // what: "the picture"; where: "'p.png'" or "to standard output".
 inline std::string cannotWrite(std::string_view what, std::string_view where, std::string_view reason) {
