@@ -654,7 +654,8 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   // Nothing is read before here: the channels and the window are known and checked.
   std::vector<Twice> twice(channels.size());
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    Trace trace = traceOf(channels[i], layouts[i], cuts[i], rate);
+    // Its start is the window's: the samples of the pad come before it.
+    Trace trace = traceOf(channels[i], layouts[i], cutOf(window, window.shifts[i]), rate);
     result.refusal = copyWindow(trace, twice[i], channels[i], layouts[i], cuts[i], span, reader);
     if (result.refusal.empty()) result.refusal = fillGaps(trace, layouts[i], cuts[i], options.fill, reader);
     if (result.refusal.empty()) result.refusal = checkFinite(trace, channels[i], layouts[i].periodUs);

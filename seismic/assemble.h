@@ -46,7 +46,7 @@ struct FilledGap {
 struct Trace {
   ChannelCode code;
   std::string name;             // NET.STA.LOC.CHA.asc
-  Microseconds start = 0;       // time of sample 1
+  Microseconds start = 0;       // time of sample 1 of the window (the pad's samples come before it)
   double rate = 0;              // samples per second
   bool integers = false;        // every recorded sample was an integer
   std::vector<double> samples;  // sample k + 1 at start + k / rate

@@ -740,6 +740,11 @@ IMPORT_INPUT = "three-components.mseed"
 # the same three names; their trace files tell them apart by their start times.
 PREVIOUS_ARGS = ["--start", "2024-03-01T12:00:01"]
 TEMPORARY = re.compile(r"\.quorvel-import-\d+-[a-z0-9]{6}\.tmp$")
+# The previous quorvel.par an import keeps until the traces only it lists are gone.
+KEPT_LIST = re.compile(r"^quorvel\.par\.quorvel-import-\d+-oldpa[r0-9]\.tmp$")
+# A narrower import over the previous one: the previous E and N traces are
+# listed by no quorvel.par once it is in place.
+NARROW_ARGS = ["--force", "--select", "*.*.*.HHZ"]
 
 
 class ImportScratch:
@@ -769,7 +774,7 @@ class ImportScratch:
 
     def reset(self, scenario):
         shutil.rmtree(self.dir, ignore_errors=True)
-        if scenario == "force":
+        if scenario in ("force", "narrow"):
             shutil.copytree(self.previous, self.dir, symlinks=True)
         if os.path.exists(self.log):
             os.unlink(self.log)
@@ -783,14 +788,15 @@ class ImportScratch:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def one_import(row, folder, allow_temporaries=False):
+def one_import(row, folder, allow_temporaries=False, allow_kept=False):
     """DIR's quorvel.par, if any, lists only trace files of one import (each
     listed file's title line carries the start time quorvel.par gives it: its
     legend line's "start TIME", or the caption's window start when the traces
     share one); the set of start times found; temporary files are left only when
-    allowed (a killed run)."""
+    allowed (a killed run), the previous quorvel.par's kept list only after a
+    failure."""
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    left = [n for n in names if TEMPORARY.search(n)]
+    left = [n for n in names if TEMPORARY.search(n) and not (allow_kept and KEPT_LIST.match(n))]
     check(allow_temporaries or not left, f"{row}: temporary files left: {left}")
     par = os.path.join(folder, "quorvel.par")
     if not os.path.exists(par):
@@ -817,34 +823,79 @@ def one_import(row, folder, allow_temporaries=False):
     return starts
 
 
-def import_sweep(call, modes):
+def only_listed(row, folder):
+    """DIR holds quorvel.par and the files it lists, nothing else: no temporary
+    file, no kept list, no trace file that no quorvel.par lists."""
+    names = set(os.listdir(folder))
+    with open(os.path.join(folder, "quorvel.par")) as f:
+        lines = f.read().splitlines()
+    listed = {line.split()[0] for line in lines[1:1 + int(lines[0].split()[1])]}
+    check(names == listed | {"quorvel.par"}, f"{row}: DIR holds more than its quorvel.par lists: "
+          f"{sorted(names - listed - {'quorvel.par'})}")
+
+
+def claims_hold(row, err, folder, previous, new):
+    """Each claim of a status-3 message about what DIR holds, checked against DIR
+    (previous and new: the files of the previous and of the new import)."""
+    def content(name):
+        try:
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+        except (FileNotFoundError, IsADirectoryError):
+            return None
+
+    par = content("quorvel.par")
+    if "left without a quorvel.par" in err or "holds no quorvel.par" in err:
+        check(par is None, f"{row}: the message says there is no quorvel.par, but there is one: {err!r}")
+    named = re.search(r"it is (.+) now\n$", err)
+    if named:
+        check(os.path.exists(named.group(1)), f"{row}: the message names a file that does not exist: {err!r}")
+    if "the previous import whole" in err:
+        check(par == previous["quorvel.par"], f"{row}: the message says the previous import is whole: {err!r}")
+    if "the new import is in place" in err:
+        check(par == new["quorvel.par"], f"{row}: the message says the new import is in place: {err!r}")
+    placed = re.search(r"(\d+) trace files? of the (\d+) new ones are in place", err)
+    if placed:
+        found = sum(1 for name, data in new.items() if name != "quorvel.par" and content(name) == data)
+        check(found == int(placed.group(1)), f"{row}: {found} new trace files are in place: {err!r}")
+
+
+def import_sweep(call, modes, scenarios=("new", "force")):
     """Every call of CALL (rename: the commit's renames; fsync: every file and
-    directory sync) fails in each mode, into a new DIR and under --force over a
-    previous import. Status 0: the new import whole; 1: DIR as it was; 3: a
-    message naming the state left; a signal: the death by it. In each case DIR's
-    quorvel.par, if any, lists the traces of one import."""
+    directory sync) fails in each mode (MODExK: K calls in a row), into a new
+    DIR, under --force over a previous import, and with a narrower selection
+    over it. Status 0: the new import whole; 1: DIR as it was; 3: a message whose
+    every claim about what DIR holds is true; a signal: the death by it. In each
+    case DIR's quorvel.par, if any, lists the traces of one import, and the next
+    import leaves DIR holding its quorvel.par and the files it lists alone."""
     if not IMPORT or not SHIM:
         print("skipped: no import or shim")
         sys.exit(77)
     scratch = ImportScratch()
     try:
-        for scenario in ("new", "force"):
-            extra = ["--force"] if scenario == "force" else []
+        previous = Scratch.snapshot(scratch.previous)
+        for scenario in scenarios:
+            extra = {"new": [], "force": ["--force"], "narrow": NARROW_ARGS}[scenario]
             scratch.reset(scenario)
             status, _, err = scratch.run(extra, env=shim_env(call, scratch=scratch))
             check(status == 0, f"{scenario}: counting run: status {status}, {err!r}")
             new = one_import(f"{scenario} faultless", scratch.dir)
+            new_files = scratch.snapshot()
             counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
             count = int(counts[-1][2]) if counts else 0
             print(f"import {scenario}: {count} calls of {call}")
-            for mode in modes:
+            for mode_times in modes:
+                mode, _, times = mode_times.partition("x")
                 for n in range(1, count + 1):
-                    row = f"import {scenario} {call} #{n}/{count} {mode}"
+                    row = f"import {scenario} {call} #{n}/{count} {mode_times}"
                     scratch.reset(scenario)
                     before = scratch.snapshot()
-                    status, _, err = scratch.run(extra, env=shim_env(call, n, mode, scratch))
+                    env = shim_env(call, n, mode, scratch)
+                    if times:
+                        env["FAULT_COUNT"] = times
+                    status, _, err = scratch.run(extra, env=env)
                     killed = mode.startswith("SIG")
-                    starts = one_import(row, scratch.dir, allow_temporaries=killed)
+                    starts = one_import(row, scratch.dir, allow_temporaries=killed, allow_kept=status == 3)
                     if killed:
                         check(status == -getattr(signal, mode), f"{row}: status {status}")
                     elif status == 0:
@@ -854,12 +905,16 @@ def import_sweep(call, modes):
                         check(err.endswith("is left as it was\n"), f"{row}: stderr {err!r}")
                     else:
                         check(status == 3 and err.startswith("quorvel-import: ") and err.count("\n") == 1 and
-                              ("in place" in err or "left without" in err), f"{row}: status {status}, {err!r}")
-                    # The next import finds no stale temporary file and ends whole.
-                    if killed:
-                        status, _, err = scratch.run(["--force"])
+                              ("in place" in err or "left without" in err or "put back" in err),
+                              f"{row}: status {status}, {err!r}")
+                        claims_hold(row, err, scratch.dir, previous, new_files)
+                    # The next import finds no stale temporary file and ends whole;
+                    # after a failure it removes what the failed one left.
+                    if killed or status == 3 or scenario == "narrow":
+                        status, _, err = scratch.run(extra if scenario == "narrow" else ["--force"])
                         check(status == 0, f"{row}, the next import: status {status}, {err!r}")
                         one_import(f"{row}, the next import", scratch.dir)
+                        only_listed(f"{row}, the next import", scratch.dir)
     finally:
         scratch.close()
 
@@ -986,6 +1041,36 @@ def row_import_hostile_paths():
             lines = f.read().splitlines()
         check(lines[1].startswith("% written by ") and "\\n" in lines[1], f"a path with a newline: {lines[1]!r}")
         check(lines[2].startswith("% "), f"a path with a newline: a line was added: {lines[2]!r}")
+    finally:
+        scratch.close()
+
+
+def row_import_cleanup():
+    """The clean-up of what earlier imports left removes only what an import could
+    have written: a user's file that fits the pattern stays; the temporary file
+    of a listed trace whose process id lives (PID 1: an import killed in another
+    PID namespace) goes; another user's file stays."""
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        scratch.reset("force")
+        users = os.path.join(scratch.dir, "notes.quorvel-import-999999-abcdef.tmp")
+        stale = os.path.join(scratch.dir, "XX.QRV..HHZ.asc.quorvel-import-1-abc123.tmp")
+        theirs = os.path.join(scratch.dir, "XX.QRV..HHE.asc.quorvel-import-1-f0r31g.tmp")
+        for path in (users, stale, theirs):
+            with open(path, "w") as f:
+                f.write("left\n")
+        root = os.geteuid() == 0
+        if root:
+            os.chown(theirs, 65534, 65534)
+        status, _, err = scratch.run(["--force"])
+        check(status == 0, f"cleanup: status {status}, {err!r}")
+        check(os.path.exists(users), "cleanup: a user's file that fits the pattern was removed")
+        check(not os.path.exists(stale), "cleanup: the temporary file of a killed import (PID 1) stayed")
+        check(not root or os.path.exists(theirs), "cleanup: another user's file was removed")
+        if not root:
+            print("not root: the other user's file is left out")
     finally:
         scratch.close()
 
@@ -1234,6 +1319,7 @@ ROWS = {
     "import-concurrent": row_import_concurrent,
     "import-hostile-paths": row_import_hostile_paths,
     "import-limits": row_import_limits,
+    "import-cleanup": row_import_cleanup,
     "standard-output-is-an-input": row_standard_output_is_an_input,
     "import-waits-for-readers": row_import_waits_for_readers,
     "readers-and-imports": row_readers_and_imports,
@@ -1245,6 +1331,8 @@ def main():
         sweep(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif sys.argv[1] == "import-sweep":
         import_sweep(sys.argv[2], sys.argv[3:])
+    elif sys.argv[1] == "import-sweep-narrow":
+        import_sweep(sys.argv[2], sys.argv[3:], scenarios=("narrow",))
     else:
         ROWS[sys.argv[1]]()
     for failure in failures:

@@ -156,9 +156,17 @@ StepResult checkOutputs(const Options& options, const std::vector<Trace>& traces
   return std::nullopt;
 }
 
-void removeLeftovers(const Options& options, std::ostream& err) {
-  if (const int removed = removeStaleTemporaries(options.dir))
-    err << message::prefix << message::removedTemporaries(removed, shown(options.dir)) << "\n";
+// What earlier imports that were killed or failed left in DIR (directory.h).
+void clearLeftovers(const Options& options, const DirectoryLock& lock, const std::vector<Trace>& traces,
+                    std::ostream& err) {
+  std::vector<std::string> writes;
+  for (const Trace& t : traces) writes.push_back(t.name);
+  const std::vector<std::filesystem::path> inputs(options.files.begin(), options.files.end());
+  const Leftovers removed = removeLeftovers(options.dir, lock.fd(), writes, inputs);
+  if (removed.temporaries > 0)
+    err << message::prefix << message::removedTemporaries(removed.temporaries, shown(options.dir)) << "\n";
+  if (removed.orphans > 0)
+    err << message::prefix << message::removedOrphans(removed.orphans, shown(options.dir)) << "\n";
 }
 
 StepResult stageFiles(const Options& options, const std::vector<Trace>& traces, const std::string& scal,
@@ -274,7 +282,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (auto stop = nameTraceFiles(traces)) return stopped(*stop, err);
 
   if (auto stop = checkOutputs(options, traces)) return stopped(*stop, err);
-  removeLeftovers(options, err);
+  clearLeftovers(options, lock, traces, err);
   StagedFiles files(temporaryOwner);
   if (auto stop = stageFiles(options, traces, scal, files)) return stopped(*stop, err);
 

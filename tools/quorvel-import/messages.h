@@ -148,6 +148,11 @@ inline std::string removedTemporaries(int removed, const std::string& dir) {
          plural(static_cast<std::size_t>(removed), "temporary file", "temporary files") + " left in " + dir +
          " by an import that was killed";
 }
+inline std::string removedOrphans(int removed, const std::string& dir) {
+  return std::string(notePrefix) + "removed " +
+         plural(static_cast<std::size_t>(removed), "trace file", "trace files") + " left in " + dir +
+         " by an earlier import that failed: no quorvel.par lists them";
+}
 
 // ---------------------------------------------------------------------------
 // The summary on standard output
@@ -197,8 +202,13 @@ inline std::string cannotSetAside(const std::string& dir, const std::string& rea
   return "cannot move the previous quorvel.par out of the way in " + dir + ": " + reason;
 }
 inline std::string setAsideStuck(const std::string& dir, const std::string& asidePath) {
-  return "; " + dir + " is left without a quorvel.par: it is " + asidePath + " now";
+  return dir + " is left without a quorvel.par: it is " + asidePath + " now";
 }
+inline std::string previousPutBack(const std::string& dir) {
+  return dir +
+         " holds the previous import whole, its quorvel.par put back, but that may not be on the disk yet";
+}
+inline std::string newInPlace(const std::string& dir) { return "the new import is in place in " + dir; }
 inline std::string cannotRename(const std::string& target, const std::string& reason) {
   return "cannot rename a file into " + target + ": " + reason;
 }

@@ -215,6 +215,9 @@ TEST(ImportProcessing, PadFiltersBeyondTheWindowAndNotesWhatTheDataHold) {
       textOf(padded / "XX.QRV..HHZ.asc")
           .find("% processed over 2000 samples: the window and 800 before it, 799 after it (--pad 50 s)\n"),
       std::string::npos);
+  EXPECT_EQ(textOf(padded / "XX.QRV..HHZ.asc").substr(0, 37), "XX.QRV..HHZ  2024-03-01T12:00:40 UTC\n");
+  EXPECT_NE(textOf(padded / "quorvel.par").find("2024-03-01T12:00:40 to 2024-03-01T12:01:00 UTC"),
+            std::string::npos);
   // The window of the padded run is that of the whole recording filtered.
   ASSERT_EQ(importWith(argsWith(whole, {"--select", "*.*.*.HHZ", "--highpass", "0.2"}, s)).status, 0);
   const ReadBack a = readBack(padded, "XX.QRV..HHZ.asc"), b = readBack(whole, "XX.QRV..HHZ.asc");
