@@ -183,7 +183,10 @@ InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const st
   const int32_t count = h.integer(npts);
   if (count < 0) return fail("npts is " + std::to_string(count) + ", below 0");
   const uint64_t held = (size - sacHeaderBytes) / 4;
-  if (static_cast<uint64_t>(count) != held || (size - sacHeaderBytes) % 4 != 0)
+  // A file cut short (a download broken off) holds fewer samples than npts: those
+  // it holds are read, with a note; one that holds more is not what its header says.
+  const bool cut = static_cast<uint64_t>(count) > held;
+  if (!cut && (static_cast<uint64_t>(count) != held || (size - sacHeaderBytes) % 4 != 0))
     return fail("npts is " + std::to_string(count) + " but the file holds " + std::to_string(held) +
                 " samples in " + std::to_string(size) + " bytes");
 
@@ -197,17 +200,28 @@ InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const st
     return fail("b (the time of the first sample) is undefined");
   // Beyond about 3000 years the start would leave the times this tool writes.
   if (std::fabs(begin) > 1e11) return fail("b is " + numberText(begin) + " s, out of range");
-  std::string why;
-  const auto reference = sacReference(h, why);
-  if (!reference) return fail(why);
+  // Without a reference time (nzyear undefined, as synthetics often are) the
+  // times count from 1970-01-01T00:00:00, b seconds after it.
+  std::optional<Microseconds> reference = 0;
+  if (h.integer(nzyear) == sacUndefined) {
+    result.notes.push_back(message::sacWithoutReference(source, numberText(begin)));
+  } else {
+    std::string why;
+    reference = sacReference(h, why);
+    if (!reference) return fail(why);
+  }
+  const int64_t samples = cut ? static_cast<int64_t>(held) : count;
+  if (cut) result.notes.push_back(message::sacCutShort(source, samples, count));
 
   Piece piece;
   piece.code = {h.text(knetwk), h.text(kstnm), h.text(khole), h.text(kcmpnm)};
   piece.start = *reference + roundToInt64(begin * 1e6);
   piece.rate = 1 / interval;
-  piece.count = count;
-  piece.end = shifted(piece.start, static_cast<double>(count) * interval * 1e6);
+  piece.count = samples;
+  piece.end = shifted(piece.start, static_cast<double>(samples) * interval * 1e6);
   piece.source = source;
+  piece.float32 = true;
+  piece.cut = cut;
   piece.sac = true;
   piece.bigEndian = h.bigEndian;
   piece.sacOffset = sacHeaderBytes;
@@ -371,12 +385,14 @@ class ReadAhead {
   bool ended_ = false;
 };
 
-// Adds the record at offset to the piece of its channel that it continues, or
-// starts a new piece.
+// Adds the record at offset to the piece of its channel that it continues (the
+// same rate and sample type, starting no earlier than half a sample before the
+// piece ends: directly after it, or after a gap), or starts a new piece.
 void addRecord(InputResult& result, std::map<std::string, std::size_t>& lastPiece, const MSRecord& r,
                uint64_t offset, const std::string& source) {
   ChannelCode code{r.network, r.station, r.location, r.channel};
-  const bool integers = sampleTypeOf(r.encoding) == 'i';
+  const char type = sampleTypeOf(r.encoding);
+  const bool integers = type == 'i';
   const bool usableRate = std::isfinite(r.samprate) && r.samprate > 0;
   const double periodUs = usableRate ? 1e6 / r.samprate : 0;
   const std::string name = codeText(code);
@@ -384,8 +400,8 @@ void addRecord(InputResult& result, std::map<std::string, std::size_t>& lastPiec
   if (last != lastPiece.end() && usableRate) {
     Piece& p = result.pieces[last->second];
     const double late = (static_cast<double>(r.starttime) - static_cast<double>(p.end)) / periodUs;
-    if (p.rate == r.samprate && p.integers == integers && std::fabs(late) <= 0.5) {
-      p.records.push_back({offset, p.count, r.reclen});
+    if (p.rate == r.samprate && p.integers == integers && p.float32 == (type == 'f') && late >= -0.5) {
+      p.records.push_back({offset, p.count, r.starttime, r.reclen});
       p.count += r.samplecnt;
       p.end = shifted(r.starttime, static_cast<double>(r.samplecnt) * periodUs);
       return;
@@ -398,8 +414,9 @@ void addRecord(InputResult& result, std::map<std::string, std::size_t>& lastPiec
   p.rate = r.samprate;
   p.count = r.samplecnt;
   p.integers = integers;
+  p.float32 = type == 'f';
   p.source = source;
-  p.records.push_back({offset, 0, r.reclen});
+  p.records.push_back({offset, 0, r.starttime, r.reclen});
   lastPiece[name] = result.pieces.size();
   result.pieces.push_back(std::move(p));
 }
@@ -439,6 +456,7 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
       }
       result.notes.push_back(
           message::recordCutShort(source, offset + bytes.size(), offset, ahead.stream().compressed()));
+      for (Piece& p : result.pieces) p.cut = true;
       break;
     }
     const MSRecord& r = *parsed.record;
@@ -477,8 +495,10 @@ InputResult scanStream(InputStream& stream, const std::string& source) {
     const int length = static_cast<int>(std::min<std::size_t>(head.size(), INT_MAX));
     if (ms_detect(reinterpret_cast<const char*>(head.data()), length) >= 0) {
       result = scanMiniSeed(ahead, source);
-      if (result.error.empty() && stream.endedEarly())
+      if (result.error.empty() && stream.endedEarly()) {
         result.notes.push_back(source + ": " + message::gzipEndsEarly(stream.fileBytes()));
+        for (Piece& p : result.pieces) p.cut = true;
+      }
       return result;
     }
   }
@@ -492,9 +512,10 @@ InputResult scanStream(InputStream& stream, const std::string& source) {
     result = scanSac(header, *size, source);
     if (stream.endedEarly()) {
       const std::string cut = message::gzipEndsEarly(stream.fileBytes());
-      if (result.error.empty())
+      if (result.error.empty()) {
         result.notes.insert(result.notes.begin(), source + ": " + cut);
-      else
+        for (Piece& p : result.pieces) p.cut = true;
+      } else
         result.error += "; " + cut;
     }
     return result;

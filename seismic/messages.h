@@ -40,4 +40,18 @@ inline std::string recordCutShort(const std::string& source, uint64_t end, uint6
          kept;
 }
 
+// A SAC file without a reference time (nzyear undefined); begin is b in seconds.
+inline std::string sacWithoutReference(const std::string& source, const std::string& begin) {
+  return source +
+         ": no reference time (nzyear is -12345, undefined): its times are counted from 1970-01-01T00:00:00, "
+         "b (" +
+         begin + " s) after it";
+}
+
+// A SAC file that holds fewer samples than its header announces.
+inline std::string sacCutShort(const std::string& source, int64_t held, int64_t announced) {
+  return source + ": the file holds " + std::to_string(held) + " of the " + std::to_string(announced) +
+         " samples its header announces (npts; a cut download?): those are read";
+}
+
 }  // namespace plot::import::message

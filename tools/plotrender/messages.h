@@ -60,9 +60,12 @@ inline std::string directoryBeingWritten(std::string_view dir, long long seconds
           " s); nothing was read or written: run this again when it has finished";
   return text;
 }
-// what: "the picture"; where: "'p.png'" or "to standard output".
-inline std::string cannotWrite(std::string_view what, std::string_view where, std::string_view reason) {
-  return "cannot write " + std::string(what) + " " + std::string(where) + ": " + std::string(reason);
+// what: "the picture".
+inline std::string cannotWriteFile(std::string_view what, std::string_view file, std::string_view reason) {
+  return "cannot write " + std::string(what) + " '" + std::string(file) + "': " + std::string(reason);
+}
+inline std::string cannotWriteToStandardOutput(std::string_view what, std::string_view reason) {
+  return "cannot write " + std::string(what) + " to standard output: " + std::string(reason);
 }
 inline std::string cairoCouldNotFinish(std::string_view what, std::string_view file) {
   return "cannot write " + std::string(what) + " '" + std::string(file) + "': cairo could not finish it";

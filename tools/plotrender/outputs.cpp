@@ -20,9 +20,9 @@ namespace {
 const OutputKind& rowOf(const RunOutput& output) { return outputKinds[output.kind]; }
 
 std::string cannotWrite(const RunOutput& output) {
-  std::string where = "to standard output";
-  if (!output.standardOutput) where.assign("'").append(output.path.string()).append("'");
-  return message::cannotWrite(rowOf(output).name, where, systemReason(output.error()));
+  const std::string reason = systemReason(output.error());
+  if (output.standardOutput) return message::cannotWriteToStandardOutput(rowOf(output).name, reason);
+  return message::cannotWriteFile(rowOf(output).name, output.path.string(), reason);
 }
 
 // --------------------------------------------------------------------------
@@ -108,8 +108,8 @@ Problem planOutputs(const Options& options, const std::vector<std::filesystem::p
   for (RunOutput& output : outputs) {
     if (output.path == std::filesystem::path(standardOutputFile)) {
       if (standardDescriptorWasClosed(1)) {
-        return message::cannotWrite(rowOf(output).name, "to standard output",
-                                    systemReason(EBADF) + " (it was closed)");
+        return message::cannotWriteToStandardOutput(rowOf(output).name,
+                                                    systemReason(EBADF) + " (it was closed)");
       }
       output.standardOutput.emplace(DescriptorSink{1});
     } else {

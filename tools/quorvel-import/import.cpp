@@ -70,7 +70,12 @@ StepResult openDirectory(const Options& options, DirectoryLock& lock) {
 StepResult readInputs(const Options& options, std::vector<Piece>& pieces, std::ostream& err) {
   for (const std::string& file : options.files) {
     InputResult input = scanInputFile(file);
-    if (!input.error.empty()) return Stop{refused, escapedText(input.error)};
+    if (!input.error.empty()) {
+      std::error_code ec;
+      const bool timeOfDay = looksLikeTimeOfDay(file) && !std::filesystem::exists(file, ec);
+      return Stop{refused,
+                  escapedText(input.error) + (timeOfDay ? message::quoteTheTime(escapedText(file)) : "")};
+    }
     for (const auto& note : input.notes) err << message::prefix << escapedText(note) << "\n";
     if (pieces.empty())
       pieces = std::move(input.pieces);
@@ -210,6 +215,7 @@ std::optional<std::string> writeSummary(const Options& options, const std::vecto
     const Trace& t = traces[i];
     const char* axis = program != Program::duvesk ? "" : i == 0 ? "x axis" : "y axis";
     out << message::summaryTrace(t.name, t.samples.size(), formatUtc(t.start), axis);
+    if (!t.fillWarning.empty()) out << message::summaryWarning(escapedText(t.fillWarning));
   }
   if (!processed.empty()) out << message::summaryProcessing(processed);
   out << message::summaryPlotHint(shown(options.dir), name);

@@ -57,11 +57,16 @@ inline std::string badTime(std::string_view option, std::string_view value) {
   return std::string(option) + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " +
          std::string(value);
 }
+// A time of the form whose date or time of day does not exist: "--start 2015-366
+// is not a date: 2015 has 365 days, numbered 001 to 365".
+inline std::string notADate(std::string_view option, std::string_view value, const std::string& why) {
+  return std::string(option) + " " + std::string(value) + " is not a date: " + why;
+}
 inline std::string badDuration(std::string_view value) {
   return "--duration takes a number of seconds above 0 such as 600 or 0.5, not " + std::string(value);
 }
 inline std::string badFill(std::string_view value) {
-  return "--fill-gaps takes linear or zero, not " + std::string(value);
+  return "--fill-gaps takes linear, mean or zero, not " + std::string(value);
 }
 inline std::string badPad(std::string_view value) {
   return "--pad takes a number of seconds, 0 or more, such as 60, not " + std::string(value);
@@ -107,6 +112,12 @@ inline constexpr std::string_view endTwice = "--end and --duration both give the
 // ---------------------------------------------------------------------------
 // The checks before anything is read, and after the window is assembled
 // ---------------------------------------------------------------------------
+
+// Behind "FILE: cannot be read: ..." when FILE looks like a time of day: what an
+// unquoted "--start 2015-07-18 02:30:00" leaves as an input.
+inline std::string quoteTheTime(const std::string& file) {
+  return " (a time of day? quote a time with a blank in it, as in --start \"2015-07-18 " + file + "\")";
+}
 
 inline std::string notADirectory(const std::string& dir) { return dir + " is not a directory"; }
 inline std::string alreadyHoldsImport(const std::string& dir) {
@@ -171,6 +182,8 @@ inline std::string summaryTrace(const std::string& name, std::size_t samples, co
   return "  " + name + "  " + std::to_string(samples) + " samples from " + start +
          (axis.empty() ? "" : "  (" + std::string(axis) + ")") + "\n";
 }
+// Behind a trace's line: its gaps filled with 0 far from its samples.
+inline std::string summaryWarning(const std::string& warning) { return "  warning: " + warning + "\n"; }
 // "  processed: BP 0.1-1 Hz 4 zph\n", what processing did.
 inline std::string summaryProcessing(const std::string& line) { return "  " + line + "\n"; }
 inline std::string summaryPlotHint(const std::string& dir, std::string_view program) {
