@@ -267,6 +267,10 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const Options& options = parsed.options;
 
+  // Standard output, where the summary goes, is none of the inputs.
+  if (auto problem = checkStandardOutputIsNoInput({options.files.begin(), options.files.end()})) {
+    return stopped(Stop{usageError, *problem + "; nothing was written"}, err);
+  }
   DirectoryLock lock;  // a directory this run made goes again while it is empty
   if (auto stop = openDirectory(options, lock)) return stopped(*stop, err);
 
