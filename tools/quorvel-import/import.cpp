@@ -52,6 +52,13 @@ using StepResult = std::optional<Stop>;
 // only with --force, before anything is read
 // ---------------------------------------------------------------------------
 
+// Standard output, where the summary goes, is none of the inputs.
+StepResult checkStandardOutput(const Options& options) {
+  if (auto problem = checkStandardOutputIsNoInput({options.files.begin(), options.files.end()}))
+    return Stop{usageError, message::planRefused(*problem)};
+  return std::nullopt;
+}
+
 StepResult openDirectory(const Options& options, DirectoryLock& lock) {
   std::error_code ec;
   if (std::filesystem::exists(options.dir, ec) && !std::filesystem::is_directory(options.dir, ec))
@@ -70,7 +77,12 @@ StepResult openDirectory(const Options& options, DirectoryLock& lock) {
 StepResult readInputs(const Options& options, std::vector<Piece>& pieces, std::ostream& err) {
   for (const std::string& file : options.files) {
     InputResult input = scanInputFile(file);
-    if (!input.error.empty()) return Stop{refused, escapedText(input.error)};
+    if (!input.error.empty()) {
+      std::error_code ec;
+      const bool timeOfDay = looksLikeTimeOfDay(file) && !std::filesystem::exists(file, ec);
+      return Stop{refused,
+                  escapedText(input.error) + (timeOfDay ? message::quoteTheTime(escapedText(file)) : "")};
+    }
     for (const auto& note : input.notes) err << message::prefix << escapedText(note) << "\n";
     if (pieces.empty())
       pieces = std::move(input.pieces);
@@ -156,9 +168,17 @@ StepResult checkOutputs(const Options& options, const std::vector<Trace>& traces
   return std::nullopt;
 }
 
-void removeLeftovers(const Options& options, std::ostream& err) {
-  if (const int removed = removeStaleTemporaries(options.dir))
-    err << message::prefix << message::removedTemporaries(removed, shown(options.dir)) << "\n";
+// What earlier imports that were killed or failed left in DIR (directory.h).
+void clearLeftovers(const Options& options, const DirectoryLock& lock, const std::vector<Trace>& traces,
+                    std::ostream& err) {
+  std::vector<std::string> writes;
+  for (const Trace& t : traces) writes.push_back(t.name);
+  const std::vector<std::filesystem::path> inputs(options.files.begin(), options.files.end());
+  const Leftovers removed = removeLeftovers(options.dir, lock.fd(), writes, inputs);
+  if (removed.temporaries > 0)
+    err << message::prefix << message::removedTemporaries(removed.temporaries, shown(options.dir)) << "\n";
+  if (removed.orphans > 0)
+    err << message::prefix << message::removedOrphans(removed.orphans, shown(options.dir)) << "\n";
 }
 
 StepResult stageFiles(const Options& options, const std::vector<Trace>& traces, const std::string& scal,
@@ -202,6 +222,7 @@ std::optional<std::string> writeSummary(const Options& options, const std::vecto
     const Trace& t = traces[i];
     const char* axis = program != Program::duvesk ? "" : i == 0 ? "x axis" : "y axis";
     out << message::summaryTrace(t.name, t.samples.size(), formatUtc(t.start), axis);
+    if (!t.fillWarning.empty()) out << message::summaryWarning(escapedText(t.fillWarning));
   }
   if (!processed.empty()) out << message::summaryProcessing(processed);
   out << message::summaryPlotHint(shown(options.dir), name);
@@ -253,6 +274,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const Options& options = parsed.options;
 
+  if (auto stop = checkStandardOutput(options)) return stopped(*stop, err);
   DirectoryLock lock;  // a directory this run made goes again while it is empty
   if (auto stop = openDirectory(options, lock)) return stopped(*stop, err);
 
@@ -270,7 +292,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (auto stop = nameTraceFiles(traces)) return stopped(*stop, err);
 
   if (auto stop = checkOutputs(options, traces)) return stopped(*stop, err);
-  removeLeftovers(options, err);
+  clearLeftovers(options, lock, traces, err);
   StagedFiles files(temporaryOwner);
   if (auto stop = stageFiles(options, traces, scal, files)) return stopped(*stop, err);
 

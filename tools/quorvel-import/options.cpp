@@ -40,17 +40,20 @@ enum Row : std::size_t {
 constexpr std::array<CommandOption, 21> rows{{
     {"--dir", "DIR", "the working directory to write (default: the current one; made if\nmissing)"},
     {"--program", "kalvane|duvesk",
-     "kalvane (up to 12 channels overlaid) or duvesk (2 channels: x, then y;\n"
-     "a horizontal pair east then north unless two --select give the order)"},
+     "kalvane (up to 12 channels overlaid) or duvesk (2 channels: the x-axis\n"
+     "channel, then the y-axis channel; a horizontal pair, also of three\n"
+     "components, east then north unless two --select give the order)"},
     {"--select", "NET.STA.LOC.CHA",
      "take the channels that match, with ? and *, any case, each part a list\n"
      "a,b (repeatable; default: all); an empty location is written as\n"
      "nothing: BW.FFB1..HHZ",
      true},
-    {"--start", "TIME", "begin the window no earlier (UTC, 2010-02-27T06:45:00 or\n2010-058T06:45:00)"},
+    {"--start", "TIME",
+     "begin the window no earlier (UTC: 2010-02-27T06:45:00,\n\"2010-02-27 06:45\" or 2010-058T06:45:00)"},
     {"--end", "TIME", "end the window no later"},
     {"--duration", "SECONDS", "end the window SECONDS after its start (that moment left out)"},
-    {"--fill-gaps", "linear|zero", "fill gaps inside the window: linear or zero"},
+    {"--fill-gaps", "linear|mean|zero",
+     "fill gaps inside the window: linear, mean (of the channel's samples)\nor zero"},
     {"--pad", "SECONDS",
      "process SECONDS more on each side of the window where every channel\nhas data (the files hold the "
      "window only)"},
@@ -107,9 +110,10 @@ std::optional<std::string> takeOption(std::size_t row, const std::string& value,
     }
     case Row::start:
     case Row::end: {
-      const auto time = parseUtc(value);
-      if (!time) return message::badTime(rows[row].name, value);
-      (row == Row::start ? window.start : window.end) = time;
+      const UtcReading time = readUtc(value);
+      if (!time.notADate.empty()) return message::notADate(rows[row].name, value, time.notADate);
+      if (!time.time) return message::badTime(rows[row].name, value);
+      (row == Row::start ? window.start : window.end) = time.time;
       break;
     }
     case Row::duration: {
@@ -123,6 +127,8 @@ std::optional<std::string> takeOption(std::size_t row, const std::string& value,
     case Row::fillGaps:
       if (value == "linear") {
         window.fill = GapFill::linear;
+      } else if (value == "mean") {
+        window.fill = GapFill::mean;
       } else if (value == "zero") {
         window.fill = GapFill::zero;
       } else {

@@ -40,13 +40,27 @@ void appendRight(std::string& out, const char* text, std::size_t length, std::si
   out.append(text, length);
 }
 
+const char* fillWords(GapFill fill) {
+  switch (fill) {
+    case GapFill::linear:
+      return "filled linearly";
+    case GapFill::mean:
+      return "filled with the mean";
+    default:
+      return "filled with zeros";
+  }
+}
+
+// The comment lines name each gap filled up to this many, then sum up the rest.
+constexpr std::size_t gapLinesListed = 100;
+
 }  // namespace
 
 std::vector<std::string> legendNotes(const Trace& trace, GapFill fill) {
   std::vector<std::string> notes;
-  if (const std::size_t n = trace.filled.size(); n > 0)
-    notes.push_back(std::to_string(n) + (n == 1 ? " gap" : " gaps") +
-                    (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  if (!trace.filled.empty())  // how much of the trace fills gaps: "47 of 81 samples filled linearly"
+    notes.push_back(std::to_string(trace.filledSamples) + " of " + std::to_string(trace.samples.size()) +
+                    " samples " + fillWords(fill));
   if (const int64_t n = trace.recordedTwice; n > 0)
     notes.push_back(std::to_string(n) + (n == 1 ? " sample" : " samples") + " recorded twice");
   // What processing did, in a few characters: "BP 0.1-1 Hz 4 zph, /1234 counts".
@@ -86,9 +100,20 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   else
     head.comments.push_back(std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) +
                             " Hz, " + recorded);
-  for (const FilledGap& g : trace.filled)
-    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
-                            (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  for (const std::string& cut : trace.cut)
+    head.comments.push_back(cut + " ends early (a cut file?): the samples it holds are used");
+  const std::string how = std::string(" ") + fillWords(fill) +
+                          (fill == GapFill::mean ? " (" + shortest(trace.fillValue) + ")" : "");
+  for (std::size_t i = 0; i < trace.filled.size() && i < gapLinesListed; ++i) {
+    const FilledGap& g = trace.filled[i];
+    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) + how);
+  }
+  if (trace.filled.size() > gapLinesListed) {
+    int64_t rest = trace.filledSamples;
+    for (std::size_t i = 0; i < gapLinesListed; ++i) rest -= trace.filled[i].inWindow;
+    head.comments.push_back("and " + std::to_string(trace.filled.size() - gapLinesListed) + " more gaps (" +
+                            std::to_string(rest) + " samples of the window)" + how);
+  }
   for (const std::string& step : trace.processing) head.comments.push_back(step);
   head.formatField = integers ? integerFormat : realFormat;
   head.valuesPerLine = integers ? integersPerLine : realsPerLine;
@@ -97,7 +122,9 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
 
   const std::size_t width = integers ? integerFieldWidth : realFieldWidth;
   std::string out;
-  out.reserve(1024 + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
+  std::size_t headBytes = 1024;
+  for (const std::string& comment : head.comments) headBytes += comment.size() + 3;
+  out.reserve(headBytes + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
   appendTraceFile(out, head, trace.samples, [&](std::string& text, double v) {
     char field[64];
     // Integer traces hold int32 values only (or integers filled in between them).
