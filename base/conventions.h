@@ -19,16 +19,18 @@
 //   raster/   the raster core: framebuffer (framebuffer.h), rasterizer and column
 //             spans (raster.h), the polyline (polyline.h) and its column batch
 //             (column_batch.h), font (font.h), PNG (png.h)
-//   display/  the Display (display.h) and its window (window.h), and the surface
-//             sink (surface_sink.h) through which what it paints reaches the
-//             pictures
-//   picture/ | core/   the pictures plotrender draws from the surface sink: the
-//             picture at a scale (scaled_picture.h) and the vector picture
+//   display/  the Display (display.h) and its window (window.h), the recorder
+//             interface (recorder.h) through which every operation and what it
+//             paints reach the outputs, and the operation log (operation_log.h),
+//             one such recorder
+//   picture/ | core/   the pictures plotrender draws as recorders of the Display:
+//             the picture at a scale (scaled_picture.h) and the vector picture
 //             (vector_picture.h, cairo) | the plotting layer: parameters, trace
 //             files (read by trace_file.h, written by trace_file_writer.h, a
 //             target of its own that links base/ alone), scaling, plot box, the
 //             texts both programs print and the one failure path (messages.h),
-//             the dialogue step both programs share
+//             the dialogue step both programs share, the working directory's
+//             lock as a plot reads it (directory_lock.h)
 //   seismic/  seismic data: miniSEED and SAC readers (input.h), channel codes and
 //             selection (channels.h), UTC time (utc_time.h), the window assembled
 //             into traces (assemble.h)
@@ -88,13 +90,15 @@
 //                            drawXyCurve: Display::drawLine from the last point
 //                            to this one);
 //   7. display/display.h     Display::drawSampleRun, in pieces chained on the
-//                            point each returns: recordSegment, the one place of
-//                            every segment drawn from any entry, writes its
-//                            operation log line and hands it to the surface
-//                            sink (plotrender's --scale, --svg, --pdf) when a log
-//                            or a sink is set; then Polyline::sampleRun
-//                            (Display::drawLine: recordSegment, then
-//                            drawSegment, Polyline::segment);
+//                            point each returns: each piece to every recorder
+//                            (display/recorder.h: Recorder::sampleRun; the
+//                            operation log, OperationLog, writes its lines, the
+//                            pictures of plotrender's --scale, --svg, --pdf take
+//                            its segments) when there are recorders; then
+//                            Polyline::sampleRun (Display::drawLine:
+//                            recordSegment, the one place of every single
+//                            segment, to Recorder::segment, then drawSegment,
+//                            Polyline::segment);
 //   8. raster/polyline.h    Polyline::sampleRun fills the open span, then
 //                            raster/column_batch.h drawSampleRun gathers each
 //                            pixel column's ColumnSpan (raster/raster.h) from
@@ -167,6 +171,10 @@
 //   clipping cases).
 // - The log's integer writer for whole numbers = the shortest round-trip form:
 //   tests/display/display_test.cpp (NumbersInTheShortestRoundTripForm).
+// - OperationLog::sampleRun, which writes a piece's lines in one loop = the
+//   recorder's own sampleRun, a segment at a time:
+//   tests/display/polyline_merge_test.cpp
+//   (SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
 // - The ScaledPicture at scale 1 that plotrender --figure draws its PNG on = the

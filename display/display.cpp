@@ -2,7 +2,6 @@
 // window or headless.
 //
 // Sections:
-//   1. Recording: the operation log lines
 //   2. Life of the window: open, close, screen area, the long-drawing pump
 //   3. Console: print items, zones, line ends, keyboard lines
 //   4. Drawing: clear, text, lines, the pen
@@ -10,7 +9,6 @@
 #include "display/display.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -43,131 +41,47 @@ int64_t floorDiv(int64_t a, int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// ---------------------------------------------------------------------------
-// 1. Recording
-// ---------------------------------------------------------------------------
-
-// Numbers in the shortest form that reads back as the same value: 40, 13.5,
-// 15.208333333333334. Whole numbers of up to four digits (most pixel positions) take
-// the integer formatter, which writes the same text faster; -0 stays "-0".
-char* writeNumber(char* p, char* end, double v) {
-  if (std::fabs(v) < 10000 && !(v == 0 && std::signbit(v))) {
-    const int32_t whole = truncToInt(v);
-    if (whole == v) return std::to_chars(p, end, whole).ptr;
-  }
-  return std::to_chars(p, end, v).ptr;
-}
-
-void appendNumber(std::string& out, double v) {
-  char buffer[32];
-  out.append(buffer, writeNumber(buffer, buffer + sizeof buffer, v));
-}
-
-// Straight into the stream's buffer: ostream::write would build a sentry per line,
-// which costs more than formatting a line of whole numbers. A short write marks the
-// stream bad, as write does.
-void writeRaw(std::ostream& out, const char* data, std::streamsize size) {
-  std::streambuf* buffer = out.rdbuf();
-  if (buffer == nullptr || buffer->sputn(data, size) != size) out.setstate(std::ios::badbit);
-}
-
-// A text in double quotes, with \" and \\ escaped and bytes below 0x20 as \xHH.
-void appendQuoted(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 }  // namespace
-
-void Display::logWord(std::string_view word) {
-  if (log_ == nullptr) return;
-  log_->write(word.data(), static_cast<std::streamsize>(word.size()));
-  log_->put('\n');
-}
-
-void Display::logText(std::string_view head, std::string_view text) {
-  if (log_ == nullptr) return;
-  logBuffer_.assign(head);
-  logBuffer_ += ' ';
-  appendQuoted(logBuffer_, text);
-  logBuffer_ += '\n';
-  log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
-}
-
-void Display::logNumbers(std::string_view head, const double* values, int count) {
-  if (log_ == nullptr) return;
-  logBuffer_.assign(head);
-  for (int i = 0; i < count; ++i) {
-    logBuffer_ += ' ';
-    appendNumber(logBuffer_, values[i]);
-  }
-  logBuffer_ += '\n';
-  log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
-}
-
-// The hot one: up to millions of lines per run, formatted on the stack.
-void Display::logSegment(double x1, double y1, double x2, double y2) {
-  char buffer[128];
-  char* const end = buffer + sizeof buffer;
-  std::memcpy(buffer, "line", 4);
-  char* p = buffer + 4;
-  for (const double v : {x1, y1, x2, y2}) {
-    *p++ = ' ';
-    p = writeNumber(p, end, v);
-  }
-  *p++ = '\n';
-  writeRaw(*log_, buffer, p - buffer);
-}
 
 // ---------------------------------------------------------------------------
 // 2. Life of the window
 // ---------------------------------------------------------------------------
 
 Display::Display(DisplayOptions options)
-    : options_(std::move(options)),
-      log_(options_.operationLog),
-      sink_(options_.surfaceSink),
-      font_(std::make_unique<Font>()) {
+    : options_(std::move(options)), recorders_(options_.recorders), font_(std::make_unique<Font>()) {
   font_->setSize(10);
   if (options_.headless) {
-    framebuffer_ = Framebuffer(options_.screenWidth, options_.screenHeight);
+    framebuffer_ = Framebuffer(options_.screenWidth, options_.screenHeight, options_.background);
     blank_ = true;
   }
 }
 
-// A white framebuffer of that size (sizes below 1 count as 1): the one there is,
-// when it has the size already, so a headless run allocates and fills it once.
+// A framebuffer of that size (sizes below 1 count as 1) in the background colour:
+// the one there is, when it has the size already, so a headless run allocates and
+// fills it once.
 void Display::resetFramebuffer(int32_t width, int32_t height) {
-  lines_.forget();  // gathered for the picture that is replaced
-  if (sink_ != nullptr && sink_->clear != nullptr) sink_->clear(sink_->target);  // surface sink
   const int32_t w = std::max<int32_t>(width, 1);
   const int32_t h = std::max<int32_t>(height, 1);
-  if (framebuffer_.width() == w && framebuffer_.height() == h) {
-    if (!blank_) framebuffer_.fill(white);
-  } else {
-    framebuffer_ = Framebuffer(w, h);
+  if (framebuffer_.width() != w || framebuffer_.height() != h) {
+    lines_.forget();
+    framebuffer_ = Framebuffer(w, h, options_.background);
+    blank_ = true;
   }
+  paintBackground(ClearCause::windowOpened);
+}
+
+// The gathered segments are covered by the background anyway.
+void Display::paintBackground(ClearCause cause) {
+  lines_.forget();
+  recorders_.each([&](Recorder& r) { r.clear(options_.background, cause); });
+  if (!blank_) framebuffer_.fill(options_.background);
   blank_ = true;
 }
 
 Display::~Display() = default;
 
 void Display::openWindow() {
-  logWord("open");
+  recorders_.each([](Recorder& r) { r.open(); });
   if (options_.headless) {
     resetFramebuffer(options_.screenWidth, options_.screenHeight);
     return;
@@ -181,7 +95,7 @@ void Display::openWindow() {
 }
 
 void Display::closeWindow() {
-  logWord("close");
+  recorders_.each([](Recorder& r) { r.close(); });
   flushLines();
   if (windowOpen_) window_->close();
   windowOpen_ = false;
@@ -193,8 +107,7 @@ ScreenRect Display::screenArea() {
     if (!window_) window_ = std::make_unique<Window>();
     area = window_->usableBounds();
   }
-  const double values[] = {double(area.left), double(area.top), double(area.width), double(area.height)};
-  logNumbers("screenArea", values, 4);
+  recorders_.each([&](Recorder& r) { r.screenArea(area); });
   return area;
 }
 
@@ -212,27 +125,37 @@ void Display::pumpWindow() {
 // ---------------------------------------------------------------------------
 
 void Display::setTextSize(double points) {
-  logNumbers("textSize", &points, 1);
+  recorders_.each([&](Recorder& r) { r.textSize(points); });
   font_->setSize(points);
 }
 
 int32_t Display::lineHeight() const { return font_->lineHeight(); }
 
-// Text reaches the framebuffer here alone, and the surface sink with it.
-int32_t Display::paintText(int32_t x, int32_t y, std::string_view text) {
-  if (sink_ != nullptr && sink_->text != nullptr) {  // surface sink
-    sink_->text(sink_->target, {x, y, font_->ascender(), font_->cellWidth(), font_->size(), font_->emPixels(),
-                                lines_.pen().colour, text});
+int32_t Display::paintText(int32_t x, int32_t y, std::string_view text, TextSource source, double givenX,
+                           double givenY) {
+  if (recorders_.any()) {
+    const PaintedText painted{x,
+                              y,
+                              font_->ascender(),
+                              font_->cellWidth(),
+                              font_->size(),
+                              font_->emPixels(),
+                              lines_.pen().colour,
+                              text,
+                              font_->inkBox(x, y, text),
+                              source,
+                              givenX,
+                              givenY};
+    recorders_.each([&](Recorder& r) { r.text(painted); });
   }
   return font_->drawText(surface(), x, y, text, lines_.pen().colour);
 }
 
 void Display::printItem(std::string_view text) {
-  logText("print", text);
   itemStart_ = consoleLine_.size();
   itemX_ = printX_;
   itemY_ = printY_;
-  const int32_t advance = paintText(printX_, printY_, text);
+  const int32_t advance = paintText(printX_, printY_, text, TextSource::print, printX_, printY_);
   printX_ = saturateToInt(int64_t{printX_} + advance);
   consoleLine_ += text;
   consoleCells_ += Font::cellCount(text);
@@ -244,7 +167,7 @@ void Display::printInteger(int32_t n) { printItem(formatNumber(n)); }
 void Display::printReal(double x) { printItem(formatNumber(x)); }
 
 void Display::printZone() {
-  logWord("zone");
+  recorders_.each([](Recorder& r) { r.zone(); });
   const int64_t zoneWidth = int64_t{zoneCells} * font_->cellWidth();
   printX_ = saturateToInt((floorDiv(printX_, zoneWidth) + 1) * zoneWidth);
   const int64_t cells = (consoleCells_ / zoneCells + 1) * zoneCells;
@@ -267,14 +190,14 @@ void Display::endConsoleLine() {
 }
 
 void Display::newLine() {
-  logWord("newLine");
+  recorders_.each([](Recorder& r) { r.newLine(); });
   endConsoleLine();
   printX_ = 0;
   printY_ = saturateToInt(int64_t{printY_} + font_->lineHeight());
 }
 
 std::string Display::readKeyboardLine() {
-  logWord("readLine");
+  recorders_.each([](Recorder& r) { r.readLine(); });
   lastWait_.line = consoleLine_;
   lastWait_.itemStart = std::min(itemStart_, consoleLine_.size());
   lastWait_.itemX = itemX_;
@@ -282,7 +205,7 @@ std::string Display::readKeyboardLine() {
   if (options_.headless) {
     std::string answer;
     if (nextAnswer_ < options_.keyboardAnswers.size()) answer = options_.keyboardAnswers[nextAnswer_++];
-    paintText(printX_, printY_, answer);
+    paintText(printX_, printY_, answer, TextSource::echo, printX_, printY_);
     return answer;
   }
   // No window to type into.
@@ -328,41 +251,22 @@ std::string Display::readKeyboardLine() {
 // ---------------------------------------------------------------------------
 
 void Display::clearWindow() {
-  logWord("clear");
   if (lineOpen_) endConsoleLine();
   if (options_.transcript != nullptr) options_.transcript->write("\f\n", 2);
-  lines_.forget();  // covered by the white anyway
-  if (sink_ != nullptr && sink_->clear != nullptr) sink_->clear(sink_->target);  // surface sink
-  if (!blank_) framebuffer_.fill(white);
-  blank_ = true;
+  paintBackground(ClearCause::clearWindow);
   printX_ = 0;
   printY_ = 0;
 }
 
 void Display::setTextPosition(double x, double y) {
-  const double values[] = {x, y};
-  logNumbers("textPos", values, 2);
+  recorders_.each([&](Recorder& r) { r.textPosition(x, y); });
   printX_ = pixelOf(x);
   printY_ = pixelOf(y);
 }
 
 void Display::drawText(double x, double y, std::string_view text) {
-  if (log_ != nullptr) {
-    logBuffer_.assign("text ");
-    appendNumber(logBuffer_, x);
-    logBuffer_ += ' ';
-    appendNumber(logBuffer_, y);
-    logBuffer_ += ' ';
-    appendQuoted(logBuffer_, text);
-    logBuffer_ += '\n';
-    log_->write(logBuffer_.data(), static_cast<std::streamsize>(logBuffer_.size()));
-  }
-  paintText(pixelOf(x), pixelOf(y), text);
+  paintText(pixelOf(x), pixelOf(y), text, TextSource::drawText, x, y);
   keepWindowAlive();
-}
-
-void Display::paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (sink_->line != nullptr) sink_->line(sink_->target, {x1, y1, x2, y2, lines_.pen()});  // surface sink
 }
 
 PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf) {
@@ -376,15 +280,7 @@ PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const R
     const int64_t last = std::min<int64_t>(first + samplesAPiece - 1, run.last);
     const SampleRun piece{run.values, static_cast<int32_t>(first), static_cast<int32_t>(last), run.x0,
                           run.dx};
-    if (log_ != nullptr || sink_ != nullptr) {
-      // The piece's segments recorded as drawLine records them.
-      PixelPoint prev = end;
-      for (int64_t i = first; i <= last; ++i) {
-        const PixelPoint next{sampleColumn(run, static_cast<int32_t>(i)), rowOf(run.values[i])};
-        recordSegment(prev.x, prev.y, next.x, next.y, prev.x, prev.y, next.x, next.y);
-        prev = next;
-      }
-    }
+    if (recorders_.any()) recorders_.each([&](Recorder& r) { r.sampleRun(end, piece, rowOf, lines_.pen()); });
     end = lines_.sampleRun(framebuffer_, end, piece, rowOf);
     if (windowOpen_) pumpWindow();
   }
@@ -392,25 +288,23 @@ PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const R
 }
 
 void Display::setLineStyle(LineStyle style) {
-  logWord(style == LineStyle::dotted ? "style dotted" : "style solid");
+  recorders_.each([&](Recorder& r) { r.lineStyle(style); });
   Pen pen = lines_.pen();
   pen.style = style;
   setPen(pen);
 }
 
 void Display::setLineWidth(int32_t pixels) {
-  const double value = pixels;
-  logNumbers("width", &value, 1);
+  recorders_.each([&](Recorder& r) { r.lineWidth(pixels); });
   Pen pen = lines_.pen();
   pen.width = pixels;
   setPen(pen);
 }
 
 void Display::setColour(int32_t index) {
-  const double value = index;
-  logNumbers("colour", &value, 1);
   Pen pen = lines_.pen();
   pen.colour = palette[static_cast<std::size_t>(((index % 16) + 16) % 16)];
+  recorders_.each([&](Recorder& r) { r.colour(index, pen.colour); });
   setPen(pen);
 }
 
@@ -430,8 +324,7 @@ std::string Display::infoValue() {
 }
 
 void Display::stopRun() {
-  logWord("stop");
-  log_ = nullptr;
+  recorders_.each([](Recorder& r) { r.stop(); });
   // The message was printed and its line ended just before; an unfinished line is
   // the message itself.
   const std::string& message = lineOpen_ ? consoleLine_ : lastConsoleLine_;
@@ -462,7 +355,7 @@ void Display::finishRecording() {
     lineOpen_ = false;
   }
   if (options_.transcript != nullptr) options_.transcript->flush();
-  if (options_.operationLog != nullptr) options_.operationLog->flush();
+  recorders_.each([](Recorder& r) { r.endOfRun(); });
 }
 
 }  // namespace plot

@@ -8,11 +8,11 @@
 //             from a list (an empty line once the list is exhausted).
 //
 // Both modes draw the same pixels. Optionally the display records the console
-// transcript and the operation log (formats in the project's decisions: one
-// transcript line per newLine, zones as blanks to the next multiple of 14
-// characters, clearWindow as a form feed line; one log line per operation), and
-// hands every line, text and clear it paints to a surface sink (surface_sink.h),
-// from which plotrender draws the picture larger and as SVG and PDF.
+// transcript (format in the project's decisions: one transcript line per
+// newLine, zones as blanks to the next multiple of 14 characters, clearWindow as
+// a form feed line), and hands every operation, and every line, text and clear
+// it paints, to its recorders (recorder.h): the operation log
+// (operation_log.h), the pictures plotrender draws larger and as SVG and PDF.
 //
 // State: the pen (raster.h: colour 0, solid lines of width 1), text size 10
 // points, print position (0, 0). Coordinates are pixels as base/conventions.h sets out;
@@ -32,7 +32,7 @@
 
 #include "base/console.h"
 #include "base/convert.h"
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "display/window.h"
 #include "raster/framebuffer.h"
 #include "raster/polyline.h"
@@ -54,9 +54,11 @@ struct DisplayOptions {
   int32_t screenHeight = 768;
   std::vector<std::string> keyboardAnswers;  // headless answers, in order
   std::ostream* transcript = nullptr;        // console transcript, when recording
-  std::ostream* operationLog = nullptr;      // operation log, when recording
-  // Surface sink: every line, text and clear as it reaches the framebuffer.
-  const SurfaceSink* surfaceSink = nullptr;
+  // Every operation, and every line, text and clear as it reaches the
+  // framebuffer, in this order (null entries are skipped); they outlive the Display.
+  std::vector<Recorder*> recorders;
+  // The colour of the surface when it is made and at every clear.
+  Rgb background = white;
 };
 
 // The console at a keyboard wait: the unfinished console line as it stood (zones
@@ -97,7 +99,7 @@ class Display final : public Console {
   // answer (empty once they are used up), echoed the same way. The print position
   // stays where it was; the echo is not part of the transcript.
   std::string readKeyboardLine();
-  void clearWindow();  // white, print position (0, 0)
+  void clearWindow();  // the background colour, print position (0, 0)
   void setTextPosition(double x, double y);
   void drawText(double x, double y, std::string_view text);
   // A segment; its end points become pixels as floor(v + 0.5). Recorded
@@ -147,18 +149,13 @@ class Display final : public Console {
   const KeyboardWait& lastKeyboardWait() const { return lastWait_; }
 
  private:
-  void logWord(std::string_view word);
-  void logText(std::string_view head, std::string_view text);
-  void logNumbers(std::string_view head, const double* values, int count);
-  void logSegment(double x1, double y1, double x2, double y2);
   // Every segment the Display draws, from every entry, passes here before it is
-  // drawn: the operation log's line of it as the program gave it (x1 .. y2), when
-  // a log is open, and the surface sink's line of its end pixels (px1 .. py2)
-  // with the pen, when there is a sink.
+  // drawn: as the program gave it (x1 .. y2) and as its end pixels (px1 .. py2)
+  // with the pen, to every recorder.
   void recordSegment(double x1, double y1, double x2, double y2, int32_t px1, int32_t py1, int32_t px2,
                      int32_t py2) {
-    if (log_ != nullptr) logSegment(x1, y1, x2, y2);
-    if (sink_ != nullptr) paintLine(px1, py1, px2, py2);
+    const RecordedSegment segment{x1, y1, x2, y2, {px1, py1, px2, py2, lines_.pen()}};
+    recorders_.each([&](Recorder& r) { r.segment(segment); });
   }
   // A segment of drawLine in pixels, once recorded: the Polyline draws it.
   void drawSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -166,9 +163,12 @@ class Display final : public Console {
     lines_.segment(framebuffer_, x1, y1, x2, y2);
     keepWindowAlive();
   }
-  void paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);  // surface sink
   void printItem(std::string_view text);
-  int32_t paintText(int32_t x, int32_t y, std::string_view text);  // font and surface sink
+  // Every text reaches the framebuffer here, and the recorders with it.
+  int32_t paintText(int32_t x, int32_t y, std::string_view text, TextSource source, double givenX,
+                    double givenY);
+  // Every clear of the surface: the framebuffer and the recorders.
+  void paintBackground(ClearCause cause);
   void endConsoleLine();
   void keepWindowAlive();  // inline below
   void pumpWindow();
@@ -185,9 +185,7 @@ class Display final : public Console {
   void setPen(const Pen& pen) { lines_.setPen(framebuffer_, pen); }
 
   DisplayOptions options_;
-  std::ostream* log_ = nullptr;  // the operation log while it is written (none after stop)
-  // Every line, text and clear painted goes to it too, when there is one.
-  const SurfaceSink* sink_ = nullptr;
+  RecorderList recorders_;
   // Mutable so that the const framebuffer() can draw the gathered segments.
   mutable Framebuffer framebuffer_;
   std::unique_ptr<Font> font_;  // also holds the text size
@@ -195,7 +193,7 @@ class Display final : public Console {
   bool windowOpen_ = false;  // window mode, between openWindow and closeWindow
   // The pen of lines and text (colour, width, style) and the gathered segments.
   mutable Polyline lines_;
-  bool blank_ = false;  // the framebuffer is all white: nothing drawn since it was made or cleared
+  bool blank_ = false;  // the framebuffer is all background: nothing drawn since it was made or cleared
   int32_t printX_ = 0;  // the print position: the top-left corner of the next console item
   int32_t printY_ = 0;
   std::size_t nextAnswer_ = 0;
@@ -207,7 +205,6 @@ class Display final : public Console {
   int32_t itemY_ = 0;
   KeyboardWait lastWait_;
   std::string lastConsoleLine_;  // the last ended console line (stopRun shows it on stderr)
-  std::string logBuffer_;        // reused for the operation log lines that carry text
   uint32_t drawCalls_ = 0;       // window mode: events are handled every few draw calls
   int64_t lastPumpNs_ = 0;
 };
@@ -218,14 +215,14 @@ inline void Display::drawLine(double x1, double y1, double x2, double y2) {
   const int32_t py1 = pixelOf(y1);
   const int32_t px2 = pixelOf(x2);
   const int32_t py2 = pixelOf(y2);
-  if (log_ != nullptr || sink_ != nullptr) [[unlikely]]
+  if (recorders_.any()) [[unlikely]]
     recordSegment(x1, y1, x2, y2, px1, py1, px2, py2);
   drawSegment(px1, py1, px2, py2);
 }
 
 template <std::same_as<int32_t> Whole>
 void Display::drawLine(Whole x1, Whole y1, Whole x2, Whole y2) {
-  if (log_ != nullptr || sink_ != nullptr) [[unlikely]]
+  if (recorders_.any()) [[unlikely]]
     recordSegment(x1, y1, x2, y2, x1, y1, x2, y2);
   drawSegment(x1, y1, x2, y2);
 }

@@ -1,10 +1,11 @@
-// duvesk: the console dialogue and the XY plot.
+// duvesk: the run, in the order it happens.
 //
-// Sections, in the order of a run:
-//   1. Dialogue: start-up, quorvel.par, echo, screen fit, file checks, first wait
-//   2. Plot stage: buffer, clear, picture, exit prompt, second wait, close
-//   3. Picture: box, traces, labels, frame and cross, caption
-//   4. Curve: drawXyCurve, one drawLine a segment
+// Sections:
+//   1. Entry        runDuvesk
+//   2. Dialogue     runXyDialogue and its steps
+//   3. Plot stage   runXyPlot, drawXyPlot: both traces read and scaled, labels,
+//                   frame and cross, caption
+//   4. Curve        drawXyCurve, one drawLine a segment
 #include "duvesk/duvesk.h"
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/plot_box.h"
@@ -25,15 +27,6 @@
 namespace plot {
 
 namespace {
-
-// Entries shown and plotted: trace 1 (horizontal) and trace 2 (vertical).
-constexpr int32_t xyEntryCount = 2;
-
-// Label and caption positions relative to the box, in pixels.
-constexpr double labelIndent = 8;           // both labels start at x0 + 8
-constexpr double horizontalLabelRise = 24;  // the horizontal label's top is at y1 - 24
-constexpr double verticalLabelDrop = 4;     // the vertical label's top is at y0 + 4
-constexpr double captionDrop = 30;          // the caption's console position is (x0, y1 + 30)
 
 // Console texts of this program alone (core/messages.h has those of both), exactly as shown.
 namespace duveskSay {
@@ -57,61 +50,43 @@ constexpr std::string_view fullScaleIs = "     F.S.=+-";
 constexpr std::string_view captionIndent = "    ";
 }  // namespace duveskSay
 
-void printLine(Display& display, std::string_view text) {
-  display.printText(text);
-  display.newLine();
-}
+// Text size, in points: the console dialogue's and the picture's (its labels
+// and caption) alike.
+constexpr double textSize = 10;
 
-// ">     LINE     Xmax=PEAK     F.S.=+-FULLSCALE", both numbers rounded to the
-// trace's label digits.
-std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::string_view maxName,
-                      const TraceScaling& scaling) {
-  std::string text(marker);
-  text += entry.line;
-  text += duveskSay::labelGap;
-  text += maxName;
-  text += "=";
-  text += formatNumber(roundTo(scaling.peak, scaling.labelDigits));
-  text += duveskSay::fullScaleIs;
-  text += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
-  return text;
-}
+// Entries shown and plotted: trace 1 (horizontal) and trace 2 (vertical).
+constexpr int32_t xyEntryCount = 2;
+
+// Label and caption positions relative to the box, in pixels.
+constexpr double labelIndent = 8;           // both labels start at x0 + 8
+constexpr double horizontalLabelRise = 24;  // the horizontal label's top is at y1 - 24
+constexpr double verticalLabelDrop = 4;     // the vertical label's top is at y0 + 4
+constexpr double captionDrop = 30;          // the caption's console position is (x0, y1 + 30)
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// 1. Entry
+// ---------------------------------------------------------------------------
+
 void runDuvesk(Display& display, const std::filesystem::path& dir) {
   TraceBuffer buffer = makeXyTraceBuffer();
-  PlotJob job = runXyDialogue(display, dir);
-  runXyDiagram(display, dir, job, buffer);
+  DirectoryReadLock lock;
+  PlotJob job = runXyDialogue(display, dir, lock);
+  runXyPlot(display, dir, job, buffer, lock);
 }
 
 // ---------------------------------------------------------------------------
-// 1. Dialogue
+// 2. Dialogue
 // ---------------------------------------------------------------------------
 
-PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
-  display.openWindow();
-  display.setTextSize(10);
-  // duvesk's two extra set-up calls: line width 1 and solid lines, the display's
-  // initial state, so nothing visible changes.
-  display.setLineWidth(1);
-  display.setLineStyle(LineStyle::solid);
+namespace {
 
-  display.newLine();
-
-  const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
-  if (!fileExists(parameterPath)) fatalStop(display, message::duveskNoParameterFile);
-  LineReader file;
-  if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
-  printLine(display, say::readingParameters);
-
-  PlotJob job;
-  PlotParameters& p = job.parameters;
-  p = parseParameterLine(file.nextLine());
-  if (file.failed()) cannotRead(display, parameterFileName);
-  if (!applyWindowDefaults(p, duveskMaxSamples)) fatalStop(display, message::impossibleWindow);
-  if (p.nseis < xyEntryCount) fatalStop(display, message::twoSeismogramsRequired);
-
+// The echo of the numbers as read: the i1 line, the nseis and size line, then
+// (after the screen area is asked for and the size fitted to it, so that it
+// echoes what the plot will use) the rescaled size, the note that two traces are
+// used, the samples and scaling line and the hints.
+void echoParameters(Display& display, PlotParameters& p) {
   display.printText(say::i1Is);
   display.printInteger(p.i1);
   printLine(display, duveskSay::i1Meaning);
@@ -148,20 +123,64 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   printLine(display, duveskSay::fileNameHint);
   printLine(display, say::captionHint);
   display.newLine();
+}
+
+// ">     LINE     Xmax=PEAK     F.S.=+-FULLSCALE", both numbers rounded to the
+// trace's label digits.
+std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::string_view maxName,
+                      const TraceScaling& scaling) {
+  std::string text(marker);
+  text += entry.line;
+  text += duveskSay::labelGap;
+  text += maxName;
+  text += "=";
+  text += formatNumber(roundTo(scaling.peak, scaling.labelDigits));
+  text += duveskSay::fullScaleIs;
+  text += formatNumber(roundTo(scaling.fullScale, scaling.labelDigits));
+  return text;
+}
+
+}  // namespace
+
+PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
+  display.openWindow();
+  display.setTextSize(textSize);
+  // duvesk's two extra set-up calls: line width 1 and solid lines, the display's
+  // initial state, so nothing visible changes.
+  display.setLineWidth(1);
+  display.setLineStyle(LineStyle::solid);
+  display.newLine();
+
+  const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  lockForReading(display, dir, lock);
+  if (!fileExists(parameterPath)) fatalStop(display, message::duveskNoParameterFile);
+  LineReader file;
+  if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
+  printLine(display, say::readingParameters);
+
+  PlotJob job;
+  job.parameters = parseParameterLine(file.nextLine());
+  if (file.failed()) cannotRead(display, parameterFileName);
+  if (!applyWindowDefaults(job.parameters, duveskMaxSamples)) fatalStop(display, message::impossibleWindow);
+  if (job.parameters.nseis < xyEntryCount) fatalStop(display, message::twoSeismogramsRequired);
+
+  echoParameters(display, job.parameters);
 
   printLine(display, say::filesToBePlotted);
+  // The first two entries, each looked up right after it is read; the first
+  // missing file ends the run on its own report line.
   readAndCheckEntries(display, dir, file, job, xyEntryCount, false);
-
-  // The file lines beyond the two used ones, so that the caption is the line
-  // after the whole list; bounded by the end of the file (nseis may be huge).
-  passOverEntries(file, int64_t{p.nseis} - xyEntryCount, false);
+  // The file lines beyond the two used ones are passed over as far as the file
+  // goes (nseis may be huge), so that the caption is the line after the whole
+  // list.
+  passOverEntries(file, int64_t{job.parameters.nseis} - xyEntryCount, false);
   job.caption = readCaption(file);
   if (file.failed()) cannotRead(display, parameterFileName);
   file.close();
 
   display.newLine();
   printLine(display, say::continuePrompt);
-  display.readKeyboardLine();
+  waitForReturnUnlocked(display, lock);
   return job;
 }
 
@@ -178,24 +197,22 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 }
 
 // ---------------------------------------------------------------------------
-// 2. Plot stage
+// 3. Plot stage
 // ---------------------------------------------------------------------------
 
 TraceBuffer makeXyTraceBuffer() { return makeTraceBuffer(duveskMaxSamples, xyEntryCount); }
 
-void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
+void runXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer,
+               DirectoryReadLock& lock) {
   display.clearWindow();
-  drawXyDiagram(display, dir, job, buffer);
+  drawXyPlot(display, dir, job, buffer);
+  lock.release();
   display.printText(say::exitPrompt);
   display.readKeyboardLine();
   display.closeWindow();
 }
 
-// ---------------------------------------------------------------------------
-// 3. Picture
-// ---------------------------------------------------------------------------
-
-void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
+void drawXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
   PlotParameters& p = job.parameters;
   const PlotBox box = makePlotBox(p.width, p.height);
 

@@ -23,8 +23,9 @@
 namespace plot {
 
 class Display;
+class DirectoryReadLock;
 
-// The whole run: runXyDialogue, then runXyDiagram. Fatal conditions end it
+// The whole run: runXyDialogue, then runXyPlot. Fatal conditions end it
 // through Display::stopRun.
 void runDuvesk(Display& display, const std::filesystem::path& dir);
 
@@ -40,8 +41,9 @@ void runDuvesk(Display& display, const std::filesystem::path& dir);
 // whatever nseis says. With nseis above 2 the remaining nseis - 2 file lines are
 // passed over (as far as the file goes), so the caption is the line after the
 // whole list. Returns the job for the plot, with entryCount 2; does not return
-// after a fatal stop.
-PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir);
+// after a fatal stop. lock (core/directory_lock.h) is taken before quorvel.par
+// is looked at and let go while the run waits for Return.
+PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock);
 
 // The files a run reads, named as the dialogue finds them inside dir: quorvel.par
 // and the file of every entry the dialogue reads (the first two file lines, taken as they come), entries with
@@ -57,9 +59,11 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 // column), before the dialogue as kalvane allocates its own.
 TraceBuffer makeXyTraceBuffer();
 
-// The plot stage: clearWindow, drawXyDiagram into the run's buffer, the exit
-// prompt behind the caption, the second wait for Return, closeWindow.
-void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer);
+// The plot stage: clearWindow, drawXyPlot into the run's buffer, the exit
+// prompt behind the caption, the second wait for Return, closeWindow. The
+// dialogue's lock is released once both trace files are read.
+void runXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer,
+               DirectoryReadLock& lock);
 
 // The picture, drawn into the cleared window: the box for the fitted size
 // (job.parameters.height becomes the re-derived height), trace 1 read into
@@ -75,7 +79,7 @@ void runXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& j
 // and 0 label digits, so its label shows 0 for both. Without trace 1 no curve is
 // drawn; without trace 2 the curve has trace 1's ntot points and lies on the
 // horizontal centre line.
-void drawXyDiagram(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer);
+void drawXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer);
 
 // The curve of points 1 .. points, point i at (toPixel of column 1's sample i
 // with horizontal's pixel factor against halfWidth, toPixel of column 2's sample

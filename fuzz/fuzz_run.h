@@ -39,6 +39,7 @@
 #include "core/messages.h"
 #include "core/trace_file.h"
 #include "display/display.h"
+#include "display/operation_log.h"
 #include "fuzz/fuzz_support.h"
 #include "picture/scaled_picture.h"
 
@@ -143,14 +144,13 @@ int runWholeProgram(const uint8_t* data, std::size_t size, const char* programNa
   TailBuffer logTail;
   std::ostream discard(&logTail);
   plot::ScaledPicture scaled(screen.width, screen.height, 2);
-  const plot::SurfaceSink sink = plot::sinkTo(scaled);
+  plot::OperationLog log(discard);
   plot::DisplayOptions options;
   options.programName = programName;
   options.screenWidth = screen.width;
   options.screenHeight = screen.height;
   options.transcript = &transcript;
-  options.operationLog = &discard;
-  options.surfaceSink = &sink;
+  options.recorders = {&log, &scaled};
   plot::Display display(std::move(options));
   const int status = plot::runGuarded(display, [&] { run(display, dir, screen.entry); });
 

@@ -17,6 +17,7 @@
 #include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/scaling.h"
@@ -71,8 +72,9 @@ struct ScreenSize {
 
 void runKalvane(Display& display, const std::filesystem::path& dir) {
   OverlayTraces traces = makeOverlayTraces();
-  PlotJob job = runOverlayDialogue(display, dir);
-  runOverlayPlot(display, dir, job, traces);
+  DirectoryReadLock lock;
+  PlotJob job = runOverlayDialogue(display, dir, lock);
+  runOverlayPlot(display, dir, job, traces, lock);
 }
 
 // ---------------------------------------------------------------------------
@@ -88,10 +90,8 @@ namespace {
 void echoParameters(Display& display, PlotParameters& p, const ScreenSize& screen) {
   display.printText(say::i1Is);
   display.printInteger(p.i1);
-  display.printText(kalvaneSay::i1Meaning);
-  display.newLine();
-  display.printText(kalvaneSay::lineWidthHint);
-  display.newLine();
+  printLine(display, kalvaneSay::i1Meaning);
+  printLine(display, kalvaneSay::lineWidthHint);
 
   display.printText(kalvaneSay::nseisIs);
   display.printInteger(p.nseis);
@@ -101,8 +101,7 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printText(kalvaneSay::heightIs);
   display.printReal(p.height);
   display.newLine();
-  display.printText(kalvaneSay::sizeHint);
-  display.newLine();
+  printLine(display, kalvaneSay::sizeHint);
 
   splitLineWidth(p);
   const PlotSize size = stretchToScreen(p.width, p.height, screen.width, screen.height);
@@ -116,32 +115,28 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
   display.printInteger(p.n2);
   display.printText(say::scalingIs);
   display.printReal(p.scal);
-  display.printText(kalvaneSay::fileNameHint);
-  display.newLine();
-  display.printText(say::captionHint);
-  display.newLine();
+  printLine(display, kalvaneSay::fileNameHint);
+  printLine(display, say::captionHint);
   display.newLine();
 }
 
 }  // namespace
 
-PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
+PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
   display.openWindow();
-  display.printText(display.infoText());
-  display.newLine();
-  display.printText(display.infoValue());
-  display.newLine();
+  printLine(display, display.infoText());
+  printLine(display, display.infoValue());
   display.setTextSize(dialogueTextSize);
 
   const ScreenRect area = display.screenArea();
   const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height)};
 
   const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  lockForReading(display, dir, lock);
   if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
-  display.printText(say::readingParameters);
-  display.newLine();
+  printLine(display, say::readingParameters);
 
   PlotJob job;
   job.parameters = readParameterList(file);
@@ -151,8 +146,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   echoParameters(display, job.parameters, screen);
   if (!(job.parameters.scal < 0)) fatalStop(display, message::fixedScalingRequired);
 
-  display.printText(say::filesToBePlotted);
-  display.newLine();
+  printLine(display, say::filesToBePlotted);
   // Entries 1 .. min(nseis, 12), each looked up right after it is read; the
   // first missing file ends the run on its own report line.
   readAndCheckEntries(display, dir, file, job, job.parameters.nseis, true);
@@ -165,9 +159,8 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   file.close();
 
   display.newLine();
-  display.printText(say::continuePrompt);
-  display.newLine();
-  display.readKeyboardLine();
+  printLine(display, say::continuePrompt);
+  waitForReturnUnlocked(display, lock);
   return job;
 }
 
@@ -194,9 +187,11 @@ OverlayTraces makeOverlayTraces() {
   return traces;
 }
 
-void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces) {
+void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces,
+                    DirectoryReadLock& lock) {
   display.clearWindow();
   drawOverlayPlot(display, dir, job, traces);
+  lock.release();
   display.printText(say::exitPrompt);
   display.readKeyboardLine();
   display.closeWindow();
@@ -244,8 +239,7 @@ TraceOutcome drawOverlayTrace(Display& display, const std::filesystem::path& dir
   display.setLineWidth(p.lw);
   display.setColour(traceColours[static_cast<std::size_t>(std::clamp(k, 1, maxEntries))]);
   display.setTextPosition(box.x0 + textIndent, box.y0 + legendLineStep * k - legendLift);
-  display.printText(entry.line);
-  display.newLine();
+  printLine(display, entry.line);
 
   // The polyline through the samples. Sample 1 sits on x0 itself, sample i >= 2
   // at x0 + i dx, so the first segment spans two steps and the last sample lands

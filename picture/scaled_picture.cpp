@@ -106,10 +106,11 @@ bool scaledPictureFits(int32_t width, int32_t height, int32_t scale) {
   return w <= int32Max && h <= int32Max && w * h <= largestScaledPixels;
 }
 
-ScaledPicture::ScaledPicture(int32_t width, int32_t height, int32_t scale)
+ScaledPicture::ScaledPicture(int32_t width, int32_t height, int32_t scale, Rgb background)
     : scale_(std::clamp(scale, 1, largestPictureScale)),
       framebuffer_(saturateToInt(int64_t{std::max(width, 1)} * scale_),
-                   saturateToInt(int64_t{std::max(height, 1)} * scale_)),
+                   saturateToInt(int64_t{std::max(height, 1)} * scale_), background),
+      background_(background),
       font_(std::make_unique<Font>(scale_)) {}
 
 // Pixel x's block starts at k x; a pen of width w covers x - (w - 1) / 2 .. x + w / 2
@@ -150,9 +151,10 @@ void ScaledPicture::text(const PaintedText& painted) {
                         k * painted.cellWidth, painted.text, painted.colour);
 }
 
-void ScaledPicture::clear() {
+void ScaledPicture::clear(Rgb background, ClearCause) {
   lines_.forget();
-  if (!blank_) framebuffer_.fill(white);
+  if (!blank_ || background != background_) framebuffer_.fill(background);
+  background_ = background;
   blank_ = true;
 }
 

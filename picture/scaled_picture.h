@@ -1,5 +1,5 @@
-// The picture of a Display drawn k times larger (k = 2 .. 4), from the operations
-// its surface sink hands on (surface_sink.h), by the same rasterizer and font: for
+// The picture of a Display drawn k times larger (k = 2 .. 4), from what it paints
+// (a recorder, display/recorder.h), by the same rasterizer and font: for
 // print and high-density screens. At k = 1 it is the Display's own picture drawn
 // a second time (plotrender --figure draws its PNG so, to leave the closing
 // prompt out).
@@ -10,7 +10,7 @@
 // end points, and dotted lines keep their rhythm, a dot of k w every 3 k pixels.
 // Text is rendered at k times the size (96 k dots per inch) on the smaller picture's
 // grid: character origins and baseline at k times theirs, so the layout is the
-// same. Clears fill white.
+// same. Clears fill the background colour they carry.
 //
 // End points anywhere in the int32 range are safe: a line whose scaled end points
 // leave the int32 range is first cut to the part that can reach the picture (its
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "raster/font.h"
 #include "raster/framebuffer.h"
 #include "raster/polyline.h"
@@ -37,16 +37,18 @@ inline constexpr int64_t largestScaledPixels = int64_t{1} << 28;
 // largestScaledPixels (and each side within int32).
 bool scaledPictureFits(int32_t width, int32_t height, int32_t scale);
 
-class ScaledPicture {
+class ScaledPicture final : public Recorder {
  public:
-  // A white picture of (scale width) x (scale height); scale is clamped to
-  // 1 .. largestPictureScale. Throws std::bad_alloc when it cannot be allocated;
-  // callers check scaledPictureFits first.
-  ScaledPicture(int32_t width, int32_t height, int32_t scale);
+  // A picture of (scale width) x (scale height) in the colour background; scale is
+  // clamped to 1 .. largestPictureScale. Throws std::bad_alloc when it cannot be
+  // allocated; callers check scaledPictureFits first.
+  ScaledPicture(int32_t width, int32_t height, int32_t scale, Rgb background = white);
 
+  void segment(const RecordedSegment& segment) override { line(segment.painted); }
+  void text(const PaintedText& text) override;
+  void clear(Rgb background, ClearCause cause) override;
+  // A line between end pixels with its pen, as segment() draws it.
   void line(const PaintedLine& line);
-  void text(const PaintedText& text);
-  void clear();
 
   int32_t scale() const { return scale_; }
   // The picture so far (the gathered segments drawn first).
@@ -56,7 +58,8 @@ class ScaledPicture {
   int32_t scale_ = 1;
   Framebuffer framebuffer_;
   Polyline lines_;
-  bool blank_ = true;
+  bool blank_ = true;  // all background_: nothing drawn since it was made or cleared
+  Rgb background_;
   std::unique_ptr<Font> font_;
 };
 

@@ -89,7 +89,7 @@ VectorPicture::~VectorPicture() = default;
 
 void VectorPicture::line(const PaintedLine& line) { impl_->table->line(impl_->picture, line); }
 void VectorPicture::text(const PaintedText& text) { impl_->table->text(impl_->picture, text); }
-void VectorPicture::clear() { impl_->table->clear(impl_->picture); }
+void VectorPicture::clear(Rgb background, ClearCause) { impl_->table->clear(impl_->picture, background); }
 void VectorPicture::setTitle(std::string title, std::string creator) {
   impl_->table->setTitle(impl_->picture, title, creator);
 }

@@ -35,7 +35,9 @@ void* create(int32_t width, int32_t height, VectorFiles files, const VectorModul
 void destroy(void* picture) { delete static_cast<VectorPicture*>(picture); }
 void line(void* picture, const PaintedLine& l) { static_cast<VectorPicture*>(picture)->line(l); }
 void text(void* picture, const PaintedText& t) { static_cast<VectorPicture*>(picture)->text(t); }
-void clear(void* picture) { static_cast<VectorPicture*>(picture)->clear(); }
+void clear(void* picture, Rgb background) {
+  static_cast<VectorPicture*>(picture)->clear(background, ClearCause::clearWindow);
+}
 void setTitle(void* picture, std::string_view title, std::string_view creator) {
   static_cast<VectorPicture*>(picture)->setTitle(std::string(title), std::string(creator));
 }

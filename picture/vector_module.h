@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "files/byte_sink.h"
 #include "picture/vector_picture.h"
 
@@ -40,7 +40,7 @@ struct VectorModuleTable {
   void (*destroy)(void* picture);
   void (*line)(void* picture, const PaintedLine& line);
   void (*text)(void* picture, const PaintedText& text);
-  void (*clear)(void* picture);
+  void (*clear)(void* picture, Rgb background);
   void (*setTitle)(void* picture, std::string_view title, std::string_view creator);
   bool (*writeSvg)(void* picture, ByteSink sink);
   bool (*writePdf)(void* picture, ByteSink sink);

@@ -273,6 +273,7 @@ struct VectorPicture::Impl {
   std::unordered_set<std::string> textsDrawn;
   std::string title;
   std::string creator;
+  Rgb background;
 
   Pen pen;
   int64_t penWidth = 1;   // pen.width, at least 1
@@ -289,7 +290,8 @@ struct VectorPicture::Impl {
         height(std::max(h, 1)),
         svgAsked(files.svg),
         pdfAsked(files.pdf),
-        textOnce(files.textOnce) {
+        textOnce(files.textOnce),
+        background(files.background) {
     fontFace = makeFontFace(face);
     fontOptions = cairo_font_options_create();
     cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
@@ -325,8 +327,8 @@ struct VectorPicture::Impl {
     drop(pdf);
   }
 
-  // Fresh files, painted white: the picture after a clear. The PDF's user space is
-  // the picture's pixels.
+  // Fresh files, painted the background colour: the picture after a clear. The
+  // PDF's user space is the picture's pixels.
   void startPicture() {
     dropPicture();
     if (svgAsked) {
@@ -341,7 +343,7 @@ struct VectorPicture::Impl {
       cairo_scale(pdf.cr, pdfScale(), pdfScale());
     }
     each([&](cairo_t* cr) {
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      setColour(cr, background);
       cairo_rectangle(cr, 0, 0, width, height);
       cairo_fill(cr);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -618,8 +620,11 @@ VectorPicture::~VectorPicture() = default;
 void VectorPicture::line(const PaintedLine& line) { impl_->line(line); }
 void VectorPicture::text(const PaintedText& text) { impl_->text(text); }
 
-// What is drawn before a clear is covered by its white: dropped, not kept below it.
-void VectorPicture::clear() { impl_->startPicture(); }
+// What is drawn before a clear is covered by its background: dropped, not kept below it.
+void VectorPicture::clear(Rgb background, ClearCause) {
+  impl_->background = background;
+  impl_->startPicture();
+}
 
 void VectorPicture::setTitle(std::string title, std::string creator) {
   impl_->title = std::move(title);

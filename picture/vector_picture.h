@@ -1,5 +1,5 @@
-// The picture of a Display as vector graphics (SVG, PDF), drawn with cairo from the
-// operations its surface sink hands on (surface_sink.h): for papers and reports.
+// The picture of a Display as vector graphics (SVG, PDF), drawn with cairo from what
+// it paints (a recorder, display/recorder.h): for papers and reports.
 // Only plotrender links this; the window programs never load cairo.
 //
 // The picture's coordinates are the framebuffer's pixels. A line from end pixel
@@ -13,7 +13,7 @@
 // more the dots touch: a solid line). Text is the embedded DejaVu Sans Mono,
 // glyph by glyph at the framebuffer's character cells and baseline, kept as text
 // (selectable and searchable in the PDF, which embeds the face). A clear starts the
-// picture afresh: what was drawn before it is dropped.
+// picture afresh in its background colour: what was drawn before it is dropped.
 //
 // Segments of one pen are batched into one path and stroked when the pen changes,
 // before text, or when the path grows long; upright segments that follow each other
@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "files/byte_sink.h"
 
 namespace plot {
@@ -46,20 +46,25 @@ struct VectorFiles {
   // each label once, where the screen overprints it (kalvane's full-scale label,
   // once per trace). Off: every text as the Display paints it.
   bool textOnce = false;
+  // The colour of the picture until the first clear, which brings its own: the
+  // run's (DisplayOptions::background).
+  Rgb background = white;
 };
 
-class VectorPicture {
+class VectorPicture final : public Recorder {
  public:
-  // A white width x height picture (sizes below 1 count as 1) for the files asked
-  // for. Throws std::runtime_error when the face cannot be set up.
+  // A width x height picture (sizes below 1 count as 1) in files.background for
+  // the files asked for. Throws std::runtime_error when the face cannot be set up.
   VectorPicture(int32_t width, int32_t height, VectorFiles files);
-  ~VectorPicture();
+  ~VectorPicture() override;
   VectorPicture(const VectorPicture&) = delete;
   VectorPicture& operator=(const VectorPicture&) = delete;
 
+  void segment(const RecordedSegment& segment) override { line(segment.painted); }
+  void text(const PaintedText& text) override;
+  void clear(Rgb background, ClearCause cause) override;
+  // A line between end pixels with its pen, as segment() draws it.
   void line(const PaintedLine& line);
-  void text(const PaintedText& text);
-  void clear();
 
   // The title of the files written from now on: the PDF's Title entry and the
   // SVG's <title> element (UTF-8; control characters become blanks and invalid

@@ -126,6 +126,11 @@ struct Glyph {
   int32_t width = 0;
   int32_t rows = 0;
   std::vector<uint8_t> coverage;  // rows * width, 0 (none) .. 255 (full)
+  // The columns and rows of the bitmap with any coverage (inkLeft > inkRight: none).
+  int32_t inkLeft = 0;
+  int32_t inkRight = -1;
+  int32_t inkTop = 0;
+  int32_t inkBottom = -1;
 };
 
 struct SizeTable {
@@ -221,6 +226,15 @@ struct Font::Impl {
       uint8_t* dst = g.coverage.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width);
       for (int32_t col = 0; col < g.width; ++col) {
         dst[col] = static_cast<uint8_t>(src[col] * 255 / maxValue);
+        if (dst[col] == 0) continue;
+        if (g.inkLeft > g.inkRight) {
+          g.inkLeft = g.inkRight = col;
+          g.inkTop = g.inkBottom = row;
+        }
+        g.inkLeft = std::min(g.inkLeft, col);
+        g.inkRight = std::max(g.inkRight, col);
+        g.inkTop = std::min(g.inkTop, row);
+        g.inkBottom = std::max(g.inkBottom, row);
       }
     }
   }
@@ -288,6 +302,32 @@ int32_t Font::drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view u
   const int64_t cell = impl_->current->cellWidth;
   const int64_t cells = drawTextOnGrid(fb, x, int64_t{y} + impl_->current->ascender, cell, utf8, colour);
   return saturateToInt(cells * cell);
+}
+
+InkBox Font::inkBox(int64_t x, int64_t y, std::string_view utf8) {
+  const int64_t cell = impl_->current->cellWidth;
+  const int64_t baseline = y + impl_->current->ascender;
+  InkBox box;
+  int64_t cells = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++cells) {
+    char32_t cp = nextCodePoint(utf8, pos);
+    if (cp == invalidCodePoint) cp = U'?';
+    if (cp < 0x20 || cp == 0x7F) continue;
+    const Glyph& g = impl_->glyph(cp);
+    if (g.inkLeft > g.inkRight) continue;
+    const int64_t gx = x + cells * cell + g.left;
+    const int64_t gy = baseline - g.top;
+    const InkBox glyph{gx + g.inkLeft, gy + g.inkTop, gx + g.inkRight, gy + g.inkBottom};
+    if (box.empty()) {
+      box = glyph;
+      continue;
+    }
+    box.left = std::min(box.left, glyph.left);
+    box.top = std::min(box.top, glyph.top);
+    box.right = std::max(box.right, glyph.right);
+    box.bottom = std::max(box.bottom, glyph.bottom);
+  }
+  return box;
 }
 
 int64_t Font::drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64_t cell,

@@ -34,6 +34,19 @@ std::string metadataText(std::string_view text);
 // The embedded face's file, for a back end that hands the same face to another library.
 std::span<const unsigned char> embeddedFontBytes();
 
+// The pixels a text covers with ink: every pixel its glyphs give any coverage,
+// columns left .. right of rows top .. bottom, wherever they fall (past the
+// framebuffer's edges too). Empty (left > right) when no glyph has ink: an empty
+// text, blanks, control characters.
+struct InkBox {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t right = -1;
+  int64_t bottom = -1;
+
+  bool empty() const { return left > right || top > bottom; }
+};
+
 class Font {
  public:
   // scale 1 renders at 96 dots per inch; scale k at 96 k, for a picture k times
@@ -69,6 +82,10 @@ class Font {
   // Returns the number of cells.
   int64_t drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64_t cell, std::string_view utf8,
                          Rgb colour);
+
+  // The ink box of what drawText(fb, x, y, utf8, colour) paints on a framebuffer
+  // large enough to hold it all: the pixels with coverage, exactly.
+  InkBox inkBox(int64_t x, int64_t y, std::string_view utf8);
 
   // Number of character cells that text occupies (code points; an invalid byte is one cell).
   static int32_t cellCount(std::string_view utf8);

@@ -9,6 +9,7 @@
 
 #include "base/convert.h"
 #include "display/display.h"
+#include "tests/support/string_log.h"
 
 namespace plot {
 namespace {
@@ -67,10 +68,10 @@ TEST(MakePlotBox, PixelGeometry) {
 // The operation-log lines that draw writes on a fresh headless display.
 template <class Draw>
 std::string operationsOf(Draw draw) {
-  std::ostringstream log;
+  StringLog log;
   DisplayOptions options;
   options.headless = true;
-  options.operationLog = &log;
+  options.recorders = {&log.log};
   Display display(options);
   const std::size_t setUp = log.str().size();
   draw(display);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "raster/font.h"
+#include "tests/support/string_log.h"
 #include "tests/support/test_pictures.h"
 
 namespace plot {
@@ -25,7 +26,7 @@ constexpr int32_t screenH = 97;
 // A headless display that records both streams.
 struct Recorded {
   std::ostringstream transcript;
-  std::ostringstream log;
+  StringLog log;
   Display display;
 
   explicit Recorded(std::vector<std::string> answers = {}) : display(optionsFor(std::move(answers))) {
@@ -38,7 +39,7 @@ struct Recorded {
     options.screenHeight = screenH;
     options.keyboardAnswers = std::move(answers);
     options.transcript = &transcript;
-    options.operationLog = &log;
+    options.recorders = {&log.log};
     return options;
   }
   std::vector<std::string> logLines() const {
@@ -230,6 +231,88 @@ TEST(DisplayRecording, OperationLogLines) {
       "close",
   };
   EXPECT_EQ(rec.logLines(), expected);
+}
+
+// What a recorder is handed besides the log's text: every text painted (print
+// items, the echo of a keyboard answer, drawText) with its source, its pixel and
+// the ink box of its glyphs; clears with the run's background and their cause;
+// segments as given and as pixels with the pen; the pen's colour as index and RGB.
+struct CallsRecorder final : Recorder {
+  std::vector<std::string> calls;
+  std::vector<PaintedText> texts;
+  std::vector<std::string> characters;
+
+  void clear(Rgb background, ClearCause cause) override {
+    static constexpr const char* causes[] = {"opened", "clear"};
+    calls.push_back(causes[static_cast<int>(cause)] + (" " + std::to_string(background)));
+  }
+  void text(const PaintedText& text) override {
+    static constexpr const char* sources[] = {"print", "echo", "drawText"};
+    calls.push_back(std::string(sources[static_cast<int>(text.source)]) + " " + std::string(text.text));
+    texts.push_back(text);
+    characters.emplace_back(text.text);
+  }
+  void segment(const RecordedSegment& s) override {
+    calls.push_back("segment " + std::to_string(s.x1) + " " + std::to_string(s.painted.x1) + " " +
+                    std::to_string(s.painted.y2) + " pen " + std::to_string(s.painted.pen.colour) + " " +
+                    std::to_string(s.painted.pen.width));
+  }
+  void colour(int32_t index, Rgb rgb) override {
+    calls.push_back("colour " + std::to_string(index) + " " + std::to_string(rgb));
+  }
+};
+
+TEST(DisplayRecording, RecordersGetTextsClearsAndSegmentsAsPainted) {
+  constexpr Rgb cream = 0xFFF0D0;
+  CallsRecorder calls;
+  DisplayOptions options;
+  options.screenWidth = screenW;
+  options.screenHeight = screenH;
+  options.keyboardAnswers = {"yes"};
+  options.background = cream;
+  options.recorders = {&calls, nullptr};
+  Display display(std::move(options));
+  display.openWindow();
+  display.printText("ab");
+  display.readKeyboardLine();
+  display.setColour(12);
+  display.setLineWidth(3);
+  display.drawLine(1.4, 2, 30, 7.5);
+  display.setTextSize(23.5);
+  display.drawText(-7.6, 80, "Wj");  // past the left and bottom edges
+  display.clearWindow();
+  const std::vector<std::string> expected = {"opened " + std::to_string(cream),
+                                             "print ab",
+                                             "echo yes",
+                                             "colour 12 " + std::to_string(palette[12]),
+                                             "segment 1.400000 1 8 pen " + std::to_string(palette[12]) + " 3",
+                                             "drawText Wj",
+                                             "clear " + std::to_string(cream)};
+  EXPECT_EQ(calls.calls, expected);
+  ASSERT_EQ(calls.texts.size(), 3u);
+  Font font;
+  const auto expectBox = [&](std::size_t k, int32_t x, int32_t y) {
+    const PaintedText& t = calls.texts[k];
+    EXPECT_EQ(t.x, x);
+    EXPECT_EQ(t.y, y);
+    const InkBox box = font.inkBox(x, y, calls.characters[k]);
+    EXPECT_FALSE(box.empty());
+    EXPECT_EQ(t.ink.left, box.left);
+    EXPECT_EQ(t.ink.top, box.top);
+    EXPECT_EQ(t.ink.right, box.right);
+    EXPECT_EQ(t.ink.bottom, box.bottom);
+  };
+  expectBox(0, 0, 0);
+  expectBox(1, 2 * cell(), 0);
+  font.setSize(23.5);
+  expectBox(2, -8, 80);
+  EXPECT_LT(calls.texts[2].ink.left, 0);
+  EXPECT_GE(calls.texts[2].ink.bottom, screenH) << "the box goes past the edge";
+  EXPECT_EQ(calls.texts[2].givenX, -7.6);
+  EXPECT_EQ(calls.texts[2].colour, palette[12]);
+  // The surface itself is the background, under the text and after the clear.
+  const Framebuffer& fb = display.framebuffer();
+  EXPECT_EQ(countInk(fb, cream), int64_t{screenW} * screenH);
 }
 
 TEST(DisplayRecording, NumbersInTheShortestRoundTripForm) {

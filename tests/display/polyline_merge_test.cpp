@@ -21,6 +21,7 @@
 #include "display/display.h"
 #include "raster/font.h"
 #include "raster/raster.h"
+#include "tests/support/string_log.h"
 
 namespace plot {
 namespace {
@@ -456,13 +457,13 @@ TEST(PolylineMerge, SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
   for (const TraceKind kind : allTraceKinds) {
     const Trace t = makeTrace(kind, random);
     const auto rowOf = [&t](double value) { return t.rowOf(value); };
-    std::ostringstream batchLog;
-    std::ostringstream segmentLog;
-    const auto options = [](std::ostringstream* log) {
+    StringLog batchLog;
+    StringLog segmentLog;
+    const auto options = [](StringLog* log) {
       DisplayOptions o;
       o.screenWidth = surfaceWidth;
       o.screenHeight = surfaceHeight;
-      o.operationLog = log;
+      if (log != nullptr) o.recorders = {&log->log};
       return o;
     };
     Display logged(options(&batchLog));

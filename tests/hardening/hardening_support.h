@@ -20,6 +20,7 @@
 #include "duvesk/duvesk.h"
 #include "kalvane/kalvane.h"
 #include "raster/framebuffer.h"
+#include "tests/support/string_log.h"
 
 namespace hardening {
 
@@ -127,14 +128,14 @@ inline std::vector<std::string> linesOf(std::string_view text) {
 inline Recording runProgram(Program program, const fs::path& dir, int32_t screenWidth = 1024,
                             int32_t screenHeight = 768) {
   std::ostringstream transcript;
-  std::ostringstream ops;
+  plot::StringLog ops;
   plot::DisplayOptions options;
   options.programName = nameOf(program);
   options.headless = true;
   options.screenWidth = screenWidth;
   options.screenHeight = screenHeight;
   options.transcript = &transcript;
-  options.operationLog = &ops;
+  options.recorders = {&ops.log};
   plot::Display display(std::move(options));
   Recording run;
   run.status = plot::runGuarded(display, [&] {

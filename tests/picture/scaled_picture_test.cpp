@@ -29,11 +29,10 @@ struct Drawn {
 Drawn draw(int32_t k, const std::function<void(Display&)>& body, int32_t width = screenWidth,
            int32_t height = screenHeight) {
   ScaledPicture scaled(width, height, k);
-  const SurfaceSink sink = sinkTo(scaled);
   DisplayOptions options;
   options.screenWidth = width;
   options.screenHeight = height;
-  options.surfaceSink = &sink;
+  options.recorders = {&scaled};
   Display display(std::move(options));
   body(display);
   return {display.framebuffer(), scaled.framebuffer()};
@@ -212,6 +211,33 @@ TEST(ScaledPicture, TextKeepsTheLayoutOfThePicture) {
     EXPECT_GT(last, 500);
     EXPECT_NEAR(lastInkColumn(drawn.scaled) / k, last, 1) << "scale " << k;
     EXPECT_LE(inkApart(drawn.picture, drawn.scaled, k), inkPixels(drawn.scaled) / 100) << "scale " << k;
+  }
+}
+
+// The run's background reaches the picture through the clears: at scale 1 the
+// picture is the Display's own, text blended over that colour included.
+TEST(ScaledPicture, TakesTheBackgroundOfTheRun) {
+  constexpr Rgb cream = 0xFFF0D0;
+  for (const int32_t k : {1, 2}) {
+    ScaledPicture scaled(screenWidth, screenHeight, k);
+    DisplayOptions options;
+    options.screenWidth = screenWidth;
+    options.screenHeight = screenHeight;
+    options.background = cream;
+    options.recorders = {&scaled};
+    Display display(std::move(options));
+    display.openWindow();
+    display.printText("Wq");
+    display.drawLine(3, 20, 30, 20);
+    const Framebuffer& picture = display.framebuffer();
+    EXPECT_EQ(picture.at(screenWidth - 1, screenHeight - 1), cream);
+    if (k == 1) {
+      EXPECT_EQ(scaled.framebuffer().pixels(), picture.pixels());
+    } else {
+      EXPECT_EQ(scaled.framebuffer().at(k * screenWidth - 1, k * screenHeight - 1), cream);
+    }
+    display.clearWindow();
+    EXPECT_EQ(countInk(scaled.framebuffer(), cream), int64_t{k} * k * screenWidth * screenHeight);
   }
 }
 

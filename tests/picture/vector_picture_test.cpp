@@ -64,14 +64,15 @@ class VectorPictureTest : public ::testing::Test {
   };
 
   // Draws body on a Display of width x height with the vector picture as its
-  // sink, writes both files and rasterizes them.
-  Drawn draw(const std::function<void(Display&)>& body, int32_t width = 41, int32_t height = 29) {
-    VectorPicture vector(width, height, {true, true});
-    const SurfaceSink sink = sinkTo(vector);
+  // recorder, writes both files and rasterizes them.
+  Drawn draw(const std::function<void(Display&)>& body, int32_t width = 41, int32_t height = 29,
+             Rgb background = white) {
+    VectorPicture vector(width, height, {true, true, false, background});
     DisplayOptions options;
+    options.background = background;
     options.screenWidth = width;
     options.screenHeight = height;
-    options.surfaceSink = &sink;
+    options.recorders = {&vector};
     Display display(std::move(options));
     body(display);
     Drawn drawn{display.framebuffer(), {}, {}};
@@ -149,6 +150,24 @@ TEST_F(VectorPictureTest, UprightLinesCoverExactlyTheFramebuffersPixels) {
 // Slanted lines of every pen, from near and from the ends of the int32 range, and
 // wide pens, one much wider than the picture: nearly all ink within a pixel of the
 // other picture's, most of it in place.
+// The run's background is the files' too, from the start (the picture is made in
+// it) and at every clear.
+TEST_F(VectorPictureTest, TakesTheBackgroundOfTheRun) {
+  constexpr Rgb cream = 0xFFF0D0;
+  for (const int step : {0, 1, 2}) {
+    const Drawn drawn = draw(
+        [&](Display& d) {
+          if (step > 0) d.openWindow();
+          d.drawLine(2, 2, 30, 2);
+          if (step > 1) d.clearWindow();
+        },
+        41, 29, cream);
+    EXPECT_EQ(drawn.picture.at(20, 20), cream);
+    EXPECT_EQ(drawn.svg.at(20, 20), cream) << "step " << step;
+    EXPECT_EQ(drawn.pdf.at(20, 20), cream) << "step " << step;
+  }
+}
+
 TEST_F(VectorPictureTest, SlantedAndFarLinesStayWithinAPixel) {
   std::mt19937 random(29);
   std::uniform_int_distribution<int32_t> xs(-15, 55);
@@ -231,12 +250,12 @@ int64_t countOf(const std::string& text, const std::string& word) {
 // colour is left out, and one that differs in any of them is not; a clear starts
 // afresh. Without it every text is drawn (each glyph is one <use> in cairo's SVG).
 TEST_F(VectorPictureTest, RepeatedTextsOnceWhenAsked) {
-  const PaintedText base{5, 3, 10, 7, 10, 13.33, 0x000000, "ab"};
+  const PaintedText base{5, 3, 10, 7, 10, 13.33, 0x000000, "ab", {}, TextSource::drawText, 5, 3};
   const auto uses = [&](bool textOnce, const std::vector<PaintedText>& texts) {
     VectorPicture vector(60, 30, {true, false, textOnce});
     for (const PaintedText& t : texts) {
       if (t.text == "clear") {
-        vector.clear();
+        vector.clear(white, ClearCause::clearWindow);
       } else {
         vector.text(t);
       }

@@ -10,8 +10,8 @@ namespace kalvane_test {
 using namespace program_test;
 using Recording = RunResult;
 
-inline plot::DisplayOptions headlessOptions(std::ostream& transcript, std::ostream& ops, int32_t screenWidth,
-                                            int32_t screenHeight) {
+inline plot::DisplayOptions headlessOptions(std::ostream& transcript, plot::StringLog& ops,
+                                            int32_t screenWidth, int32_t screenHeight) {
   return program_test::headlessOptions("kalvane", transcript, ops, screenWidth, screenHeight);
 }
 

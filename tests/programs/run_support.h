@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/support/string_log.h"
 
 namespace program_test {
 
@@ -95,14 +96,14 @@ struct RunResult {
 };
 
 inline plot::DisplayOptions headlessOptions(std::string_view programName, std::ostream& transcript,
-                                            std::ostream& ops, int32_t screenWidth, int32_t screenHeight) {
+                                            plot::StringLog& ops, int32_t screenWidth, int32_t screenHeight) {
   plot::DisplayOptions options;
   options.programName = std::string(programName);
   options.headless = true;
   options.screenWidth = screenWidth;
   options.screenHeight = screenHeight;
   options.transcript = &transcript;
-  options.operationLog = &ops;
+  options.recorders = {&ops.log};
   return options;
 }
 
@@ -111,7 +112,7 @@ inline plot::DisplayOptions headlessOptions(std::string_view programName, std::o
 inline RunResult runHeadlessAs(std::string_view programName, const std::function<void(plot::Display&)>& body,
                                int32_t screenWidth, int32_t screenHeight) {
   std::ostringstream transcript;
-  std::ostringstream ops;
+  plot::StringLog ops;
   plot::Display display(headlessOptions(programName, transcript, ops, screenWidth, screenHeight));
   RunResult run;
   run.status = plot::runGuarded(display, [&] { body(display); });

@@ -76,11 +76,11 @@ std::vector<double> traceOf(int kind, std::size_t n, uint64_t seed) {
 plot::Framebuffer pictureOf(std::string_view program, const fs::path& dir, bool recorded, int32_t width,
                             int32_t height) {
   std::ostringstream transcript;
-  std::ostringstream ops;
+  plot::StringLog ops;
   plot::DisplayOptions options = headlessOptions(program, transcript, ops, width, height);
   if (!recorded) {
     options.transcript = nullptr;
-    options.operationLog = nullptr;
+    options.recorders.clear();
   }
   plot::Display display(options);
   const int status = plot::runGuarded(display, [&] {

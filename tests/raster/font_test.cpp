@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -183,6 +184,48 @@ TEST(Font, ClipsAtEveryEdgeLikeTheUnclippedText) {
   EXPECT_EQ(countInk(fb, green), int64_t{w} * h);
   Framebuffer empty;
   EXPECT_EQ(font.drawText(empty, 0, 0, "ab", navy), 2 * font.cellWidth());
+}
+
+// The ink box is the bounding box of the pixels the text changes when drawn where
+// it all fits, at every size, with blanks, controls, invalid bytes and glyphs that
+// reach below the baseline or left of their cell; placed past the edges (or far
+// beyond the int32 range of a pixel) it moves with the text.
+TEST(Font, InkBoxIsTheBoxOfThePaintedPixels) {
+  Font font;
+  constexpr int32_t w = 220;
+  constexpr int32_t h = 90;
+  constexpr int32_t x = 30;
+  constexpr int32_t y = 20;
+  const std::string texts[] = {"Wjq", "  a  ", "_", "\x01|\x7F", "\xFF g", "\xC3\xA9,", "j", "-"};
+  for (const double points : {4.0, 8.25, 10.0, 23.5}) {
+    font.setSize(points);
+    for (const std::string& text : texts) {
+      Framebuffer fb = filled(w, h, green);
+      font.drawText(fb, x, y, text, navy);
+      InkBox painted;
+      for (int32_t py = 0; py < h; ++py) {
+        for (int32_t px = 0; px < w; ++px) {
+          if (fb.at(px, py) == green) continue;
+          if (painted.empty()) painted = {px, py, px, py};
+          painted = {std::min<int64_t>(painted.left, px), std::min<int64_t>(painted.top, py),
+                     std::max<int64_t>(painted.right, px), std::max<int64_t>(painted.bottom, py)};
+        }
+      }
+      ASSERT_FALSE(painted.empty()) << text;
+      ASSERT_GT(painted.left, 0) << "the test's picture holds the whole text";
+      ASSERT_LT(painted.bottom, h - 1);
+      const InkBox box = font.inkBox(x, y, text);
+      EXPECT_EQ(box.left, painted.left) << points << " " << text;
+      EXPECT_EQ(box.top, painted.top) << points << " " << text;
+      EXPECT_EQ(box.right, painted.right) << points << " " << text;
+      EXPECT_EQ(box.bottom, painted.bottom) << points << " " << text;
+      const int64_t far = int64_t{1} << 40;
+      const InkBox moved = font.inkBox(x - far, y + far, text);
+      EXPECT_EQ(moved.left, box.left - far);
+      EXPECT_EQ(moved.bottom, box.bottom + far);
+    }
+  }
+  for (const char* blank : {"", "   ", "\t\n"}) EXPECT_TRUE(font.inkBox(0, 0, blank).empty()) << blank;
 }
 
 }  // namespace

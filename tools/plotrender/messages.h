@@ -52,9 +52,20 @@ inline std::string noCurrentDirectory(std::string_view reason) {
 inline std::string noMemoryForPicture(int32_t scale) {
   return "not enough memory for the picture at --scale " + std::to_string(scale);
 }
-// what: "the picture"; where: "'p.png'" or "to standard output".
-inline std::string cannotWrite(std::string_view what, std::string_view where, std::string_view reason) {
-  return "cannot write " + std::string(what) + " " + std::string(where) + ": " + std::string(reason);
+// DIR's lock (core/directory_lock.h): an import kept it for the whole wait.
+inline std::string directoryBeingWritten(std::string_view dir, long long seconds) {
+  std::string text = "'";  // built by appending: g++ 12 warns falsely about "'" + string
+  text += dir;
+  text += "' is being written by quorvel-import (waited " + std::to_string(seconds) +
+          " s); nothing was read or written: run this again when it has finished";
+  return text;
+}
+// what: "the picture".
+inline std::string cannotWriteFile(std::string_view what, std::string_view file, std::string_view reason) {
+  return "cannot write " + std::string(what) + " '" + std::string(file) + "': " + std::string(reason);
+}
+inline std::string cannotWriteToStandardOutput(std::string_view what, std::string_view reason) {
+  return "cannot write " + std::string(what) + " to standard output: " + std::string(reason);
 }
 inline std::string cairoCouldNotFinish(std::string_view what, std::string_view file) {
   return "cannot write " + std::string(what) + " '" + std::string(file) + "': cairo could not finish it";

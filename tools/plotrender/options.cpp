@@ -175,6 +175,8 @@ std::string helpText() {
   text += optionsHelp(syntax);
   text +=
       "\n"
+      "An option may be shortened to a beginning no other shares (--fig), its value\n"
+      "given after a blank or '=' (--dir=DIR); -- ends the options.\n"
       "A FILE of '-' is standard output (for one output at most); the transcript is\n"
       "then not written. The outputs' usual extensions:";
   for (const OutputKind& kind : outputKinds) text.append(" ").append(kind.extension);

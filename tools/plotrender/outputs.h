@@ -4,6 +4,8 @@
 // name in OutputIndex (options.h), a row here and its two functions.
 //
 // The road of the outputs:
+//   0. listInputs: the run's inputs, none of them standard output (the
+//      transcript's or an output's file), quorvel.par checked before it is read;
 //   1. planOutputs: one RunOutput per output option given, each file checked
 //      against the run's inputs (quorvel.par and the listed trace files), the
 //      other outputs and the file standard output goes to (files/output_plan.h);
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/recorder.h"
 #include "files/atomic_output.h"
 #include "files/byte_sink.h"
 #include "files/staged_files.h"
@@ -57,6 +60,7 @@ struct RunOutput {
   std::optional<DescriptorSink> standardOutput;  // '-'
   std::unique_ptr<SinkBuffer> streamBuffer;      // a streamed output, once attached
   std::unique_ptr<std::ostream> stream;
+  std::unique_ptr<Recorder> recorder;  // what writes a streamed output during the run
 
   ByteSink sink() { return standardOutput ? standardOutput->sink() : file->sink(); }
   bool failed() const { return standardOutput ? standardOutput->error != 0 : file->failed(); }
@@ -65,9 +69,9 @@ struct RunOutput {
 
 // What the outputs attach to before the run.
 struct RunAttachments {
-  PictureNeeds pictures;                 // what the pictures are drawn for
-  std::ostream* operationLog = nullptr;  // the operation log's stream
-  bool standardOutputTaken = false;      // an output is '-': the transcript goes nowhere
+  PictureNeeds pictures;             // what the pictures are drawn for
+  std::vector<Recorder*> recorders;  // the streamed outputs' recorders of the Display
+  bool standardOutputTaken = false;  // an output is '-': the transcript goes nowhere
 };
 
 // What the outputs write from after the run.
@@ -92,8 +96,12 @@ struct OutputKind {
 // By OutputIndex.
 extern const std::array<OutputKind, outputKindCount> outputKinds;
 
-// Steps 1, 2, 3, 5 and 6 above; each a message for the first failure.
-Problem planOutputs(const Options& options, const std::filesystem::path& dir,
+// Steps 0, 1, 2, 3, 5 and 6 above; each a message for the first failure.
+Problem listInputs(const Options& options, const std::filesystem::path& dir,
+                   std::vector<std::filesystem::path>& inputs);
+// An output '-' on a standard output that was closed when the run began is a
+// failure (EBADF), not a picture that goes nowhere.
+Problem planOutputs(const Options& options, const std::vector<std::filesystem::path>& inputs,
                     std::vector<RunOutput>& outputs);
 Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files);
 RunAttachments attachOutputs(std::vector<RunOutput>& outputs, const Options& options);

@@ -19,16 +19,19 @@ std::string captionOf(const KeyboardWait& wait) {
 
 }  // namespace
 
-RunPictures::RunPictures(int32_t width, int32_t height, int32_t scale, bool figure, PictureNeeds needs)
+RunPictures::RunPictures(int32_t width, int32_t height, int32_t scale, bool figure, PictureNeeds needs,
+                         Rgb background)
     : scale_(scale), figure_(figure) {
-  if (needs.scaled) scaled_.emplace(width, height, scale);
-  if (needs.svg || needs.pdf) vector_.emplace(width, height, VectorFiles{needs.svg, needs.pdf, figure});
+  if (needs.scaled) scaled_.emplace(width, height, scale, background);
+  if (needs.svg || needs.pdf) {
+    vector_.emplace(width, height, VectorFiles{needs.svg, needs.pdf, figure, background});
+  }
 }
 
-void RunPictures::line(const PaintedLine& line) {
+void RunPictures::segment(const RecordedSegment& segment) {
   release();
-  if (scaled_) scaled_->line(line);
-  if (vector_) vector_->line(line);
+  if (scaled_) scaled_->line(segment.painted);
+  if (vector_) vector_->line(segment.painted);
 }
 
 void RunPictures::text(const PaintedText& text) {
@@ -42,10 +45,10 @@ void RunPictures::text(const PaintedText& text) {
   held_->painted.text = held_->characters;
 }
 
-void RunPictures::clear() {
+void RunPictures::clear(Rgb background, ClearCause cause) {
   release();
-  if (scaled_) scaled_->clear();
-  if (vector_) vector_->clear();
+  if (scaled_) scaled_->clear(background, cause);
+  if (vector_) vector_->clear(background, cause);
 }
 
 void RunPictures::finish(const KeyboardWait& wait, bool endedAtWait) {

@@ -1,4 +1,4 @@
-// The pictures a run draws from what the Display paints (its surface sink), as
+// The pictures a run draws from what the Display paints (a recorder of it), as
 // the outputs ask for them (outputs.h): the PNG at a scale (any PNG of a
 // figure), the vector picture for the SVG and the PDF. A PNG at scale 1 without
 // --figure needs none: it is the Display's own framebuffer.
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/surface_sink.h"
+#include "display/recorder.h"
 #include "picture/scaled_picture.h"
 #include "picture/vector_picture.h"
 
@@ -27,25 +27,26 @@ struct PictureNeeds {
   bool pdf = false;
 };
 
-// A text held back as the surface sink handed it on, with its own copy of the
+// A text held back as the Display handed it on, with its own copy of the
 // characters.
 struct HeldText {
   PaintedText painted;
   std::string characters;
 };
 
-class RunPictures {
+class RunPictures final : public Recorder {
  public:
-  // Throws std::bad_alloc when the picture at its scale cannot be allocated
+  // Pictures in the colour background until the first clear. Throws
+  // std::bad_alloc when the picture at its scale cannot be allocated
   // (scaledPictureFits is checked before).
-  RunPictures(int32_t width, int32_t height, int32_t scale, bool figure, PictureNeeds needs);
+  RunPictures(int32_t width, int32_t height, int32_t scale, bool figure, PictureNeeds needs, Rgb background);
 
   bool any() const { return scaled_.has_value() || vector_.has_value(); }
 
-  // What the Display paints, through sinkTo(*this).
-  void line(const PaintedLine& line);
-  void text(const PaintedText& text);
-  void clear();
+  // What the Display paints.
+  void segment(const RecordedSegment& segment) override;
+  void text(const PaintedText& text) override;
+  void clear(Rgb background, ClearCause cause) override;
 
   // The end of the run: a held text that is the closing prompt is dropped, any
   // other drawn; the title taken from the prompt's line.
