@@ -187,6 +187,10 @@
 // - writePng's 8-bit grey file of an all-grey picture = the RGB file's pixels
 //   when decoded, and one coloured pixel anywhere keeps the RGB file:
 //   tests/raster/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).
+// - writePng's Adler-32 check of the image data, a row that repeats the one above
+//   taken in a few operations, around ISA-L's raw deflate = a zlib stream whose
+//   check zlib accepts, decoding to the picture: tests/raster/png_test.cpp
+//   (BothDeflatesDecodeToThePicture).
 #pragma once
 
 #include <cstdint>
