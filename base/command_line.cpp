@@ -17,8 +17,13 @@ constexpr std::string_view helpLong = "--help";
 constexpr std::string_view versionLong = "--version";
 
 // getopt_long's value for row i of the table is firstRowCode + i, above every
-// character; --help answers 'h' like -h; --version comes after the rows.
+// character; --version and --help come after the rows (versionCode, helpCode).
 constexpr int firstRowCode = 256;
+
+int versionCode(const CommandLineSyntax& syntax) {
+  return firstRowCode + static_cast<int>(syntax.options.size());
+}
+int helpCode(const CommandLineSyntax& syntax) { return versionCode(syntax) + 1; }
 
 std::string_view withoutDashes(std::string_view name) {
   const std::size_t first = name.find_first_not_of('-');
@@ -62,8 +67,9 @@ std::string unknownOrAmbiguous(const CommandLineSyntax& syntax, std::string_view
 }
 
 std::string_view optionName(const CommandLineSyntax& syntax, int code) {
-  const auto row = static_cast<std::size_t>(code - firstRowCode);
-  return row < syntax.options.size() ? syntax.options[row].name : versionLong;
+  if (code == versionCode(syntax)) return versionLong;
+  if (code == helpCode(syntax)) return helpLong;
+  return syntax.options[static_cast<std::size_t>(code - firstRowCode)].name;
 }
 
 }  // namespace
@@ -83,10 +89,9 @@ ParsedCommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<co
                            firstRowCode + static_cast<int>(i)});
   }
   names.emplace_back(withoutDashes(helpLong));
-  longOptions.push_back({names.back().c_str(), no_argument, nullptr, 'h'});
+  longOptions.push_back({names.back().c_str(), no_argument, nullptr, helpCode(syntax)});
   names.emplace_back(withoutDashes(versionLong));
-  longOptions.push_back(
-      {names.back().c_str(), no_argument, nullptr, firstRowCode + static_cast<int>(syntax.options.size())});
+  longOptions.push_back({names.back().c_str(), no_argument, nullptr, versionCode(syntax)});
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
   std::string programName(syntax.program);
@@ -111,7 +116,7 @@ ParsedCommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<co
     std::optional<std::string> problem;
     if (code == 1) {
       problem = onOperand(optarg);
-    } else if (code == 'h') {
+    } else if (code == 'h' || code == helpCode(syntax)) {
       return {CommandRequest::help, {}};
     } else if (code == ':') {
       return usageError(std::string(optionName(syntax, optopt)) + " needs a value");
@@ -124,7 +129,7 @@ ParsedCommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<co
       }
       if (optopt != 0) return usageError("unknown option '" + std::string(argument) + "'");
       return usageError(unknownOrAmbiguous(syntax, argument));
-    } else if (code == firstRowCode + static_cast<int>(syntax.options.size())) {
+    } else if (code == versionCode(syntax)) {
       return {CommandRequest::version, {}};
     } else {
       problem = onOption(static_cast<std::size_t>(code - firstRowCode), optarg != nullptr ? optarg : "");

@@ -16,7 +16,7 @@
 namespace plot::import {
 
 enum class Program { kalvane, duvesk };
-enum class GapFill { none, linear, zero };
+enum class GapFill { none, linear, mean, zero };
 
 // The plotters' own capacity: samples per trace, and kalvane's traces.
 inline constexpr int64_t kalvaneSampleLimit = kalvaneMaxSamples;
@@ -30,31 +30,50 @@ struct AssembleOptions {
   std::optional<Microseconds> end;    // the last moment in the window
   std::optional<double> duration;     // seconds: the window ends before its start + duration
   GapFill fill = GapFill::none;
+  // Seconds by which the traces reach past the window on each side, where every
+  // channel has data (for processing); Assembly::windowFirst tells where the
+  // window begins in them.
+  double pad = 0;
 };
 
 // A gap inside the window that was filled.
 struct FilledGap {
   Microseconds time = 0;  // of its first missing sample
-  int64_t samples = 0;
+  int64_t samples = 0;    // missing, in all
+  int64_t inWindow = 0;   // of them inside the window (filled)
 };
 
 // One trace of the plot, cut to the window.
 struct Trace {
   ChannelCode code;
   std::string name;             // NET.STA.LOC.CHA.asc
-  Microseconds start = 0;       // time of sample 1
+  Microseconds start = 0;       // time of sample 1 of the window (the pad's samples come before it)
   double rate = 0;              // samples per second
   bool integers = false;        // every recorded sample was an integer
   std::vector<double> samples;  // sample k + 1 at start + k / rate
   std::vector<FilledGap> filled;
+  int64_t filledSamples = 0;         // the samples of the window that fill gaps
+  double fillValue = 0;              // --fill-gaps mean: the value filled in
+  std::string fillWarning;           // --fill-gaps zero far from the samples: why and what else to do
   int64_t recordedTwice = 0;         // samples of the window recorded twice, taken once
   std::vector<std::string> sources;  // the input files, in order
+  std::vector<std::string> cut;      // of them, those that end early (cut downloads)
+  Geometry geometry;                 // from its first SAC piece
+  // What processing did (seismic/processing.h): the trace file's comment lines,
+  // the legend's short note, and for a spectrum its frequency step (Hz; the
+  // samples are then amplitudes at 0, step, 2 step ...).
+  std::vector<std::string> processing;
+  std::string processingNote;
+  double spectrumStep = 0;
 };
 
 struct Assembly {
   std::vector<Trace> traces;       // in plot order: by the first --select that takes them, then by code
   std::vector<std::string> notes;  // for standard error; the traces are still written
   std::string refusal;             // empty when the traces can be written
+  // The window in the traces' samples: windowCount samples from windowFirst (all
+  // of them unless AssembleOptions::pad widened the span).
+  std::size_t windowFirst = 0, windowCount = 0;
 };
 
 // Ordering: channels in the order of the first pattern they match, then by
@@ -64,9 +83,13 @@ struct Assembly {
 // sample, narrowed by start and end; on the grid of the first channel, each other
 // channel taking its sample nearest to each moment. Pieces that overlap must hold
 // the same values at moments within a quarter of a sample (data recorded twice,
-// merged with a note); otherwise a refusal. Integer traces filled linearly take
-// the nearest integer. Every check that needs no sample comes first; then only the
-// window's samples are read, through reader.
+// merged with a note), a 32-bit float copy of integers the same to the float's
+// rounding (the integer copy kept); otherwise a refusal. The gaps of every channel
+// inside the window are refused together, with a window that avoids them, unless
+// they are to be filled: linearly, with the mean of the channel's recorded samples
+// in the window, or with 0; integer traces take the nearest integer. Every check
+// that needs no sample comes first; then only the window's samples are read,
+// through reader, and the gaps filled as they are met.
 Assembly assembleTraces(const std::vector<Piece>& pieces, const AssembleOptions& options,
                         SampleReader& reader);
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,15 +33,33 @@ bool isPlainCode(const ChannelCode& code);
 
 // Where a miniSEED record of a piece lies in its file (uncompressed bytes).
 struct RecordPlace {
-  uint64_t offset = 0;  // byte offset of the record
-  int64_t first = 0;    // index in the piece of its first sample
-  int32_t length = 0;   // bytes
+  uint64_t offset = 0;     // byte offset of the record
+  int64_t first = 0;       // index in the piece of its first sample
+  Microseconds start = 0;  // time of its first sample
+  int32_t length = 0;      // bytes
 };
 
-// Equally sampled samples of one channel, contiguous in one input file: a SAC
-// file, or a run of miniSEED records that follow each other within half a sample.
-// The readers give where the samples lie; a SampleReader reads them when the
-// window is known.
+// What a SAC header tells of its channel besides the samples: the sensor's
+// orientation, the back-azimuth, the station's and the event's position
+// (degrees; NaN where the header leaves them undefined) and the samples' unit.
+struct Geometry {
+  static constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+  double azimuth = unknown;                                      // CMPAZ: clockwise from north
+  double inclination = unknown;                                  // CMPINC: from the vertical (90: horizontal)
+  double backAzimuth = unknown;                                  // BAZ
+  double stationLatitude = unknown, stationLongitude = unknown;  // STLA, STLO
+  double eventLatitude = unknown, eventLongitude = unknown;      // EVLA, EVLO
+  std::string unit;  // of the samples, from IDEP ("nm/s"); empty when unknown
+};
+
+// Equally sampled samples of one channel in one input file: a SAC file, or
+// miniSEED records of one rate and sample type in time order, each starting
+// within half a sample of where the one before it ends or later (a gap between
+// them: sample k + 1 of the piece then follows sample k after the gap, and the
+// records' start times say where). A record that starts earlier begins a new
+// piece. The readers give where the samples lie; a SampleReader reads them when
+// the window is known. The pieces of a channel take room by their records, not
+// by their gaps.
 struct Piece {
   ChannelCode code;
   Microseconds start = 0;  // time of the first sample
@@ -48,9 +67,12 @@ struct Piece {
   double rate = 0;         // samples per second
   int64_t count = 0;       // samples
   bool integers = false;   // the samples were recorded as integers
+  bool float32 = false;    // the samples were recorded as 32-bit floats
+  bool cut = false;        // the file ends before its last record or its announced samples
   std::string source;      // the input file, as named on the command line
+  Geometry geometry;       // SAC only
   // SAC: the samples are 4-byte floats from byte sacOffset in that byte order;
-  // miniSEED: the records, in order.
+  // miniSEED: the records, in time order (empty: one run of count samples from start).
   bool sac = false;
   bool bigEndian = false;
   uint64_t sacOffset = 0;

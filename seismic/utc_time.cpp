@@ -2,6 +2,7 @@
 #include "seismic/utc_time.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/convert.h"
 
@@ -76,52 +77,90 @@ int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-std::optional<Microseconds> parseUtc(std::string_view text) {
+UtcReading readUtc(std::string_view text) {
+  UtcReading reading;
+  const auto notADate = [&](std::string why) {
+    reading.notADate = std::move(why);
+    return reading;
+  };
   std::size_t pos = 0;
   const auto year = digits(text, pos, 4);
-  if (!year || *year < 1000 || !take(text, pos, '-')) return std::nullopt;
+  if (!year || *year < 1000 || !take(text, pos, '-')) return reading;
   // SEED's year-day form YYYY-DDD, or the calendar date YYYY-MM-DD.
+  const auto separates = [](char c) { return c == 'T' || c == ' ' || c == 'Z'; };
+  const bool yearDay = text.size() - pos >= 3 && (text.size() - pos == 3 || separates(text[pos + 3]));
   int64_t days = 0;
-  const bool yearDay =
-      text.size() - pos >= 3 && (text.size() - pos == 3 || text[pos + 3] == 'T' || text[pos + 3] == 'Z');
+  std::string dateWhy;  // the date has the form but is not one
   if (yearDay) {
     const auto day = digits(text, pos, 3);
-    if (!day || *day < 1 || *day > (isLeapYear(*year) ? 366 : 365)) return std::nullopt;
-    days = daysFromCivil(*year, 1, 1) + *day - 1;
+    if (!day) return reading;
+    const int64_t inYear = isLeapYear(*year) ? 366 : 365;
+    if (*day < 1 || *day > inYear)
+      dateWhy = std::to_string(*year) + " has " + std::to_string(inYear) + " days, numbered 001 to " +
+                std::to_string(inYear);
+    else
+      days = daysFromCivil(*year, 1, 1) + *day - 1;
   } else {
+    static constexpr const char* monthNames[] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
     const auto month = digits(text, pos, 2);
-    if (!month || *month < 1 || *month > 12 || !take(text, pos, '-')) return std::nullopt;
+    if (!month || !take(text, pos, '-')) return reading;
     const auto day = digits(text, pos, 2);
-    if (!day || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
-    days = daysFromCivil(*year, *month, *day);
+    if (!day) return reading;
+    if (*month < 1 || *month > 12)
+      dateWhy = "a year has the months 01 to 12";
+    else if (*day < 1 || *day > daysInMonth(*year, *month))
+      dateWhy = std::string(monthNames[*month - 1]) + " " + std::to_string(*year) + " has " +
+                std::to_string(daysInMonth(*year, *month)) + " days";
+    else
+      days = daysFromCivil(*year, *month, *day);
   }
   int64_t hour = 0, minute = 0, second = 0, fraction = 0;
-  if (take(text, pos, 'T')) {
+  if (take(text, pos, 'T') || take(text, pos, ' ')) {
     const auto h = digits(text, pos, 2);
-    if (!h || *h > 23 || !take(text, pos, ':')) return std::nullopt;
+    if (!h || !take(text, pos, ':')) return reading;
     const auto m = digits(text, pos, 2);
-    if (!m || *m > 59) return std::nullopt;
+    if (!m) return reading;
     hour = *h;
     minute = *m;
     if (take(text, pos, ':')) {
       const auto s = digits(text, pos, 2);
-      if (!s || *s > 59) return std::nullopt;
+      if (!s) return reading;
       second = *s;
       if (take(text, pos, '.')) {
         std::size_t count = 0;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-          if (++count > 6) return std::nullopt;
+          if (++count > 6) return reading;
           fraction = fraction * 10 + (text[pos++] - '0');
         }
-        if (count == 0) return std::nullopt;
+        if (count == 0) return reading;
         for (; count < 6; ++count) fraction *= 10;
       }
     }
   }
   take(text, pos, 'Z');
-  if (pos != text.size()) return std::nullopt;
+  if (pos != text.size()) return reading;
+  if (!dateWhy.empty()) return notADate(dateWhy);
+  if (hour > 23 || minute > 59 || second > 59)
+    return notADate("a time of day runs from 00:00:00 to 23:59:59");
   const int64_t seconds = days * secondsPerDay + hour * 3600 + minute * 60 + second;
-  return seconds * microsecondsPerSecond + fraction;
+  reading.time = seconds * microsecondsPerSecond + fraction;
+  return reading;
+}
+
+std::optional<Microseconds> parseUtc(std::string_view text) { return readUtc(text).time; }
+
+bool looksLikeTimeOfDay(std::string_view text) {
+  std::size_t pos = 0;
+  if (!digits(text, pos, 2) || !take(text, pos, ':') || !digits(text, pos, 2)) return false;
+  if (take(text, pos, ':')) {
+    if (!digits(text, pos, 2)) return false;
+    if (take(text, pos, '.'))
+      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+  }
+  take(text, pos, 'Z');
+  return pos == text.size();
 }
 
 std::string formatUtc(Microseconds time) {

@@ -25,12 +25,26 @@ inline constexpr Microseconds latestTime = 253402300799999999;    // 9999-12-31T
 // Days since 1970-01-01 of a proleptic Gregorian date. daysFromCivil(1970, 1, 1) is 0.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day);
 
-// An ISO 8601 UTC time: YYYY-MM-DD or SEED's year-day form YYYY-DDD (day 1 to 365,
-// 366 in a leap year), then optionally THH:MM, :SS and a fraction of up to 6
-// digits, and an optional Z. Years 1000 to 9999. Nothing else may follow.
-// parseUtc("2010-02-27T06:45:00") and parseUtc("2010-058T06:45:00") are
-// 1267253100000000; parseUtc("2010-02-30") and parseUtc("2010-366") are empty.
+// A UTC time as people write it: the date as YYYY-MM-DD or SEED's year-day form
+// YYYY-DDD (day 1 to 365, 366 in a leap year), then optionally a T or a blank,
+// HH:MM, :SS and a fraction of up to 6 digits, and an optional Z. Years 1000 to
+// 9999. Nothing else may follow. readUtc("2010-02-27T06:45:00"),
+// readUtc("2010-02-27 06:45") and readUtc("2010-058 06:45:00") give the time
+// 1267253100000000. A text of that form whose date or time does not exist gives
+// no time and the reason: readUtc("2015-366").notADate is "2015 has 365 days,
+// numbered 001 to 365"; readUtc("2015-02-30").notADate "February 2015 has 28 days".
+struct UtcReading {
+  std::optional<Microseconds> time;
+  std::string notADate;  // empty when the text is not of the form at all, or is a time
+};
+UtcReading readUtc(std::string_view text);
+
+// readUtc's time alone.
 std::optional<Microseconds> parseUtc(std::string_view text);
+
+// A time of day without its date, HH:MM or HH:MM:SS[.f][Z]: what the shell leaves
+// of "2015-07-18 02:30:00" unquoted, as a second argument.
+bool looksLikeTimeOfDay(std::string_view text);
 
 // The time as YYYY-MM-DDTHH:MM:SS, with .ffffff behind it when the microseconds
 // are not 0: "2010-02-27T06:50:00.069539".

@@ -85,6 +85,8 @@ TEST(CommandLine, OneWordingForEveryUsageError) {
       {{"--di"}, "--dir needs a value", "an abbreviation without its value names the option"},
       {{"--figure=yes"}, "--figure takes no value, not 'yes'", "a value for an option without one"},
       {{"--fig="}, "--figure takes no value, not ''", "an empty value for an option without one"},
+      {{"--help=x"}, "--help takes no value, not 'x'", "a value for --help"},
+      {{"--version=x"}, "--version takes no value, not 'x'", "a value for --version"},
       {{"-x"}, "unknown option '-x'", "an unknown short option"},
       {{"-figure"}, "unknown option '-figure'", "one dash too few"},
       {{"--scale", "0", "--bogus"}, "bad scale '0'", "the first error wins: a handler's"},

@@ -6,6 +6,7 @@
 //                openat64), read, write, fstat (fstat, fstat64), fflush, fclose,
 //                fsync, rename (rename, renameat)
 //   FAULT_AT     the 1-based index of the call to fault; unset or 0: count only
+//   FAULT_COUNT  how many calls in a row to fault from FAULT_AT on (default 1)
 //   FAULT_MODE   what the faulted call does: EIO, EINTR, EAGAIN, ENOSPC (fails
 //                with that errno, the call not made); short (read and write: the
 //                call is made for half the bytes); SIGTERM, SIGINT, SIGHUP,
@@ -27,6 +28,7 @@
 
 static const char* family;
 static long faultAt;
+static long faultCount = 1;
 static const char* mode;
 static const char* logPath;
 static long calls;
@@ -43,6 +45,8 @@ static void setUp(void) {
   family = getenv("FAULT_CALL");
   const char* at = getenv("FAULT_AT");
   faultAt = at ? atol(at) : 0;
+  const char* count = getenv("FAULT_COUNT");
+  if (count && atol(count) > 1) faultCount = atol(count);
   mode = getenv("FAULT_MODE");
   logPath = getenv("FAULT_LOG");
 }
@@ -80,7 +84,7 @@ static enum Action decide(const char* name, const char* path, int fd) {
   setUp();
   if (!family || strcmp(family, name) != 0) return pass;
   ++calls;
-  if (faultAt <= 0 || calls != faultAt || !mode) return pass;
+  if (faultAt <= 0 || calls < faultAt || calls >= faultAt + faultCount || !mode) return pass;
   char target[4096];
   if (path) {
     snprintf(target, sizeof target, "%s", path);

@@ -27,6 +27,7 @@ PLOTRENDER, FAULT_SHIM, EXAMPLES_DIR; SANITIZED=1 for the sanitizer build.
 """
 
 import errno
+import fcntl
 import os
 import re
 import shutil
@@ -55,6 +56,19 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
+
+
+def kept(scratch, path, row, expected=None):
+    """A mismatching output copied to $FAULT_KEEP (when set) with the one it was
+    compared with, for a look afterwards."""
+    keep = os.environ.get("FAULT_KEEP")
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        stem = os.path.join(keep, re.sub(r"[^A-Za-z0-9]+", "-", row)[:100])
+        shutil.copy(path, stem + ".got")
+        if expected is not None:
+            with open(stem + ".expected", "wb") as f:
+                f.write(expected)
 
 
 DATE = re.compile(rb"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")
@@ -185,7 +199,14 @@ def expect_same(scratch, row, result, ref):
     check(err == "", f"{row}: stderr {err!r}")
     check(undated(transcript) == undated(ref[0]), f"{row}: the transcript differs")
     check(undated(scratch.read(scratch.ops)) == undated(ref[1]), f"{row}: the operation log differs")
-    check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs")
+    if not check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs"):
+        kept(scratch, scratch.png, row, ref[2])
+
+
+def expect_same_files(scratch, row, ref):
+    """Both targets hold the new files of the faultless run."""
+    check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG is not the new one")
+    check(undated(scratch.read(scratch.ops)) == undated(ref[1]), f"{row}: the log is not the new one")
 
 
 def expect_refused(scratch, row, result, reason):
@@ -286,7 +307,8 @@ def sweep(program, call, modes):
 
 def expect_each_whole(scratch, row, ref):
     """Each target is the previous file or the whole new one."""
-    check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new")
+    if not check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new"):
+        kept(scratch, scratch.png, row, ref[2])
     check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])),
           f"{row}: the log is neither old nor new")
 
@@ -323,15 +345,107 @@ def expected_outcome(scratch, row, result, ref, call, mode, kind, name):
             expect_stopped(scratch, row, result, name)
         return
     if kind in ("output", "stdout") and committing:
+        # A failed rename puts back the targets renamed before it (status 2, all
+        # as before); a failed directory sync after a rename leaves every target
+        # new (status 3: written, maybe not on the disk yet).
         status, _, err = result
-        check(status == 2 and err.startswith("plotrender: ") and err.endswith(": " + REASON[mode] + "\n"),
-              f"{row}: status {status}, stderr {err!r}")
-        expect_each_whole(scratch, row, ref)
+        one_line = err.startswith("plotrender: ") and err.count("\n") == 1
+        if call == "rename":
+            check(status == 2 and one_line and err.endswith(": " + REASON[mode] + "; every output is as it was\n"),
+                  f"{row}: status {status}, stderr {err!r}")
+            scratch.expect_previous(row)
+        else:
+            check(status == 3 and one_line and (": " + REASON[mode] + ";") in err and
+                  err.endswith("every output was written and may not be on the disk yet\n"),
+                  f"{row}: status {status}, stderr {err!r}")
+            expect_same_files(scratch, row, ref)
         return
     if kind in ("output", "stdout"):
         expect_refused(scratch, row, result, REASON[mode])
         return
     check(False, f"{row}: a call on an unexpected file was faulted; status {result[0]}, {result[2]!r}")
+
+
+def commit_sweep(call, modes):
+    """A run with four outputs (--png, --svg, --pdf, --ops), every rename or
+    sync of its commit failing in each mode (MODExK: K calls in a row, so that
+    putting a target back fails too): status 0 with all four new; 2 with all
+    four as before; 3 with all four new when a directory sync failed after a
+    rename, or with a message that names each output as replaced, kept or
+    missing, each claim true; a signal: each target old or new, whole. Nothing
+    is left beside the targets."""
+    scratch = Scratch("kalvane")
+    svg = os.path.join(scratch.out, "p.svg")
+    pdf = os.path.join(scratch.out, "p.pdf")
+    targets = [scratch.png, svg, pdf, scratch.ops]
+    previous = {scratch.png: PREVIOUS_PNG, svg: b"previous svg\n", pdf: b"previous pdf\n", scratch.ops: PREVIOUS_OPS}
+    args = scratch.args() + ["--svg", svg, "--pdf", pdf]
+
+    def reset():
+        scratch.reset()
+        for path, data in previous.items():
+            with open(path, "wb") as f:
+                f.write(data)
+
+    def contents():
+        found = {}
+        for path in targets:
+            found[path] = undated(scratch.read(path)) if os.path.exists(path) else None
+        return found
+
+    def pdf_masked(found):
+        # The PDF's creation date differs from run to run.
+        masked = dict(found)
+        if masked[pdf]:
+            masked[pdf] = re.sub(rb"\(D:[0-9]{14}[^)]*\)", b"(D:DATE)", masked[pdf])
+        return masked
+
+    try:
+        reset()
+        status, _, err = scratch.run(args=args)
+        if not check(status == 0 and err == "", f"faultless four-output run: status {status}, {err!r}"):
+            return
+        new = pdf_masked(contents())
+        old = pdf_masked({path: undated(data) for path, data in previous.items()})
+        reset()
+        scratch.run(env=shim_env(call, scratch=scratch), args=args)
+        counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
+        count = int(counts[-1][2]) if counts else 0
+        print(f"four outputs: {count} calls of {call}")
+        for mode_times in modes:
+            mode, _, times = mode_times.partition("x")
+            for n in range(1, count + 1):
+                row = f"four outputs {call} #{n}/{count} {mode_times}"
+                reset()
+                env = shim_env(call, n, mode, scratch)
+                if times:
+                    env["FAULT_COUNT"] = times
+                status, _, err = scratch.run(env=env, args=args)
+                now = pdf_masked(contents())
+                left = sorted(set(os.listdir(scratch.out)) - {os.path.basename(t) for t in targets})
+                check(not left, f"{row}: files left beside the targets: {left}")
+                one_line = err.startswith("plotrender: ") and err.count("\n") == 1
+                if mode.startswith("SIG"):
+                    check(status == -getattr(signal, mode), f"{row}: status {status}")
+                    for path in targets:
+                        check(now[path] in (old[path], new[path]), f"{row}: {os.path.basename(path)} is torn")
+                elif status == 0:
+                    check(now == new, f"{row}: status 0 but not every output new")
+                elif status == 2:
+                    check(one_line and now == old, f"{row}: status 2 but not every output as before: {err!r}")
+                elif status == 3 and err.endswith("may not be on the disk yet\n"):
+                    check(one_line and now == new, f"{row}: written but not every output new: {err!r}")
+                elif status == 3:
+                    claims = dict(re.findall(r"'([^']*)' (replaced|kept|missing)", err.split(":", 3)[-1]))
+                    check(one_line and sorted(claims) == sorted(targets), f"{row}: the message names {claims}")
+                    for path, claim in claims.items():
+                        truth = {"replaced": new.get(path), "kept": old.get(path), "missing": None}[claim]
+                        check(path in now and now[path] == truth, f"{row}: {os.path.basename(path)} is not {claim}")
+                    check(now != old and now != new, f"{row}: status 3 for outputs all old or all new")
+                else:
+                    check(False, f"{row}: status {status}, {err!r}")
+    finally:
+        scratch.close()
 
 
 # ---------------------------------------------------------------------------
@@ -515,7 +629,8 @@ def row_live_signals():
             status = proc.wait()
             row = f"live signal {sig.name} trial {trial + 1}"
             check(status in (0, -sig), f"{row}: status {status}")
-            check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn")
+            if not check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn"):
+                kept(scratch, scratch.png, row, ref[2])
             check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])), f"{row}: the log is torn")
             scratch.outcome_common(row)
     finally:
@@ -723,6 +838,11 @@ IMPORT_INPUT = "three-components.mseed"
 # the same three names; their trace files tell them apart by their start times.
 PREVIOUS_ARGS = ["--start", "2024-03-01T12:00:01"]
 TEMPORARY = re.compile(r"\.quorvel-import-\d+-[a-z0-9]{6}\.tmp$")
+# The previous quorvel.par an import keeps until the traces only it lists are gone.
+KEPT_LIST = re.compile(r"^quorvel\.par\.quorvel-import-\d+-oldpa[r0-9]\.tmp$")
+# A narrower import over the previous one: the previous E and N traces are
+# listed by no quorvel.par once it is in place.
+NARROW_ARGS = ["--force", "--select", "*.*.*.HHZ"]
 
 
 class ImportScratch:
@@ -752,7 +872,7 @@ class ImportScratch:
 
     def reset(self, scenario):
         shutil.rmtree(self.dir, ignore_errors=True)
-        if scenario == "force":
+        if scenario in ("force", "narrow"):
             shutil.copytree(self.previous, self.dir, symlinks=True)
         if os.path.exists(self.log):
             os.unlink(self.log)
@@ -766,14 +886,15 @@ class ImportScratch:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def one_import(row, folder, allow_temporaries=False):
+def one_import(row, folder, allow_temporaries=False, allow_kept=False):
     """DIR's quorvel.par, if any, lists only trace files of one import (each
     listed file's title line carries the start time quorvel.par gives it: its
     legend line's "start TIME", or the caption's window start when the traces
     share one); the set of start times found; temporary files are left only when
-    allowed (a killed run)."""
+    allowed (a killed run), the previous quorvel.par's kept list only after a
+    failure."""
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    left = [n for n in names if TEMPORARY.search(n)]
+    left = [n for n in names if TEMPORARY.search(n) and not (allow_kept and KEPT_LIST.match(n))]
     check(allow_temporaries or not left, f"{row}: temporary files left: {left}")
     par = os.path.join(folder, "quorvel.par")
     if not os.path.exists(par):
@@ -800,34 +921,79 @@ def one_import(row, folder, allow_temporaries=False):
     return starts
 
 
-def import_sweep(call, modes):
+def only_listed(row, folder):
+    """DIR holds quorvel.par and the files it lists, nothing else: no temporary
+    file, no kept list, no trace file that no quorvel.par lists."""
+    names = set(os.listdir(folder))
+    with open(os.path.join(folder, "quorvel.par")) as f:
+        lines = f.read().splitlines()
+    listed = {line.split()[0] for line in lines[1:1 + int(lines[0].split()[1])]}
+    check(names == listed | {"quorvel.par"}, f"{row}: DIR holds more than its quorvel.par lists: "
+          f"{sorted(names - listed - {'quorvel.par'})}")
+
+
+def claims_hold(row, err, folder, previous, new):
+    """Each claim of a status-3 message about what DIR holds, checked against DIR
+    (previous and new: the files of the previous and of the new import)."""
+    def content(name):
+        try:
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+        except (FileNotFoundError, IsADirectoryError):
+            return None
+
+    par = content("quorvel.par")
+    if "left without a quorvel.par" in err or "holds no quorvel.par" in err:
+        check(par is None, f"{row}: the message says there is no quorvel.par, but there is one: {err!r}")
+    named = re.search(r"it is (.+) now\n$", err)
+    if named:
+        check(os.path.exists(named.group(1)), f"{row}: the message names a file that does not exist: {err!r}")
+    if "the previous import whole" in err:
+        check(par == previous["quorvel.par"], f"{row}: the message says the previous import is whole: {err!r}")
+    if "the new import is in place" in err:
+        check(par == new["quorvel.par"], f"{row}: the message says the new import is in place: {err!r}")
+    placed = re.search(r"(\d+) trace files? of the (\d+) new ones are in place", err)
+    if placed:
+        found = sum(1 for name, data in new.items() if name != "quorvel.par" and content(name) == data)
+        check(found == int(placed.group(1)), f"{row}: {found} new trace files are in place: {err!r}")
+
+
+def import_sweep(call, modes, scenarios=("new", "force")):
     """Every call of CALL (rename: the commit's renames; fsync: every file and
-    directory sync) fails in each mode, into a new DIR and under --force over a
-    previous import. Status 0: the new import whole; 1: DIR as it was; 3: a
-    message naming the state left; a signal: the death by it. In each case DIR's
-    quorvel.par, if any, lists the traces of one import."""
+    directory sync) fails in each mode (MODExK: K calls in a row), into a new
+    DIR, under --force over a previous import, and with a narrower selection
+    over it. Status 0: the new import whole; 1: DIR as it was; 3: a message whose
+    every claim about what DIR holds is true; a signal: the death by it. In each
+    case DIR's quorvel.par, if any, lists the traces of one import, and the next
+    import leaves DIR holding its quorvel.par and the files it lists alone."""
     if not IMPORT or not SHIM:
         print("skipped: no import or shim")
         sys.exit(77)
     scratch = ImportScratch()
     try:
-        for scenario in ("new", "force"):
-            extra = ["--force"] if scenario == "force" else []
+        previous = Scratch.snapshot(scratch.previous)
+        for scenario in scenarios:
+            extra = {"new": [], "force": ["--force"], "narrow": NARROW_ARGS}[scenario]
             scratch.reset(scenario)
             status, _, err = scratch.run(extra, env=shim_env(call, scratch=scratch))
             check(status == 0, f"{scenario}: counting run: status {status}, {err!r}")
             new = one_import(f"{scenario} faultless", scratch.dir)
+            new_files = scratch.snapshot()
             counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
             count = int(counts[-1][2]) if counts else 0
             print(f"import {scenario}: {count} calls of {call}")
-            for mode in modes:
+            for mode_times in modes:
+                mode, _, times = mode_times.partition("x")
                 for n in range(1, count + 1):
-                    row = f"import {scenario} {call} #{n}/{count} {mode}"
+                    row = f"import {scenario} {call} #{n}/{count} {mode_times}"
                     scratch.reset(scenario)
                     before = scratch.snapshot()
-                    status, _, err = scratch.run(extra, env=shim_env(call, n, mode, scratch))
+                    env = shim_env(call, n, mode, scratch)
+                    if times:
+                        env["FAULT_COUNT"] = times
+                    status, _, err = scratch.run(extra, env=env)
                     killed = mode.startswith("SIG")
-                    starts = one_import(row, scratch.dir, allow_temporaries=killed)
+                    starts = one_import(row, scratch.dir, allow_temporaries=killed, allow_kept=status == 3)
                     if killed:
                         check(status == -getattr(signal, mode), f"{row}: status {status}")
                     elif status == 0:
@@ -837,12 +1003,16 @@ def import_sweep(call, modes):
                         check(err.endswith("is left as it was\n"), f"{row}: stderr {err!r}")
                     else:
                         check(status == 3 and err.startswith("quorvel-import: ") and err.count("\n") == 1 and
-                              ("in place" in err or "left without" in err), f"{row}: status {status}, {err!r}")
-                    # The next import finds no stale temporary file and ends whole.
-                    if killed:
-                        status, _, err = scratch.run(["--force"])
+                              ("in place" in err or "left without" in err or "put back" in err),
+                              f"{row}: status {status}, {err!r}")
+                        claims_hold(row, err, scratch.dir, previous, new_files)
+                    # The next import finds no stale temporary file and ends whole;
+                    # after a failure it removes what the failed one left.
+                    if killed or status == 3 or scenario == "narrow":
+                        status, _, err = scratch.run(extra if scenario == "narrow" else ["--force"])
                         check(status == 0, f"{row}, the next import: status {status}, {err!r}")
                         one_import(f"{row}, the next import", scratch.dir)
+                        only_listed(f"{row}, the next import", scratch.dir)
     finally:
         scratch.close()
 
@@ -973,6 +1143,36 @@ def row_import_hostile_paths():
         scratch.close()
 
 
+def row_import_cleanup():
+    """The clean-up of what earlier imports left removes only what an import could
+    have written: a user's file that fits the pattern stays; the temporary file
+    of a listed trace whose process id lives (PID 1: an import killed in another
+    PID namespace) goes; another user's file stays."""
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        scratch.reset("force")
+        users = os.path.join(scratch.dir, "notes.quorvel-import-999999-abcdef.tmp")
+        stale = os.path.join(scratch.dir, "XX.QRV..HHZ.asc.quorvel-import-1-abc123.tmp")
+        theirs = os.path.join(scratch.dir, "XX.QRV..HHE.asc.quorvel-import-1-f0r31g.tmp")
+        for path in (users, stale, theirs):
+            with open(path, "w") as f:
+                f.write("left\n")
+        root = os.geteuid() == 0
+        if root:
+            os.chown(theirs, 65534, 65534)
+        status, _, err = scratch.run(["--force"])
+        check(status == 0, f"cleanup: status {status}, {err!r}")
+        check(os.path.exists(users), "cleanup: a user's file that fits the pattern was removed")
+        check(not os.path.exists(stale), "cleanup: the temporary file of a killed import (PID 1) stayed")
+        check(not root or os.path.exists(theirs), "cleanup: another user's file was removed")
+        if not root:
+            print("not root: the other user's file is left out")
+    finally:
+        scratch.close()
+
+
 def row_import_limits():
     """ulimit -f and a closed pipe: status 1 with "File too large" or a broken
     pipe, no temporary file, no new directory."""
@@ -1006,6 +1206,201 @@ def row_import_limits():
         scratch.close()
 
 
+# ---------------------------------------------------------------------------
+# Standard output, the readers' lock
+
+def row_standard_output_is_an_input():
+    """Standard output (the transcript, or an output '-') that is one of the
+    run's inputs, by device and inode: status 2, "input file is output file",
+    before anything is read or written; an output '-' on a closed standard
+    output: status 2 (Bad file descriptor). The import's summary likewise."""
+    for program, trace in (("kalvane", "aaz.dat"), ("duvesk", "north.dat")):
+        scratch = Scratch(program)
+        try:
+            d = scratch.inputs
+            os.link(os.path.join(d, trace), os.path.join(scratch.root, "hard-link"))
+            cases = [
+                ("--png - appended to quorvel.par", os.path.join(d, "quorvel.par"), os.O_APPEND, ["--png", "-"]),
+                ("--ops - read-write on a trace", os.path.join(d, trace), 0, ["--ops", "-"]),
+                ("the transcript appended to quorvel.par", os.path.join(d, "quorvel.par"), os.O_APPEND, []),
+                ("the transcript into a hard link of a trace", os.path.join(scratch.root, "hard-link"),
+                 os.O_APPEND, []),
+            ]
+            for what, target, flags, extra in cases:
+                row = f"{program}: {what}"
+                args = [PLOTRENDER, program, "--dir", d, "--png", scratch.png, "--ops", scratch.ops]
+                if extra:
+                    args[args.index(extra[0]) + 1] = extra[1]
+                fd = os.open(target, os.O_RDWR | flags)
+                try:
+                    done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=fd, stderr=subprocess.PIPE,
+                                          timeout=120)
+                finally:
+                    os.close(fd)
+                err = done.stderr.decode(errors="replace")
+                check(done.returncode == 2 and err.count("\n") == 1 and "input file is output file" in err,
+                      f"{row}: status {done.returncode}, stderr {err!r}")
+                scratch.outcome_common(row)
+                scratch.expect_previous(row)
+            row = f"{program}: --png - with standard output closed"
+            status, _, err = scratch.run(args=scratch.args(png="-"), preexec=lambda: os.close(1), stdout=subprocess.DEVNULL)
+            check(status == 2 and err.endswith(": " + os.strerror(errno.EBADF) + " (it was closed)\n"),
+                  f"{row}: status {status}, stderr {err!r}")
+            scratch.expect_previous(row)
+        finally:
+            scratch.close()
+    if IMPORT:
+        scratch = ImportScratch()
+        try:
+            with open(scratch.input, "rb") as f:
+                original = f.read()
+            fd = os.open(scratch.input, os.O_WRONLY | os.O_APPEND)
+            try:
+                done = subprocess.run(scratch.args(), stdin=subprocess.DEVNULL, stdout=fd, stderr=subprocess.PIPE,
+                                      timeout=120)
+            finally:
+                os.close(fd)
+            err = done.stderr.decode(errors="replace")
+            check(done.returncode == 2 and "input file is output file" in err and err.count("\n") == 1,
+                  f"the import's summary appended to its input: status {done.returncode}, stderr {err!r}")
+            with open(scratch.input, "rb") as f:
+                check(f.read() == original, "the import's summary appended to its input: the input changed")
+            check(not os.path.exists(scratch.dir), "the import's summary appended to its input: DIR was made")
+        finally:
+            scratch.close()
+
+
+def hold_lock(path, kind):
+    """A process that holds flock(kind) on the directory path until it is
+    killed, as a plot (LOCK_SH) or an import (LOCK_EX) would; returned once it
+    holds the lock."""
+    code = ("import fcntl, os, sys, time\n"
+            "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+            "fcntl.flock(fd, int(sys.argv[2]))\n"
+            "print('held', flush=True)\n"
+            "time.sleep(600)\n")
+    proc = subprocess.Popen([sys.executable, "-c", code, path, str(kind)], stdout=subprocess.PIPE)
+    proc.stdout.readline()
+    return proc
+
+
+def row_import_waits_for_readers():
+    """The lock between plots and imports: an import waits for a plot that
+    reads DIR and writes once it is let go; refuses after 10 s of a plot that
+    keeps it (DIR unchanged, a message that says DIR is being read); plotrender
+    waits for an import the same way and refuses after 10 s; a killed import
+    holds nothing."""
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        import threading
+
+        scratch.reset("force")
+        reader = hold_lock(scratch.dir, fcntl.LOCK_SH)
+        threading.Timer(1.0, reader.kill).start()
+        start = time.monotonic()
+        status, _, err = scratch.run(["--force"])
+        reader.wait()
+        check(status == 0 and time.monotonic() - start >= 0.9,
+              f"an import beside a plot for 1 s: status {status} after {time.monotonic() - start:.1f} s, {err!r}")
+        check(len(one_import("an import beside a plot", scratch.dir)) == 1, "an import beside a plot: not whole")
+
+        scratch.reset("force")
+        before = scratch.snapshot()
+        reader = hold_lock(scratch.dir, fcntl.LOCK_SH)
+        start = time.monotonic()
+        status, _, err = scratch.run(["--force"])
+        waited = time.monotonic() - start
+        reader.kill()
+        reader.wait()
+        check(status == 1 and "is being read by a plot" in err and err.count("\n") == 1 and 9.5 <= waited < 60,
+              f"an import beside a plot that keeps reading: status {status} after {waited:.1f} s, {err!r}")
+        check(scratch.snapshot() == before, "an import beside a plot that keeps reading: DIR changed")
+
+        plot = Scratch("kalvane")
+        try:
+            writer = hold_lock(plot.inputs, fcntl.LOCK_EX)
+            start = time.monotonic()
+            status, transcript, err = plot.run()
+            waited = time.monotonic() - start
+            writer.kill()
+            writer.wait()
+            check(status == 2 and transcript == b"" and "is being written by quorvel-import" in err and
+                  err.count("\n") == 1 and 9.5 <= waited < 60,
+                  f"plotrender beside an import that keeps writing: status {status} after {waited:.1f} s, {err!r}")
+            plot.expect_previous("plotrender beside an import that keeps writing")
+            writer = hold_lock(plot.inputs, fcntl.LOCK_EX)
+            writer.kill()
+            writer.wait()
+            start = time.monotonic()
+            status, _, err = plot.run()
+            check(status == 0 and time.monotonic() - start < 5,
+                  f"plotrender after a killed import: status {status} after {time.monotonic() - start:.1f} s, {err!r}")
+        finally:
+            plot.close()
+    finally:
+        scratch.close()
+
+
+def row_readers_and_imports():
+    """plotrender reads DIR while --force imports replace it over and over, the
+    two imports in turn: every picture is the picture of one of them whole
+    (never one import's quorvel.par over the other's traces), every run and every
+    import succeeds."""
+    if not IMPORT:
+        sys.exit(77)
+    import threading
+
+    scratch = ImportScratch()
+    try:
+        variants = (PREVIOUS_ARGS, [])
+        pictures = []
+        out = os.path.join(scratch.root, "p.png")
+        for extra in variants:
+            scratch.reset("new")
+            status, _, err = scratch.run(extra)
+            check(status == 0, f"import {extra}: status {status}, {err!r}")
+            done = subprocess.run([PLOTRENDER, "kalvane", "--dir", scratch.dir, "--png", out],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            check(done.returncode == 0, f"picture of {extra}: status {done.returncode}, {done.stderr!r}")
+            with open(out, "rb") as f:
+                pictures.append(f.read())
+        check(pictures[0] != pictures[1], "the two imports draw the same picture")
+        import_statuses = []
+        stop = threading.Event()
+
+        def imports():
+            turn = 0
+            while not stop.is_set():
+                status, _, err = scratch.run(["--force"] + variants[turn % 2])
+                import_statuses.append((status, err))
+                turn += 1
+
+        importer = threading.Thread(target=imports)
+        importer.start()
+        mixed = 0
+        try:
+            for trial in range(60):
+                done = subprocess.run([PLOTRENDER, "kalvane", "--dir", scratch.dir, "--png", out],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+                row = f"read {trial + 1} during imports"
+                if not check(done.returncode == 0, f"{row}: status {done.returncode}, {done.stderr!r}"):
+                    continue
+                with open(out, "rb") as f:
+                    if f.read() not in pictures:
+                        mixed += 1
+        finally:
+            stop.set()
+            importer.join()
+        check(mixed == 0, f"{mixed} of 60 pictures drawn during imports were of no one import")
+        check(import_statuses and all(s == 0 for s, _ in import_statuses),
+              f"imports beside the reads: {[r for r in import_statuses if r[0] != 0][:3]}")
+        print(f"{len(import_statuses)} imports beside 60 reads")
+    finally:
+        scratch.close()
+
+
 ROWS = {
     "concurrent-two": row_concurrent_two,
     "concurrent-ten": row_concurrent_ten,
@@ -1022,14 +1417,22 @@ ROWS = {
     "import-concurrent": row_import_concurrent,
     "import-hostile-paths": row_import_hostile_paths,
     "import-limits": row_import_limits,
+    "import-cleanup": row_import_cleanup,
+    "standard-output-is-an-input": row_standard_output_is_an_input,
+    "import-waits-for-readers": row_import_waits_for_readers,
+    "readers-and-imports": row_readers_and_imports,
 }
 
 
 def main():
     if sys.argv[1] == "sweep":
         sweep(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif sys.argv[1] == "commit-sweep":
+        commit_sweep(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "import-sweep":
         import_sweep(sys.argv[2], sys.argv[3:])
+    elif sys.argv[1] == "import-sweep-narrow":
+        import_sweep(sys.argv[2], sys.argv[3:], scenarios=("narrow",))
     else:
         ROWS[sys.argv[1]]()
     for failure in failures:

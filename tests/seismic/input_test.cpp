@@ -58,10 +58,8 @@ TEST(Input, SacRefusalsNameTheHeaderField) {
   const Case cases[] = {
       {[](Bytes& s) { setInt(s, 85, 4); }, "iftype is 4, not 1 (a time series)"},
       {[](Bytes& s) { setInt(s, 105, 0); }, "leven is 0, not 1 (evenly sampled)"},
-      {[](Bytes& s) { setInt(s, 79, 4201); }, "npts is 4201 but the file holds 4200 samples in 17432 bytes"},
       {[](Bytes& s) { setInt(s, 79, -1); }, "npts is -1, below 0"},
-      {[](Bytes& s) { s.resize(s.size() - 2); },
-       "npts is 4200 but the file holds 4199 samples in 17430 bytes"},
+      {[](Bytes& s) { setInt(s, 79, 4199); }, "npts is 4199 but the file holds 4200 samples in 17432 bytes"},
       {[](Bytes& s) { setFloat(s, 0, 0); }, "delta is 0, not a positive sampling interval"},
       {[](Bytes& s) { setFloat(s, 0, 1e30f); }, "delta is 1e+30 s, longer than one day (86400 s)"},
       {[](Bytes& s) { setFloat(s, 0, 86401); }, "delta is 86401 s, longer than one day (86400 s)"},
@@ -69,8 +67,6 @@ TEST(Input, SacRefusalsNameTheHeaderField) {
        "delta is nan, not a positive sampling interval"},
       {[](Bytes& s) { setFloat(s, 5, -12345); }, "b (the time of the first sample) is undefined"},
       {[](Bytes& s) { setFloat(s, 5, 1e30f); }, "b is 1e+30 s, out of range"},
-      {[](Bytes& s) { setInt(s, 70, -12345); },
-       "nzyear is -12345 (undefined): the reference time is needed for the start time"},
       {[](Bytes& s) { setInt(s, 71, 367); },
        "nzjday is 367, out of range: the reference time is needed for the start time"},
   };
@@ -152,6 +148,19 @@ TEST(Input, FilesAsTheyArrive) {
                 "cut.mseed: the file ends at byte 1000 inside the miniSEED record that begins at byte 512 "
                 "(a cut download?): that record is left out, the complete records before it are read"}));
 
+  // A SAC file cut short (npts 4200, 1000 samples and half of one more in it).
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  sac.resize(sacHeaderBytes + 4 * 1000 + 2);
+  const InputResult cutSac = scanInput(sac, "cut.sac");
+  EXPECT_EQ(cutSac.error, "");
+  ASSERT_EQ(cutSac.pieces.size(), 1u);
+  EXPECT_EQ(cutSac.pieces[0].count, 1000);
+  EXPECT_TRUE(cutSac.pieces[0].cut);
+  EXPECT_TRUE(cut.pieces[0].cut);
+  EXPECT_EQ(cutSac.notes,
+            (std::vector<std::string>{"cut.sac: the file holds 1000 of the 4200 samples its "
+                                      "header announces (npts; a cut download?): those are read"}));
+
   // A gzip download cut at byte 5000: said so at that byte of the file, the
   // record it breaks off in named at its offset in the uncompressed data.
   const InputResult gzCut = scanInputFile(fixture("cut-download.mseed.gz"));
@@ -166,10 +175,16 @@ TEST(Input, FilesAsTheyArrive) {
                    "byte 6656: that record is left out, the complete records before it are read",
           source + ": the gzip data end early, at byte 5000 of the file (a cut download?)"}));
   const Bytes sacGz = bytesOf(fixture("cola-big-endian.sac.gz"));
-  EXPECT_EQ(
-      scanInput(Bytes(sacGz.begin(), sacGz.begin() + 5000), "cut.sac.gz").error,
-      "cut.sac.gz: not a readable SAC file: npts is 4200 but the file holds 1541 samples in 6798 bytes; "
-      "the gzip data end early, at byte 5000 of the file (a cut download?)");
+  const InputResult sacCut = scanInput(Bytes(sacGz.begin(), sacGz.begin() + 5000), "cut.sac.gz");
+  EXPECT_EQ(sacCut.error, "");
+  ASSERT_EQ(sacCut.pieces.size(), 1u);
+  EXPECT_EQ(sacCut.pieces[0].count, 1541);
+  EXPECT_TRUE(sacCut.pieces[0].cut && gzCut.pieces[0].cut);
+  EXPECT_EQ(sacCut.notes,
+            (std::vector<std::string>{
+                "cut.sac.gz: the gzip data end early, at byte 5000 of the file (a cut download?)",
+                "cut.sac.gz: the file holds 1541 of the 4200 samples its header announces (npts; a cut "
+                "download?): those are read"}));
 
   for (const char* name : {"test.mseed.gz", "cola-big-endian.sac.gz"}) {
     const std::string plain = std::string(name).substr(0, std::strlen(name) - 3);
@@ -179,6 +194,20 @@ TEST(Input, FilesAsTheyArrive) {
     EXPECT_EQ(gz.pieces[0].count, 4200) << name;
     EXPECT_EQ(recorded(fixture(name)), recorded(fixture(plain))) << name;
   }
+}
+
+// Synthetics often have no reference time: their times count from 1970 on.
+TEST(Input, SacWithoutReferenceTimeCountsFrom1970) {
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  for (std::size_t w = 70; w <= 75; ++w) setInt(sac, w, -12345);  // nzyear .. nzmsec
+  setFloat(sac, 5, 12.5f);                                        // b
+  const InputResult input = scanInput(sac, "synthetic.sac");
+  EXPECT_EQ(input.error, "");
+  ASSERT_EQ(input.pieces.size(), 1u);
+  EXPECT_EQ(input.pieces[0].start, 12500000);
+  EXPECT_EQ(input.notes, (std::vector<std::string>{
+                             "synthetic.sac: no reference time (nzyear is -12345, undefined): its times are "
+                             "counted from 1970-01-01T00:00:00, b (12.5 s) after it"}));
 }
 
 TEST(Input, TrailingZeroPaddingIsNoRecord) {

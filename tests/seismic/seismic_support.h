@@ -48,6 +48,11 @@ inline void writeBytes(const fs::path& path, const Bytes& bytes) {
 inline void setWord(Bytes& sac, std::size_t w, uint32_t value) {
   for (int i = 0; i < 4; ++i) sac[w * 4 + i] = static_cast<unsigned char>(value >> (8 * i));
 }
+inline uint32_t word(const Bytes& sac, std::size_t w) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | sac[w * 4 + static_cast<std::size_t>(i)];
+  return value;
+}
 inline void setInt(Bytes& sac, std::size_t w, int32_t v) { setWord(sac, w, std::bit_cast<uint32_t>(v)); }
 inline void setFloat(Bytes& sac, std::size_t w, float v) { setWord(sac, w, std::bit_cast<uint32_t>(v)); }
 inline void setText(Bytes& sac, std::size_t offset, std::string text) {

@@ -1,9 +1,11 @@
 #include "tools/plotrender/outputs.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "base/conventions.h"
 #include "base/process.h"
+#include "core/parameters.h"
 #include "display/operation_log.h"
 #include "duvesk/duvesk.h"
 #include "files/output_plan.h"
@@ -18,9 +20,9 @@ namespace {
 const OutputKind& rowOf(const RunOutput& output) { return outputKinds[output.kind]; }
 
 std::string cannotWrite(const RunOutput& output) {
-  std::string where = "to standard output";
-  if (!output.standardOutput) where.assign("'").append(output.path.string()).append("'");
-  return message::cannotWrite(rowOf(output).name, where, systemReason(output.error()));
+  const std::string reason = systemReason(output.error());
+  if (output.standardOutput) return message::cannotWriteToStandardOutput(rowOf(output).name, reason);
+  return message::cannotWriteFile(rowOf(output).name, output.path.string(), reason);
 }
 
 // --------------------------------------------------------------------------
@@ -39,7 +41,7 @@ void attachPdf(RunOutput&, const Options&, RunAttachments& attachments) { attach
 Problem writePngOutput(RunOutput& output, const RunResult& result) {
   PngInfo info;
   info.pixelsPerMetre = static_cast<uint32_t>(pixelsPerCm * 100 * result.pictures.scale());
-  info.software = std::string(software);
+  info.software = result.pictures.software();
   info.title = result.pictures.title();
   static_cast<void>(writePng(result.pictures.png(result.display), output.sink(), info));
   return std::nullopt;
@@ -88,7 +90,14 @@ const std::array<OutputKind, outputKindCount> outputKinds = {{
      flushOps},
 }};
 
-Problem planOutputs(const Options& options, const std::filesystem::path& dir,
+Problem listInputs(const Options& options, const std::filesystem::path& dir,
+                   std::vector<std::filesystem::path>& inputs) {
+  if (auto problem = checkStandardOutputIsNoInput({dir / parameterFileName})) return problem;
+  inputs = options.program == Program::kalvane ? overlayInputFiles(dir) : xyInputFiles(dir);
+  return checkStandardOutputIsNoInput(inputs);
+}
+
+Problem planOutputs(const Options& options, const std::vector<std::filesystem::path>& inputs,
                     std::vector<RunOutput>& outputs) {
   for (std::size_t k = 0; k < outputKindCount; ++k) {
     const auto kind = static_cast<OutputIndex>(k);
@@ -98,14 +107,17 @@ Problem planOutputs(const Options& options, const std::filesystem::path& dir,
   std::vector<PlannedOutput> plan;
   for (RunOutput& output : outputs) {
     if (output.path == std::filesystem::path(standardOutputFile)) {
+      if (standardDescriptorWasClosed(1)) {
+        return message::cannotWriteToStandardOutput(rowOf(output).name,
+                                                    systemReason(EBADF) + " (it was closed)");
+      }
       output.standardOutput.emplace(DescriptorSink{1});
     } else {
       plan.push_back({std::string(rowOf(output).name), output.path});
     }
   }
   if (plan.empty()) return std::nullopt;
-  return checkOutputPlan(plan,
-                         options.program == Program::kalvane ? overlayInputFiles(dir) : xyInputFiles(dir));
+  return checkOutputPlan(plan, inputs);
 }
 
 Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files) {
@@ -136,8 +148,8 @@ Problem writeOutputs(std::vector<RunOutput>& outputs, const RunResult& result) {
 
 // Standard output has taken its output by now; the files are put in place
 // together or not at all (StagedFiles).
-Problem finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
-                      const DescriptorSink& transcriptOutput) {
+std::optional<FinishProblem> finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
+                                           const DescriptorSink& transcriptOutput) {
   const auto staged = [&](std::size_t index) -> const RunOutput& {
     for (const RunOutput& output : outputs) {
       if (output.file == &files.file(index)) return output;
@@ -145,13 +157,40 @@ Problem finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
     return outputs.front();  // every staged file is an output's
   };
   for (const RunOutput& output : outputs) {
-    if (output.standardOutput && output.failed()) return cannotWrite(output);
+    if (output.standardOutput && output.failed()) return FinishProblem{cannotWrite(output)};
   }
-  if (const auto failure = files.firstFailure()) return cannotWrite(staged(failure->index));
+  if (const auto failure = files.firstFailure()) return FinishProblem{cannotWrite(staged(failure->index))};
   if (transcriptOutput.error != 0)
-    return message::cannotWriteTranscript(systemReason(transcriptOutput.error));
-  if (const auto failure = files.commit()) return cannotWrite(staged(failure->index));
-  return std::nullopt;
+    return FinishProblem{message::cannotWriteTranscript(systemReason(transcriptOutput.error))};
+  const auto failure = files.commit();
+  if (!failure) return std::nullopt;
+  const RunOutput& failed = staged(failure->index);
+  const std::string reason = systemReason(failure->error);
+  const std::string name(rowOf(failed).name);
+  if (failure->step == StagedFiles::Step::directorySync) {
+    return FinishProblem{message::writtenNotSynced(name, failed.path.string(), reason), outputsChanged};
+  }
+  if (failure->step != StagedFiles::Step::rename) return FinishProblem{cannotWrite(failed)};
+  if (failure->asBefore)
+    return FinishProblem{message::notRenamedAllAsBefore(name, failed.path.string(), reason)};
+  std::vector<std::pair<std::string, std::string>> left;  // each output and what it holds now
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const char* state = "replaced";
+    switch (failure->left[i]) {
+      case AtomicOutput::TargetState::previous:
+        state = "kept";
+        break;
+      case AtomicOutput::TargetState::missing:
+        state = "missing";
+        break;
+      case AtomicOutput::TargetState::written:
+      case AtomicOutput::TargetState::other:
+        break;
+    }
+    left.emplace_back(staged(i).path.string(), state);
+  }
+  return FinishProblem{message::notRenamedOutputsLeft(name, failed.path.string(), reason, left),
+                       outputsChanged};
 }
 
 }  // namespace plot::render

@@ -4,6 +4,8 @@
 // name in OutputIndex (options.h), a row here and its two functions.
 //
 // The road of the outputs:
+//   0. listInputs: the run's inputs, none of them standard output (the
+//      transcript's or an output's file), quorvel.par checked before it is read;
 //   1. planOutputs: one RunOutput per output option given, each file checked
 //      against the run's inputs (quorvel.par and the listed trace files), the
 //      other outputs and the file standard output goes to (files/output_plan.h);
@@ -22,7 +24,11 @@
 //   6. finishOutputs: when every output and standard output took all their
 //      bytes, StagedFiles::commit syncs every file, then renames each over its
 //      target; after a failure up to the syncs none is, every temporary file is
-//      removed and the targets stay as they were.
+//      removed and the targets stay as they were (status 2); after a failed
+//      rename the targets renamed before it are put back as they were (status
+//      2, or 3 with each output named as replaced, kept or missing where that
+//      could not be done); a failed directory sync after a rename leaves every
+//      output written, maybe not yet on the disk (status 3).
 #pragma once
 
 #include <array>
@@ -94,14 +100,25 @@ struct OutputKind {
 // By OutputIndex.
 extern const std::array<OutputKind, outputKindCount> outputKinds;
 
-// Steps 1, 2, 3, 5 and 6 above; each a message for the first failure.
-Problem planOutputs(const Options& options, const std::filesystem::path& dir,
+// Steps 0, 1, 2, 3, 5 and 6 above; each a message for the first failure.
+Problem listInputs(const Options& options, const std::filesystem::path& dir,
+                   std::vector<std::filesystem::path>& inputs);
+// An output '-' on a standard output that was closed when the run began is a
+// failure (EBADF), not a picture that goes nowhere.
+Problem planOutputs(const Options& options, const std::vector<std::filesystem::path>& inputs,
                     std::vector<RunOutput>& outputs);
 Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files);
 RunAttachments attachOutputs(std::vector<RunOutput>& outputs, const Options& options);
 Problem writeOutputs(std::vector<RunOutput>& outputs, const RunResult& result);
 // transcriptOutput: the standard output the transcript went to.
-Problem finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
-                      const DescriptorSink& transcriptOutput);
+// The outputs step's end: its message and the exit status (2: every output as
+// it was; outputsChanged: the outputs changed, the message says how).
+inline constexpr int outputsChanged = 3;
+struct FinishProblem {
+  std::string message;
+  int status = 2;
+};
+std::optional<FinishProblem> finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
+                                           const DescriptorSink& transcriptOutput);
 
 }  // namespace plot::render

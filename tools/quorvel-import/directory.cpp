@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/process.h"
@@ -24,6 +26,21 @@
 namespace plot::import {
 
 namespace {
+
+// The exclusive lock on DIR: 0 once held, EWOULDBLOCK when plots (which hold it
+// shared while they read DIR) or another import kept it for the whole of
+// message::lockWait, else the errno. A plot holds it for a few seconds at most:
+// core/directory_lock.h lets it go while a plot waits for the user.
+int lockExclusively(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + message::lockWait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return error;
+    std::this_thread::sleep_for(message::lockRetryStep);
+  }
+}
 
 using message::shown;
 
@@ -47,6 +64,64 @@ int renameIn(int dirFd, const std::string& from, const std::string& to) {
 
 bool plainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A name in DIR as lstat finds it: absent, or the file it is (device and inode).
+struct EntryId {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const EntryId&) const = default;
+};
+
+EntryId entryOf(int dirFd, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return {true, status.st_dev, status.st_ino};
+}
+
+// The trace name a temporary file of the import stands for ("X.asc" of
+// "X.asc.quorvel-import-PID-XXXXXX.tmp"); empty for any other name.
+std::string temporaryFor(const std::string& name) {
+  long pid = 0;
+  if (!isOwnedTemporary(name, temporaryOwner, pid)) return {};
+  return name.substr(0, name.rfind(std::string(".") + temporaryOwner + "-"));
+}
+
+// A kept list: the previous quorvel.par that an import took out of the way,
+// "quorvel.par.quorvel-import-PID-oldpar.tmp" (oldpa1 .. oldpa9 beside one of
+// the same process id).
+bool isKeptList(const std::string& name) {
+  return temporaryFor(name) == parameterName && name.compare(name.size() - 10, 5, "oldpa") == 0;
+}
+
+// A regular file of the running user: what the clean-up may remove.
+bool ownFile(int dirFd, const std::string& name) {
+  struct stat status {};
+  return ::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == ::geteuid();
+}
+
+// Removes a trace name of a previous import: a plain name in DIR of a file or a
+// link, never an input of this run (any other name is left alone by rule).
+// False only when a removal failed (the reason added to problems).
+bool removeTrace(int dirFd, const std::filesystem::path& dir, const std::string& name,
+                 const std::vector<std::filesystem::path>& inputs, std::string& problems) {
+  if (!plainName(name) || name == parameterName) return true;
+  struct stat status {};
+  if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return true;
+  const std::filesystem::path path = dir / name;
+  if (std::any_of(inputs.begin(), inputs.end(),
+                  [&](const std::filesystem::path& input) { return sameFileOrPath(path, input); }))
+    return true;
+  if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  problems += (problems.empty() ? "" : ", ") + shown(path) + " (" + systemReason(errno) + ")";
+  return false;
 }
 
 }  // namespace
@@ -74,10 +149,9 @@ std::optional<std::string> DirectoryLock::lock(const std::filesystem::path& dir)
       if (errno == ENOENT) continue;
       return message::cannotOpenDirectory(shown(dir), systemReason(errno));
     }
-    if (retryInterrupted([&] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) != 0) {
-      const int error = errno;
+    if (const int error = lockExclusively(fd_)) {
       madeDir_ = false;  // the other import's now
-      if (error == EWOULDBLOCK) return message::anotherImport(shown(dir));
+      if (error == EWOULDBLOCK) return message::directoryBusy(shown(dir));
       return message::cannotLockDirectory(shown(dir), systemReason(error));
     }
     struct stat locked {};
@@ -100,20 +174,50 @@ void DirectoryLock::unmake() {
 }
 
 // ---------------------------------------------------------------------------
-// Left-over temporary files
+// What earlier imports left
+// ---------------------------------------------------------------------------
 
-int removeStaleTemporaries(const std::filesystem::path& dir) {
-  int removed = 0;
+Leftovers removeLeftovers(const std::filesystem::path& dir, int dirFd, const std::vector<std::string>& writes,
+                          const std::vector<std::filesystem::path>& inputs) {
+  Leftovers removed;
+  std::vector<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator item(dir, ec), end; !ec && item != end; item.increment(ec)) {
-    const std::string name = item->path().filename().string();
-    long pid = 0;
-    if (!isOwnedTemporary(name, temporaryOwner, pid) || pid <= 0) continue;
-    // Only a process that is gone: kill(pid, 0) fails with ESRCH.
-    if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    std::error_code removeError;
-    if (item->symlink_status(removeError).type() != std::filesystem::file_type::regular) continue;
-    if (std::filesystem::remove(item->path(), removeError)) ++removed;
+  for (std::filesystem::directory_iterator item(dir, ec), end; !ec && item != end; item.increment(ec))
+    names.push_back(item->path().filename().string());
+  std::sort(names.begin(), names.end());
+
+  // The traces that earlier imports' kept lists name and quorvel.par does not:
+  // listed by nothing, they go, and each list once all of its are gone. While
+  // quorvel.par is there but cannot be read, nothing is known to be unlisted.
+  const bool parameterFile = entryOf(dirFd, parameterName).present;
+  const auto current = parameterFile ? listedFiles(dir / parameterName) : std::vector<std::string>{};
+  std::vector<std::string> known = writes;
+  if (current) known.insert(known.end(), current->begin(), current->end());
+  for (const std::string& name : names) {
+    if (!isKeptList(name) || !ownFile(dirFd, name)) continue;
+    const auto listed = listedFiles(dir / name);
+    if (listed) known.insert(known.end(), listed->begin(), listed->end());
+    if (!listed || !current) continue;
+    bool allGone = true;
+    std::string problems;
+    for (const std::string& trace : *listed) {
+      if (contains(*current, trace)) continue;
+      const bool there = entryOf(dirFd, trace).present;
+      if (!removeTrace(dirFd, dir, trace, inputs, problems))
+        allGone = false;
+      else if (there && !entryOf(dirFd, trace).present)
+        ++removed.orphans;
+    }
+    if (allGone && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed.temporaries;
+  }
+
+  // The temporary files of quorvel.par and of every trace name known here: under
+  // the lock no other import is writing DIR, so each is stale, whatever process
+  // made it. Files of other users and other names are left alone.
+  for (const std::string& name : names) {
+    const std::string target = temporaryFor(name);
+    if (target.empty() || isKeptList(name) || (target != parameterName && !contains(known, target))) continue;
+    if (ownFile(dirFd, name) && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed.temporaries;
   }
   return removed;
 }
@@ -173,7 +277,8 @@ class ImportCommit {
 
   // Without --force, quorvel.par must still be absent: the check repeated under the lock.
   Step checkParameterFileAgain() {
-    previous_ = exists(request_.dirFd, parameterName);
+    previousId_ = entryOf(request_.dirFd, parameterName);
+    previous_ = previousId_.present;
     if (previous_ && !request_.force) return refuse(message::parameterFileAppeared(dir_));
     return std::nullopt;
   }
@@ -184,21 +289,36 @@ class ImportCommit {
     return std::nullopt;
   }
 
-  // What the previous quorvel.par lists, and whether it must be set aside: a new
-  // trace replaces a file it lists (or it cannot be read), so it must never be
-  // seen beside a new trace. A quorvel.par that is a symbolic link is replaced
-  // where it points (as every output is); it cannot be set aside without losing
-  // the link, so such an import is refused.
+  // What the previous quorvel.par lists, and how it is kept: set aside (renamed
+  // out of the way) when a new trace replaces a file it lists (or it cannot be
+  // read), so that it is never seen beside a new trace; else linked under the
+  // kept name and replaced in one rename. Either way its list stays in DIR until
+  // the traces only it lists are gone (removePrevious, or a later import's
+  // removeLeftovers). A quorvel.par that is a symbolic link is replaced where it
+  // points (as every output is); it cannot be set aside without losing the link,
+  // so such an import is refused when it would have to be.
   Step lookAtPrevious() {
+    for (std::size_t i = 0; i < request_.traces; ++i)
+      before_.push_back(entryOf(request_.dirFd, newNames_[i]));
     if (!previous_) return std::nullopt;
     const auto listed = listedFiles(request_.dir / parameterName);
     if (listed) oldNames_ = *listed;
     setAside_ = !listed || std::any_of(oldNames_.begin(), oldNames_.end(),
                                        [&](const std::string& name) { return isNewTrace(name); });
     struct stat status {};
-    if (setAside_ && ::fstatat(request_.dirFd, parameterName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(status.st_mode))
+    const bool link = ::fstatat(request_.dirFd, parameterName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(status.st_mode);
+    if (setAside_ && link)
       return refuse(message::parameterFileIsLink(shown(request_.dir / parameterName)) + asLeft_);
+    keepList_ = !link;
+    // A name of its own: an earlier import of the same process id may have left one.
+    const std::string stem =
+        std::string(parameterName) + "." + temporaryOwner + "-" + std::to_string(::getpid());
+    for (const char* tail : {"oldpar", "oldpa1", "oldpa2", "oldpa3", "oldpa4", "oldpa5", "oldpa6", "oldpa7",
+                             "oldpa8", "oldpa9"}) {
+      asideName_ = stem + "-" + tail + ".tmp";
+      if (!entryOf(request_.dirFd, asideName_).present) break;
+    }
     return std::nullopt;
   }
 
@@ -209,39 +329,44 @@ class ImportCommit {
     return std::nullopt;
   }
 
-  // The previous quorvel.par renamed out of the way when it must be; renamed but
-  // not synced, it is put back.
+  // The previous quorvel.par renamed out of the way when it must be (renamed but
+  // not synced, it is put back), or else linked under the kept name (when that
+  // fails, the list is not kept: the import goes on as before).
   Step setAsidePrevious() {
-    if (!setAside_) return std::nullopt;
+    if (!setAside_) {
+      if (keepList_ && ::linkat(request_.dirFd, parameterName, request_.dirFd, asideName_.c_str(), 0) != 0)
+        keepList_ = false;
+      return std::nullopt;
+    }
     const int error = renameIn(request_.dirFd, parameterName, asideName_);
     if (error == 0) return std::nullopt;
     const std::string failed = message::cannotSetAside(dir_, systemReason(error));
-    if (!exists(request_.dirFd, parameterName) && renameIn(request_.dirFd, asideName_, parameterName) != 0) {
+    if (!entryOf(request_.dirFd, parameterName).present) {
+      if (renameIn(request_.dirFd, asideName_, parameterName) == 0) return refuse(failed + asLeft_);
       files_.discard();
-      return CommitResult{leftChanged,
-                          failed + message::setAsideStuck(dir_, shown(request_.dir / asideName_))};
+      return CommitResult{leftChanged, failed + "; " + holdsNow()};
     }
     return refuse(failed + asLeft_);
   }
 
   // The trace files renamed into place, the directory synced after each. When
-  // none is placed, the previous quorvel.par goes back; once one is, the
-  // previous quorvel.par lists traces that are partly replaced, and it goes.
+  // none is placed, the previous quorvel.par goes back.
   Step placeTraces() {
     for (std::size_t i = 0; i < request_.traces; ++i) {
       const auto failure = files_.place(i);
       if (!failure) continue;
       const bool renamed = files_.file(i).placed();
-      const std::size_t placed = i + (renamed ? 1 : 0);
       files_.discard();
       const std::string what = renamed ? cannotSync(*failure) : cannotRename(*failure);
-      if (placed == 0) {
-        if (!setAside_) return CommitResult{refused, what + asLeft_};
+      if (i == 0 && !renamed) {
+        if (!setAside_) {
+          dropKeptList();
+          return CommitResult{refused, what + asLeft_};
+        }
         if (renameIn(request_.dirFd, asideName_, parameterName) == 0)
           return CommitResult{refused, what + asLeft_};
       }
-      if (setAside_) static_cast<void>(::unlinkat(request_.dirFd, asideName_.c_str(), 0));
-      return CommitResult{leftChanged, what + "; " + stateAfter(placed)};
+      return CommitResult{leftChanged, what + "; " + holdsNow()};
     }
     return std::nullopt;
   }
@@ -252,36 +377,24 @@ class ImportCommit {
     const auto failure = files_.place(request_.traces);
     if (!failure) return std::nullopt;
     files_.discard();
-    if (!files_.file(request_.traces).placed()) {
-      if (setAside_) static_cast<void>(::unlinkat(request_.dirFd, asideName_.c_str(), 0));
-      return CommitResult{leftChanged, cannotRename(*failure) + "; " + stateAfter(request_.traces)};
-    }
+    if (!files_.file(request_.traces).placed())
+      return CommitResult{leftChanged, cannotRename(*failure) + "; " + holdsNow()};
     notOnDisk_ = cannotSync(*failure) + message::notOnDiskYet(dir_);
     return std::nullopt;
   }
 
-  // What is left of the previous import: the quorvel.par set aside and the trace
-  // files it listed that this import does not write (plain names in DIR only,
-  // never an input of this run); nothing else in DIR is touched.
+  // What is left of the previous import: the trace files it listed that this
+  // import does not write (plain names in DIR only, never an input of this
+  // run), then its kept list once they are all gone; nothing else in DIR is
+  // touched.
   CommitResult removePrevious() {
     std::string problems;
-    const auto remove = [&](const std::string& name) {
-      if (::unlinkat(request_.dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
-        problems +=
-            (problems.empty() ? "" : ", ") + shown(request_.dir / name) + " (" + systemReason(errno) + ")";
-    };
-    if (setAside_) remove(asideName_);
+    bool allGone = true;
     for (const std::string& name : oldNames_) {
-      if (!plainName(name) || name == parameterName || isNewTrace(name)) continue;
-      const std::filesystem::path path = request_.dir / name;
-      struct stat status {};
-      if (::fstatat(request_.dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) continue;
-      if (std::any_of(request_.inputs.begin(), request_.inputs.end(),
-                      [&](const std::filesystem::path& input) { return sameFileOrPath(path, input); }))
-        continue;
-      remove(name);
+      if (isNewTrace(name)) continue;
+      if (!removeTrace(request_.dirFd, request_.dir, name, request_.inputs, problems)) allGone = false;
     }
+    if (allGone) dropKeptList();
     static_cast<void>(syncDirectory(request_.dirFd));
     if (!notOnDisk_.empty()) return {leftChanged, notOnDisk_};
     if (!problems.empty()) return {leftChanged, message::previousNotRemoved(dir_, problems)};
@@ -293,9 +406,10 @@ class ImportCommit {
     files_.discard();
     return {refused, std::move(text)};
   }
-  bool isNewTrace(const std::string& name) const {
-    return std::find(newNames_.begin(), newNames_.end(), name) != newNames_.end();
+  void dropKeptList() {
+    if (keepList_ || setAside_) static_cast<void>(::unlinkat(request_.dirFd, asideName_.c_str(), 0));
   }
+  bool isNewTrace(const std::string& name) const { return contains(newNames_, name); }
   std::string cannotWrite(const StagedFiles::Failure& failure) const {
     return message::cannotWrite(shown(files_.target(failure.index)), systemReason(failure.error));
   }
@@ -305,24 +419,41 @@ class ImportCommit {
   std::string cannotSync(const StagedFiles::Failure& failure) const {
     return message::cannotSyncAfterRename(shown(files_.target(failure.index)), systemReason(failure.error));
   }
-  // What DIR holds after placed new trace files were put in place.
-  std::string stateAfter(std::size_t placed) const {
+
+  // What DIR holds now, after a failure: looked up in the directory, not taken
+  // from the road the commit went. A new trace is in place where its name no
+  // longer names the file it named before the commit.
+  std::string holdsNow() const {
+    std::size_t placed = 0;
+    for (std::size_t i = 0; i < request_.traces; ++i)
+      placed += entryOf(request_.dirFd, newNames_[i]) != before_[i];
     const std::string traces = message::placedTraces(placed, request_.traces);
-    if (setAside_) return message::withoutParameterFile(dir_, traces);
-    if (previous_) return message::previousStillWhole(dir_, traces);
-    return message::noParameterFile(dir_, traces);
+    const EntryId parameterFile = entryOf(request_.dirFd, parameterName);
+    const bool aside = setAside_ && entryOf(request_.dirFd, asideName_).present;
+    if (!parameterFile.present) {
+      if (aside && placed == 0) return message::setAsideStuck(dir_, shown(request_.dir / asideName_));
+      if (previous_) return message::withoutParameterFile(dir_, traces);
+      return message::noParameterFile(dir_, traces);
+    }
+    if (previous_ && parameterFile == previousId_) {
+      if (setAside_ && placed == 0) return message::previousPutBack(dir_);
+      return message::previousStillWhole(dir_, traces);
+    }
+    return message::newInPlace(dir_);
   }
 
   StagedFiles& files_;
   const CommitRequest& request_;
   const std::string dir_;
   const std::string asLeft_;
-  const std::string asideName_ =
-      std::string(parameterName) + "." + temporaryOwner + "-" + std::to_string(::getpid()) + "-oldpar.tmp";
+  std::string asideName_;  // the previous quorvel.par's kept name
   std::vector<std::string> newNames_;
+  std::vector<EntryId> before_;  // what each new name named before the commit
   std::vector<std::string> oldNames_;
+  EntryId previousId_;
   bool previous_ = false;
   bool setAside_ = false;
+  bool keepList_ = false;  // linked under asideName_ while it is replaced in place
   std::string notOnDisk_;
 };
 

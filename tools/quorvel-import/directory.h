@@ -4,14 +4,17 @@
 //
 // The road of an import's outputs:
 //   1. lockDirectory: DIR made when missing, then locked (flock on the directory
-//      itself, so no lock file is left behind); a second import into the same
-//      DIR refuses at once. The lock is taken before quorvel.par is looked at
+//      itself, so no lock file is left behind). The plots hold the same lock
+//      shared while they read DIR (core/directory_lock.h): an import waits for
+//      them, or for another import, up to 10 s and then refuses with a
+//      message that says DIR is being read. The lock is taken before quorvel.par is looked at
 //      and held to the end of the commit.
 //   2. the checks and the output plan (files/output_plan.h): no output may be an
 //      input, another output or the file standard output goes to, and no link
 //      at an output is followed against the protected_symlinks rule;
-//   3. removeStaleTemporaries: the temporary files of this tool's kind that a
-//      killed import left in DIR (their process is gone) are removed;
+//   3. removeLeftovers: what earlier imports that were killed or failed left in
+//      DIR: their temporary files, and trace files that no quorvel.par lists
+//      any more (found through the kept lists below);
 //   4. every file staged through files/staged_files.h under a visible name that
 //      says whose it is ("NAME.quorvel-import-PID-XXXXXX.tmp");
 //   5. commitImport, under the lock, in these steps:
@@ -24,19 +27,24 @@
 //      callerLastWord: the caller's last word (the summary goes to standard
 //         output); a failure so far leaves DIR as it was;
 //      setAsidePrevious: the previous quorvel.par renamed out of the way
-//         ("quorvel.par.quorvel-import-PID-oldpar.tmp") when it is to be;
+//         ("quorvel.par.quorvel-import-PID-oldpar.tmp") when it is to be, or
+//         else linked under that name: the kept list, which stays in DIR until
+//         the traces only it lists are gone;
 //      placeTraces: the trace files renamed into place, the directory synced
 //         after each;
 //      placeParameterFile: the new quorvel.par renamed into place last;
-//      removePrevious: the previous quorvel.par set aside and the trace files it
-//         listed that this import does not write are removed (plain names in DIR
-//         only, never an input of this run); nothing else in DIR is touched.
+//      removePrevious: the trace files the previous quorvel.par listed that
+//         this import does not write are removed (plain names in DIR only, never
+//         an input of this run), then the kept list; nothing else in DIR is
+//         touched.
 //   A kill at any moment leaves either the previous import whole, or no
 //   quorvel.par, or the new import whole (with, at worst, the previous
-//   import's left-over trace files and temporary files, which the next import
-//   removes). A failure before setAsidePrevious changes nothing (status refused);
-//   a failure after it is reported with the state DIR is left in (status
-//   leftChanged).
+//   import's left-over trace files, its kept list and temporary files, which
+//   the next import removes). A failure before setAsidePrevious changes nothing
+//   (status refused); a failure after it is reported with what DIR holds, looked
+//   up in DIR after the failure (status leftChanged), and leaves the kept list,
+//   so that the next import removes the previous import's traces that no
+//   quorvel.par lists.
 #pragma once
 
 #include <filesystem>
@@ -77,9 +85,25 @@ class DirectoryLock {
   bool madeDir_ = false;
 };
 
-// Removes DIR's temporary files of the import's kind whose process is gone;
-// the number removed.
-int removeStaleTemporaries(const std::filesystem::path& dir);
+// What removeLeftovers removed.
+struct Leftovers {
+  int temporaries = 0;  // temporary files, and kept lists whose traces are gone
+  int orphans = 0;      // trace files listed by no quorvel.par
+};
+
+// Under the lock, before anything is staged: removes what earlier imports that
+// were killed or failed left in DIR (the road's step 3). writes are the trace
+// names this import writes, inputs its inputs (never removed).
+// - the traces of a kept list (the previous quorvel.par an import set aside and
+//   kept until its traces are gone) that DIR's quorvel.par does not list: trace
+//   files listed by no quorvel.par; then the kept list itself;
+// - every temporary file "TRACE.quorvel-import-PID-XXXXXX.tmp" of the running
+//   user where TRACE is quorvel.par, a name DIR's quorvel.par or a kept list
+//   lists, or a name in writes. Under the lock no other import can be writing,
+//   so each is stale whatever its PID (a killed import's process id may live on
+//   in another PID namespace). Other names are a user's files and stay.
+Leftovers removeLeftovers(const std::filesystem::path& dir, int dirFd, const std::vector<std::string>& writes,
+                          const std::vector<std::filesystem::path>& inputs);
 
 // The file names that quorvel.par at path lists (the first word of each of its
 // file lines); nothing when it cannot be read or its first line gives no count.

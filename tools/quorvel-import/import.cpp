@@ -22,6 +22,7 @@
 #include "files/staged_files.h"
 #include "seismic/assemble.h"
 #include "seismic/input.h"
+#include "seismic/processing.h"
 #include "tools/quorvel-import/directory.h"
 #include "tools/quorvel-import/messages.h"
 #include "tools/quorvel-import/options.h"
@@ -51,6 +52,13 @@ using StepResult = std::optional<Stop>;
 // only with --force, before anything is read
 // ---------------------------------------------------------------------------
 
+// Standard output, where the summary goes, is none of the inputs.
+StepResult checkStandardOutput(const Options& options) {
+  if (auto problem = checkStandardOutputIsNoInput({options.files.begin(), options.files.end()}))
+    return Stop{usageError, message::planRefused(*problem)};
+  return std::nullopt;
+}
+
 StepResult openDirectory(const Options& options, DirectoryLock& lock) {
   std::error_code ec;
   if (std::filesystem::exists(options.dir, ec) && !std::filesystem::is_directory(options.dir, ec))
@@ -69,7 +77,12 @@ StepResult openDirectory(const Options& options, DirectoryLock& lock) {
 StepResult readInputs(const Options& options, std::vector<Piece>& pieces, std::ostream& err) {
   for (const std::string& file : options.files) {
     InputResult input = scanInputFile(file);
-    if (!input.error.empty()) return Stop{refused, escapedText(input.error)};
+    if (!input.error.empty()) {
+      std::error_code ec;
+      const bool timeOfDay = looksLikeTimeOfDay(file) && !std::filesystem::exists(file, ec);
+      return Stop{refused,
+                  escapedText(input.error) + (timeOfDay ? message::quoteTheTime(escapedText(file)) : "")};
+    }
     for (const auto& note : input.notes) err << message::prefix << escapedText(note) << "\n";
     if (pieces.empty())
       pieces = std::move(input.pieces);
@@ -95,14 +108,22 @@ StepResult readWindow(const Options& options, std::vector<Piece>& pieces, Assemb
 // Process the traces
 // ---------------------------------------------------------------------------
 
-// The processing asked for on the command line, trace by trace, between reading
-// and writing: nothing yet. A processing step is a function from a trace's
-// samples to its samples that also gives the comment line recording it in the
-// trace file; processTraces runs the steps asked for on every trace, in the
-// order given, and returns a Stop (refused, with the message) for a trace it
-// cannot process. The traces' samples, start and rate are what the window
-// gave; scal and the file names are made from what this step leaves.
-StepResult processTraces(const Options& /*options*/, std::vector<Trace>& /*traces*/) { return std::nullopt; }
+// The processing asked for on the command line (seismic/processing.h: each
+// step a function from samples to samples that gives the comment line recording
+// it), over the window widened by --pad, then cut back to the window. A corner
+// past a channel's Nyquist frequency is a usage error; the other refusals refuse.
+// summary: the line that says what was done (empty without processing).
+StepResult processTraces(const Options& options, Assembly& assembly, std::string& summary,
+                         std::ostream& err) {
+  ProcessResult result = plot::import::processTraces(assembly.traces, options.processing,
+                                                     assembly.windowFirst, assembly.windowCount);
+  for (const auto& note : result.notes)
+    err << message::prefix << message::notePrefix << escapedText(note) << "\n";
+  if (!result.refusal.empty())
+    return Stop{result.usage ? usageError : refused, escapedText(result.refusal), result.usage};
+  summary = std::move(result.summary);
+  return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // Scale and name the traces
@@ -111,7 +132,7 @@ StepResult processTraces(const Options& /*options*/, std::vector<Trace>& /*trace
 // One fixed full scale for all traces: kalvane's overlay, and duvesk's two axes
 // at true proportions.
 StepResult scaleTraces(const Options& options, const std::vector<Trace>& traces, std::string& scal) {
-  scal = kalvaneScal(traces);
+  scal = options.processing.normalize ? "-1" : kalvaneScal(traces);
   if (scal.empty()) return Stop{refused, message::cannotScale(programName(options.assemble.program))};
   return std::nullopt;
 }
@@ -147,9 +168,17 @@ StepResult checkOutputs(const Options& options, const std::vector<Trace>& traces
   return std::nullopt;
 }
 
-void removeLeftovers(const Options& options, std::ostream& err) {
-  if (const int removed = removeStaleTemporaries(options.dir))
-    err << message::prefix << message::removedTemporaries(removed, shown(options.dir)) << "\n";
+// What earlier imports that were killed or failed left in DIR (directory.h).
+void clearLeftovers(const Options& options, const DirectoryLock& lock, const std::vector<Trace>& traces,
+                    std::ostream& err) {
+  std::vector<std::string> writes;
+  for (const Trace& t : traces) writes.push_back(t.name);
+  const std::vector<std::filesystem::path> inputs(options.files.begin(), options.files.end());
+  const Leftovers removed = removeLeftovers(options.dir, lock.fd(), writes, inputs);
+  if (removed.temporaries > 0)
+    err << message::prefix << message::removedTemporaries(removed.temporaries, shown(options.dir)) << "\n";
+  if (removed.orphans > 0)
+    err << message::prefix << message::removedOrphans(removed.orphans, shown(options.dir)) << "\n";
 }
 
 StepResult stageFiles(const Options& options, const std::vector<Trace>& traces, const std::string& scal,
@@ -183,7 +212,8 @@ StepResult stageFiles(const Options& options, const std::vector<Trace>& traces, 
 
 // The summary on out; a message when out cannot take it (a closed pipe).
 std::optional<std::string> writeSummary(const Options& options, const std::vector<Trace>& traces,
-                                        const std::string& scal, std::ostream& out) {
+                                        const std::string& scal, const std::string& processed,
+                                        std::ostream& out) {
   const Program program = options.assemble.program;
   const char* name = programName(program);
   out << message::summaryHead(shown(options.dir / parameterName), name, scal, program == Program::duvesk,
@@ -192,7 +222,9 @@ std::optional<std::string> writeSummary(const Options& options, const std::vecto
     const Trace& t = traces[i];
     const char* axis = program != Program::duvesk ? "" : i == 0 ? "x axis" : "y axis";
     out << message::summaryTrace(t.name, t.samples.size(), formatUtc(t.start), axis);
+    if (!t.fillWarning.empty()) out << message::summaryWarning(escapedText(t.fillWarning));
   }
+  if (!processed.empty()) out << message::summaryProcessing(processed);
   out << message::summaryPlotHint(shown(options.dir), name);
   errno = 0;
   out.flush();
@@ -204,13 +236,14 @@ std::optional<std::string> writeSummary(const Options& options, const std::vecto
 // The summary goes out just before DIR changes, so that a standard output that
 // cannot take it changes nothing.
 StepResult commit(const Options& options, const DirectoryLock& lock, const std::vector<Trace>& traces,
-                  const std::string& scal, StagedFiles& files, std::ostream& out) {
+                  const std::string& scal, const std::string& processed, StagedFiles& files,
+                  std::ostream& out) {
   CommitRequest request{options.dir,
                         lock.fd(),
                         options.force,
                         traces.size(),
                         std::vector<std::filesystem::path>(options.files.begin(), options.files.end()),
-                        [&] { return writeSummary(options, traces, scal, out); }};
+                        [&] { return writeSummary(options, traces, scal, processed, out); }};
   CommitResult result = commitImport(files, request);
   if (result.status != written) return Stop{result.status, std::move(result.message)};
   return std::nullopt;
@@ -241,6 +274,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const Options& options = parsed.options;
 
+  if (auto stop = checkStandardOutput(options)) return stopped(*stop, err);
   DirectoryLock lock;  // a directory this run made goes again while it is empty
   if (auto stop = openDirectory(options, lock)) return stopped(*stop, err);
 
@@ -250,18 +284,19 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (auto stop = readWindow(options, pieces, assembly, err)) return stopped(*stop, err);
   std::vector<Trace>& traces = assembly.traces;
 
-  if (auto stop = processTraces(options, traces)) return stopped(*stop, err);
+  std::string processed;
+  if (auto stop = processTraces(options, assembly, processed, err)) return stopped(*stop, err);
 
   std::string scal;
   if (auto stop = scaleTraces(options, traces, scal)) return stopped(*stop, err);
   if (auto stop = nameTraceFiles(traces)) return stopped(*stop, err);
 
   if (auto stop = checkOutputs(options, traces)) return stopped(*stop, err);
-  removeLeftovers(options, err);
+  clearLeftovers(options, lock, traces, err);
   StagedFiles files(temporaryOwner);
   if (auto stop = stageFiles(options, traces, scal, files)) return stopped(*stop, err);
 
-  if (auto stop = commit(options, lock, traces, scal, files, out)) return stopped(*stop, err);
+  if (auto stop = commit(options, lock, traces, scal, processed, files, out)) return stopped(*stop, err);
   return written;
 }
 

@@ -7,6 +7,7 @@
 // (a file that cannot be read, the window's refusals) come from there as they are.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,12 +57,54 @@ inline std::string badTime(std::string_view option, std::string_view value) {
   return std::string(option) + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " +
          std::string(value);
 }
+// A time of the form whose date or time of day does not exist: "--start 2015-366
+// is not a date: 2015 has 365 days, numbered 001 to 365".
+inline std::string notADate(std::string_view option, std::string_view value, const std::string& why) {
+  return std::string(option) + " " + std::string(value) + " is not a date: " + why;
+}
 inline std::string badDuration(std::string_view value) {
   return "--duration takes a number of seconds above 0 such as 600 or 0.5, not " + std::string(value);
 }
 inline std::string badFill(std::string_view value) {
-  return "--fill-gaps takes linear or zero, not " + std::string(value);
+  return "--fill-gaps takes linear, mean or zero, not " + std::string(value);
 }
+inline std::string badPad(std::string_view value) {
+  return "--pad takes a number of seconds, 0 or more, such as 60, not " + std::string(value);
+}
+inline std::string badTaper(std::string_view value) {
+  return "--taper takes a fraction above 0 and at most 0.5 such as 0.05, not " + std::string(value);
+}
+inline std::string badDegrees(std::string_view option, std::string_view value) {
+  return std::string(option) + " takes degrees clockwise from north such as 210, not " + std::string(value);
+}
+inline std::string badDetrend(std::string_view value) {
+  return "--detrend takes mean or linear, not " + std::string(value);
+}
+inline constexpr std::string_view oneFilter = "give one of --bandpass, --lowpass and --highpass";
+inline std::string badBand(std::string_view value) {
+  return "--bandpass takes two frequencies in hertz, the lower first, such as 0.1,1, not " +
+         std::string(value);
+}
+inline std::string badCorner(std::string_view option, std::string_view value) {
+  return std::string(option) + " takes a frequency in hertz above 0 such as 0.5, not " + std::string(value);
+}
+inline std::string badOrder(std::string_view value) {
+  return "--corners takes a whole number from 1 to 10, not " + std::string(value);
+}
+inline std::string badRotation(std::string_view value) {
+  return "--rotate takes ne or rt, not " + std::string(value);
+}
+inline std::string badAzimuth(std::string_view value) {
+  return "--azimuth takes CODE=DEGREES such as HH1=12.5, not " + std::string(value);
+}
+inline std::string needsFilter(std::string_view option) {
+  return std::string(option) + " sets the filter of --bandpass, --lowpass or --highpass: give one";
+}
+inline constexpr std::string_view bazWithoutRt = "--baz is the back-azimuth of --rotate rt: give that too";
+inline constexpr std::string_view azimuthWithoutRotate =
+    "--azimuth gives the orientation for --rotate: give that too";
+inline constexpr std::string_view spectrumForDuvesk =
+    "--spectrum writes spectra for kalvane's hertz axis; duvesk plots one time series against another";
 inline constexpr std::string_view noInput = "no input FILE given";
 inline constexpr std::string_view endBeforeStart = "--end must come after --start";
 inline constexpr std::string_view endTwice = "--end and --duration both give the end: give one";
@@ -69,6 +112,12 @@ inline constexpr std::string_view endTwice = "--end and --duration both give the
 // ---------------------------------------------------------------------------
 // The checks before anything is read, and after the window is assembled
 // ---------------------------------------------------------------------------
+
+// Behind "FILE: cannot be read: ..." when FILE looks like a time of day: what an
+// unquoted "--start 2015-07-18 02:30:00" leaves as an input.
+inline std::string quoteTheTime(const std::string& file) {
+  return " (a time of day? quote a time with a blank in it, as in --start \"2015-07-18 " + file + "\")";
+}
 
 inline std::string notADirectory(const std::string& dir) { return dir + " is not a directory"; }
 inline std::string alreadyHoldsImport(const std::string& dir) {
@@ -81,9 +130,14 @@ inline std::string cannotMakeDirectory(const std::string& dir, const std::string
 inline std::string cannotOpenDirectory(const std::string& dir, const std::string& reason) {
   return "cannot open the directory " + dir + ": " + reason;
 }
-inline std::string anotherImport(const std::string& dir) {
-  return "another quorvel-import is writing " + dir +
-         " now; nothing was written: run this one again when it has finished";
+// How long an import waits for the plots that read DIR (they hold its lock
+// shared, core/directory_lock.h) or for another import, and how often it tries.
+inline constexpr std::chrono::milliseconds lockWait{10000};
+inline constexpr std::chrono::milliseconds lockRetryStep{20};
+inline std::string directoryBusy(const std::string& dir) {
+  return dir + " is being read by a plot (kalvane, duvesk, plotrender) or written by another " +
+         "quorvel-import: waited " + std::to_string(lockWait.count() / 1000) +
+         " s, and nothing was written; run this one again when it has finished";
 }
 inline std::string cannotLockDirectory(const std::string& dir, const std::string& reason) {
   return "cannot lock the directory " + dir + ": " + reason;
@@ -105,6 +159,11 @@ inline std::string removedTemporaries(int removed, const std::string& dir) {
          plural(static_cast<std::size_t>(removed), "temporary file", "temporary files") + " left in " + dir +
          " by an import that was killed";
 }
+inline std::string removedOrphans(int removed, const std::string& dir) {
+  return std::string(notePrefix) + "removed " +
+         plural(static_cast<std::size_t>(removed), "trace file", "trace files") + " left in " + dir +
+         " by an earlier import that failed: no quorvel.par lists them";
+}
 
 // ---------------------------------------------------------------------------
 // The summary on standard output
@@ -123,6 +182,10 @@ inline std::string summaryTrace(const std::string& name, std::size_t samples, co
   return "  " + name + "  " + std::to_string(samples) + " samples from " + start +
          (axis.empty() ? "" : "  (" + std::string(axis) + ")") + "\n";
 }
+// Behind a trace's line: its gaps filled with 0 far from its samples.
+inline std::string summaryWarning(const std::string& warning) { return "  warning: " + warning + "\n"; }
+// "  processed: BP 0.1-1 Hz 4 zph\n", what processing did.
+inline std::string summaryProcessing(const std::string& line) { return "  " + line + "\n"; }
 inline std::string summaryPlotHint(const std::string& dir, std::string_view program) {
   return "plot them: cd " + dir + " && " + std::string(program) + "\n";
 }
@@ -152,8 +215,13 @@ inline std::string cannotSetAside(const std::string& dir, const std::string& rea
   return "cannot move the previous quorvel.par out of the way in " + dir + ": " + reason;
 }
 inline std::string setAsideStuck(const std::string& dir, const std::string& asidePath) {
-  return "; " + dir + " is left without a quorvel.par: it is " + asidePath + " now";
+  return dir + " is left without a quorvel.par: it is " + asidePath + " now";
 }
+inline std::string previousPutBack(const std::string& dir) {
+  return dir +
+         " holds the previous import whole, its quorvel.par put back, but that may not be on the disk yet";
+}
+inline std::string newInPlace(const std::string& dir) { return "the new import is in place in " + dir; }
 inline std::string cannotRename(const std::string& target, const std::string& reason) {
   return "cannot rename a file into " + target + ": " + reason;
 }

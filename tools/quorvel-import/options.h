@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "seismic/assemble.h"
+#include "seismic/processing.h"
 
 namespace plot::import {
 
 struct ImportOptions {
   std::filesystem::path dir = ".";
   AssembleOptions assemble;
+  Processing processing;  // its pad is also assemble.pad
   bool force = false;
   std::vector<std::string> files;
 };

@@ -40,15 +40,31 @@ void appendRight(std::string& out, const char* text, std::size_t length, std::si
   out.append(text, length);
 }
 
+const char* fillWords(GapFill fill) {
+  switch (fill) {
+    case GapFill::linear:
+      return "filled linearly";
+    case GapFill::mean:
+      return "filled with the mean";
+    default:
+      return "filled with zeros";
+  }
+}
+
+// The comment lines name each gap filled up to this many, then sum up the rest.
+constexpr std::size_t gapLinesListed = 100;
+
 }  // namespace
 
 std::vector<std::string> legendNotes(const Trace& trace, GapFill fill) {
   std::vector<std::string> notes;
-  if (const std::size_t n = trace.filled.size(); n > 0)
-    notes.push_back(std::to_string(n) + (n == 1 ? " gap" : " gaps") +
-                    (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  if (!trace.filled.empty())  // how much of the trace fills gaps: "47 of 81 samples filled linearly"
+    notes.push_back(std::to_string(trace.filledSamples) + " of " + std::to_string(trace.samples.size()) +
+                    " samples " + fillWords(fill));
   if (const int64_t n = trace.recordedTwice; n > 0)
     notes.push_back(std::to_string(n) + (n == 1 ? " sample" : " samples") + " recorded twice");
+  // What processing did, in a few characters: "BP 0.1-1 Hz 4 zph, /1234 counts".
+  if (!trace.processingNote.empty()) notes.push_back(trace.processingNote);
   return notes;
 }
 
@@ -67,7 +83,9 @@ std::string traceFileName(const ChannelCode& code) {
 }
 
 std::string traceFileText(const Trace& trace, GapFill fill) {
-  const bool integers = trace.integers;
+  // Processed samples are reals, whatever was recorded.
+  const bool integers = trace.integers && trace.processing.empty();
+  const char* recorded = trace.integers ? "recorded as integers" : "recorded as floating point";
   TraceFileHead head;
   head.title = codeText(trace.code) + "  " + formatUtc(trace.start) + " UTC";
   // The paths as given; the writer escapes their control characters, so that no
@@ -75,18 +93,38 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   std::string sources;
   for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + s;
   head.comments.push_back("written by quorvel-import " PLOT_VERSION " from " + sources);
-  head.comments.push_back(std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) +
-                          " Hz, " + (integers ? "recorded as integers" : "recorded as floating point"));
-  for (const FilledGap& g : trace.filled)
-    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
-                            (fill == GapFill::linear ? " filled linearly" : " filled with zeros"));
+  if (trace.spectrumStep > 0)
+    head.comments.push_back(std::to_string(trace.samples.size()) + " amplitudes from 0 Hz every " +
+                            shortest(trace.spectrumStep) + " Hz, of samples at " + rateText(trace.rate) +
+                            " Hz " + recorded);
+  else
+    head.comments.push_back(std::to_string(trace.samples.size()) + " samples at " + rateText(trace.rate) +
+                            " Hz, " + recorded);
+  for (const std::string& cut : trace.cut)
+    head.comments.push_back(cut + " ends early (a cut file?): the samples it holds are used");
+  const std::string how = std::string(" ") + fillWords(fill) +
+                          (fill == GapFill::mean ? " (" + shortest(trace.fillValue) + ")" : "");
+  for (std::size_t i = 0; i < trace.filled.size() && i < gapLinesListed; ++i) {
+    const FilledGap& g = trace.filled[i];
+    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) + how);
+  }
+  if (trace.filled.size() > gapLinesListed) {
+    int64_t rest = trace.filledSamples;
+    for (std::size_t i = 0; i < gapLinesListed; ++i) rest -= trace.filled[i].inWindow;
+    head.comments.push_back("and " + std::to_string(trace.filled.size() - gapLinesListed) + " more gaps (" +
+                            std::to_string(rest) + " samples of the window)" + how);
+  }
+  for (const std::string& step : trace.processing) head.comments.push_back(step);
   head.formatField = integers ? integerFormat : realFormat;
   head.valuesPerLine = integers ? integersPerLine : realsPerLine;
-  head.interval = 1 / trace.rate;
+  // A spectrum's interval is its frequency step: kalvane's top axis reads in hertz.
+  head.interval = trace.spectrumStep > 0 ? trace.spectrumStep : 1 / trace.rate;
 
   const std::size_t width = integers ? integerFieldWidth : realFieldWidth;
   std::string out;
-  out.reserve(1024 + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
+  std::size_t headBytes = 1024;
+  for (const std::string& comment : head.comments) headBytes += comment.size() + 3;
+  out.reserve(headBytes + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
   appendTraceFile(out, head, trace.samples, [&](std::string& text, double v) {
     char field[64];
     // Integer traces hold int32 values only (or integers filled in between them).
@@ -98,11 +136,17 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   return out;
 }
 
+bool meanRemoved(const std::vector<Trace>& traces) {
+  return std::none_of(traces.begin(), traces.end(), [](const Trace& t) { return t.spectrumStep > 0; });
+}
+
 std::string kalvaneScal(const std::vector<Trace>& traces) {
+  const bool removed = meanRemoved(traces);
   double peak = 0;
   for (const Trace& t : traces) {
     double sum = 0;  // in sample order, as kalvane adds it up
-    for (const double v : t.samples) sum += v;
+    if (removed)
+      for (const double v : t.samples) sum += v;
     const double mean = t.samples.empty() ? 0 : sum / static_cast<double>(t.samples.size());
     for (const double v : t.samples) peak = std::max(peak, std::fabs(v - mean));
   }
@@ -126,8 +170,9 @@ std::string parameterFileText(const std::vector<Trace>& traces, Program program,
   std::string out;
   const std::string count = std::to_string(traces.size());
   if (program == Program::kalvane) {
-    // Mean removed, line width 1 (11); 25 x 16 cm; the whole window; fixed full scale.
-    out += "11 " + count + " 25 16 0 0 " + scal + "\n";
+    // Mean removed, line width 1 (11; spectra as they are, 10); 25 x 16 cm; the
+    // whole window; fixed full scale.
+    out += (meanRemoved(traces) ? "11 " : "10 ") + count + " 25 16 0 0 " + scal + "\n";
   } else {
     // Mean removed; a square box; the whole window; one fixed full scale for both
     // axes, so the curve keeps its true proportions.
@@ -148,8 +193,10 @@ std::string parameterFileText(const std::vector<Trace>& traces, Program program,
   std::string caption;
   for (const auto& s : stations) caption += (caption.empty() ? "" : ", ") + s;
   const Trace& first = traces.front();
-  const Microseconds last =
-      shifted(first.start, static_cast<double>(first.samples.size() - 1) * 1e6 / first.rate);
+  // A spectrum's window held rate / step samples.
+  const double samples = first.spectrumStep > 0 ? std::round(first.rate / first.spectrumStep)
+                                                : static_cast<double>(first.samples.size());
+  const Microseconds last = shifted(first.start, (samples - 1) * 1e6 / first.rate);
   out += caption + "  " + formatUtc(first.start) + " to " + formatUtc(last) + " UTC\n";
   return out;
 }

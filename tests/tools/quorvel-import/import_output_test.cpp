@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -125,24 +127,33 @@ TEST(ImportOutput, ListedFilesAreTheFirstWordsOfTheFileLines) {
   EXPECT_EQ(plot::import::listedFiles(scratch / "missing"), std::nullopt);
 }
 
+// A plot reading DIR (its shared lock) or another import (the exclusive one)
+// makes the import wait; once the lock is let go it writes. (Refused after the
+// whole wait, DIR unchanged: the fault suite's import-waits-for-readers row.)
+TEST(ImportOutput, WaitsWhileDirIsBeingRead) {
+  Scratch scratch;
+  for (const int kind : {LOCK_SH, LOCK_EX}) {
+    const fs::path dir = scratch / (kind == LOCK_SH ? "read" : "written");
+    fs::create_directory(dir);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, kind), 0);
+    std::thread reader([fd] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = importWith({"--dir", dir.string(), fixture("test.mseed").string()});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    reader.join();
+    EXPECT_EQ(run.status, written) << run.err;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_TRUE(fs::exists(dir / "quorvel.par"));
+  }
+}
+
 TEST(ImportOutput, ARefusalChangesNothing) {
   Scratch scratch;
-  // Another import holds the lock on DIR.
-  const fs::path dir = scratch / "busy";
-  fs::create_directory(dir);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  for (const bool force : {false, true}) {
-    std::vector<std::string> args{"--dir", dir.string(), fixture("test.mseed").string()};
-    if (force) args.insert(args.begin(), "--force");
-    const RunResult run = importWith(args);
-    EXPECT_EQ(run.status, refused);
-    EXPECT_EQ(run.err, "quorvel-import: another quorvel-import is writing " + dir.string() +
-                           " now; nothing was written: run this one again when it has finished\n");
-    EXPECT_TRUE(namesIn(dir).empty());
-  }
-  ::close(fd);
 
   // --force where quorvel.par is a link and the new traces replace files it
   // lists: it cannot be set aside, so the import is refused before the summary.
@@ -170,24 +181,66 @@ TEST(ImportOutput, ARefusalChangesNothing) {
   EXPECT_FALSE(fs::exists(scratch / "new"));
 }
 
+// A --force commit that failed after it set the previous quorvel.par aside keeps
+// it as a list in DIR: the next import removes the traces that list names and no
+// quorvel.par does (the one it writes anew among them), then the list.
+TEST(ImportOutput, TracesListedByNoQuorvelParAreRemovedByTheNextImport) {
+  Scratch scratch;
+  const fs::path dir = scratch / "d";
+  ASSERT_EQ(importWith({"--dir", dir.string(), fixture("three-components.mseed").string()}).status, written);
+  const std::string kept = "quorvel.par.quorvel-import-999999-oldpar.tmp";
+  fs::rename(dir / "quorvel.par", dir / kept);
+  const RunResult run = importWith(
+      {"--dir", dir.string(), "--select", "*.*.*.HHZ", fixture("three-components.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err,
+            "quorvel-import: note: removed 1 temporary file left in " + dir.string() +
+                " by an import that was killed\nquorvel-import: note: removed 3 trace files left in " +
+                dir.string() + " by an earlier import that failed: no quorvel.par lists them\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"XX.QRV..HHZ.asc", "quorvel.par"}));
+}
+
+// The clean-up removes only what an import could have written: temporary files
+// of quorvel.par and of the trace names DIR's quorvel.par lists or the import
+// writes, of the running user, whatever their process id (under DIR's lock no
+// other import is writing; PID 1 lives on in every PID namespace).
 TEST(ImportOutput, TemporaryFilesOfKilledImportsAreRemoved) {
   Scratch scratch;
   const fs::path dir = scratch / "d";
-  fs::create_directory(dir);
+  ASSERT_EQ(importWith({"--dir", dir.string(), fixture("three-components.mseed").string()}).status, written);
   // A process that is gone: a child that has ended and been waited for.
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const std::string dead = "XX.QRV..HHZ.asc.quorvel-import-" + std::to_string(child) + "-abc123.tmp";
-  const std::string living = "XX.QRV..HHZ.asc.quorvel-import-1-abc123.tmp";  // init lives
-  const std::string other = ".XX.QRV..HHZ.asc.abc123.tmp";                   // another tool's kind
-  for (const std::string& name : {dead, living, other}) std::ofstream(dir / name) << "left";
-  const RunResult run = importWith({"--dir", dir.string(), fixture("test.mseed").string()});
+  struct Case {
+    std::string name;
+    bool removed;
+    const char* note;
+  };
+  const std::vector<Case> cases = {
+      {"IU.COLA.00.LHZ.asc.quorvel-import-" + std::to_string(child) + "-abc123.tmp", true,
+       "a trace the import writes, its process gone"},
+      {"IU.COLA.00.LHZ.asc.quorvel-import-1-abc123.tmp", true, "PID 1: killed in a PID namespace"},
+      {"XX.QRV..HHE.asc.quorvel-import-1-k9m2p0.tmp", true, "a trace quorvel.par lists"},
+      {"quorvel.par.quorvel-import-999999-x1y2z3.tmp", true, "quorvel.par"},
+      {"notes.quorvel-import-999999-abcdef.tmp", false, "a user's file that fits the pattern"},
+      {"BW.FFB1..HHZ.asc.quorvel-import-1-abc123.tmp", false, "a trace name no import here writes"},
+      {".XX.QRV..HHZ.asc.abc123.tmp", false, "another tool's kind"},
+  };
+  for (const Case& c : cases) std::ofstream(dir / c.name) << "left";
+  const bool root = ::geteuid() == 0;
+  const std::string foreign = "XX.QRV..HHN.asc.quorvel-import-1-f0r31g.tmp";  // another user's
+  if (root) {
+    std::ofstream(dir / foreign) << "theirs";
+    ASSERT_EQ(::chown((dir / foreign).c_str(), 65534, 65534), 0);
+  }
+  const RunResult run = importWith({"--force", "--dir", dir.string(), fixture("test.mseed").string()});
   ASSERT_EQ(run.status, written) << run.err;
-  EXPECT_EQ(run.err, "quorvel-import: note: removed 1 temporary file left in " + dir.string() +
+  EXPECT_EQ(run.err, "quorvel-import: note: removed 4 temporary files left in " + dir.string() +
                          " by an import that was killed\n");
-  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{other, "IU.COLA.00.LHZ.asc", living, "quorvel.par"}));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.note;
+  if (root) EXPECT_TRUE(fs::exists(dir / foreign)) << "another user's file";
 }
 
 TEST(ImportOutput, NoNameBeginsWithADotOrADashAndTheLegendKeepsTheCodes) {

@@ -281,27 +281,57 @@ TEST(Import, CutsEveryTraceToOneCommonWindow) {
 
 TEST(Import, FillsGapsOnRequestAndSaysSo) {
   Scratch scratch;
-  for (const char* fill : {"linear", "zero"}) {
+  // The mean of the 350 recorded samples 100 .. 299 and 400 .. 549, to the nearest integer.
+  const double mean = std::round((200 * 199.5 + 150 * 474.5) / 350);
+  for (const std::string fill : {"linear", "mean", "zero"}) {
     const fs::path dir = scratch / fill;
     const RunResult run =
         importWith({"--dir", dir.string(), "--fill-gaps", fill, fixture("gap.mseed").string()});
     ASSERT_EQ(run.status, written) << run.err;
-    const std::string how = std::string(fill) == "linear" ? "filled linearly" : "filled with zeros";
-    EXPECT_NE(textOf(dir / "quorvel.par").find("\nXX.GAP..HHZ.asc  100 Hz  1 gap " + how + "\n"),
+    // The samples run from 100 to 549: a fill of 0 lies outside them.
+    EXPECT_EQ(run.out.find("\n  warning: XX.GAP..HHZ's gaps are filled with 0") != std::string::npos,
+              fill == "zero")
+        << run.out;
+    const std::string how = fill == "linear" ? "filled linearly"
+                            : fill == "mean" ? "filled with the mean"
+                                             : "filled with zeros";
+    EXPECT_NE(textOf(dir / "quorvel.par").find("\nXX.GAP..HHZ.asc  100 Hz  50 of 400 samples " + how + "\n"),
               std::string::npos);
-    EXPECT_NE(
-        textOf(dir / "XX.GAP..HHZ.asc").find("\n% gap of 50 samples at 2024-03-01T12:00:02 " + how + "\n"),
-        std::string::npos);
+    EXPECT_NE(textOf(dir / "XX.GAP..HHZ.asc")
+                  .find("\n% gap of 50 samples at 2024-03-01T12:00:02 " + how +
+                        (fill == "mean" ? " (" + std::to_string(static_cast<int>(mean)) + ")" : "") + "\n"),
+              std::string::npos);
     const ReadBack back = readBack(dir, "XX.GAP..HHZ.asc");
     ASSERT_EQ(back.samples.size(), 400u);
     // 100 .. 299, the 50 missing samples, then 400 .. 549.
     for (int i = 0; i < 400; ++i) {
       double expected = i < 200 ? 100 + i : 400 + (i - 250);
       if (i >= 200 && i < 250)
-        expected = std::string(fill) == "zero" ? 0 : std::round(299 + 101.0 * (i - 199) / 51);
+        expected = fill == "zero" ? 0 : fill == "mean" ? mean : std::round(299 + 101.0 * (i - 199) / 51);
       ASSERT_EQ(back.samples[static_cast<std::size_t>(i)], expected) << fill << " sample " << i + 1;
     }
   }
+
+  // Raw counts near -20,700 in two channels: a window of 81 samples, 47 of them
+  // BH2's gap; zero fills warn in the summary, naming mean and linear.
+  const RunResult part =
+      importWith({"--dir", (scratch / "part").string(), "--fill-gaps", "linear", "--start",
+                  "2024-03-01 12:00:09", "--end", "2024-03-01 12:00:13", fixture("gaps.mseed").string()});
+  ASSERT_EQ(part.status, written) << part.err;
+  const std::string par = textOf(scratch / "part" / "quorvel.par");
+  EXPECT_NE(par.find("\nXX.GPS..BH1.asc  20 Hz\n"), std::string::npos) << par;
+  EXPECT_NE(par.find("\nXX.GPS..BH2.asc  20 Hz  47 of 81 samples filled linearly\n"), std::string::npos)
+      << par;
+  const RunResult zero = importWith(
+      {"--dir", (scratch / "zeros").string(), "--fill-gaps", "zero", fixture("gaps.mseed").string()});
+  ASSERT_EQ(zero.status, written) << zero.err;
+  EXPECT_NE(zero.out.find("  XX.GPS..BH2.asc  300 samples from 2024-03-01T12:00:00\n  warning: XX.GPS..BH2's "
+                          "gaps are filled with 0, outside the range of its samples (-20858 to -20475): the "
+                          "fill stands out as a spike and sets the full scale; --fill-gaps mean or "
+                          "--fill-gaps linear keep the signal in view\n"),
+            std::string::npos)
+      << zero.out;
+  EXPECT_NE(zero.out.find("  warning: XX.GPS..BH1's gaps are filled with 0"), std::string::npos) << zero.out;
   // A window that begins inside the gap: the line still runs from the sample
   // before the gap, which lies outside the window.
   const RunResult run =
@@ -349,6 +379,26 @@ TEST(Import, DataRecordedTwiceIsTakenOnce) {
     EXPECT_EQ(readBack(dir, "IU.COLA.00.LHZ.asc").samples, cola);
   }
 
+  // Integers above 2^24 and their 32-bit float copy (Debian's mseed2sac): the same
+  // to the float's rounding, in either order; the integers are written.
+  const std::string counts = fixture("large-counts.mseed").string(),
+                    floats = fixture("large-counts.sac").string();
+  const std::vector<double> integers = recorded(fixture("large-counts.mseed"));
+  ASSERT_NE(integers, recorded(fixture("large-counts.sac")));  // the copy does differ
+  for (const auto& [first, second] : {std::pair{counts, floats}, std::pair{floats, counts}}) {
+    const fs::path dir = scratch / ("float-copy" + std::to_string(k++));
+    const RunResult copy = importWith({"--dir", dir.string(), first, second});
+    ASSERT_EQ(copy.status, written) << copy.err;
+    EXPECT_EQ(copy.err,
+              "quorvel-import: note: XX.BIG..HHZ: 200 samples of the window are recorded twice (in " + first +
+                  " and " + second +
+                  "), 107 of them differing only by the rounding of the 32-bit float copy: the "
+                  "integer copy is taken\n");
+    EXPECT_NE(textOf(dir / "XX.BIG..HHZ.asc").find("\n% 200 samples at 100 Hz, recorded as integers\n"),
+              std::string::npos);
+    EXPECT_EQ(readBack(dir, "XX.BIG..HHZ.asc").samples, integers);
+  }
+
   // 1200 samples recorded twice with other values, then 3000 more: the --start offered.
   Bytes shifted = bytesOf(fixture("cola-little-endian.sac"));
   for (std::size_t i = 0; i < 4200; ++i) setFloat(shifted, 158 + i, static_cast<float>(i % 13));
@@ -358,6 +408,66 @@ TEST(Import, DataRecordedTwiceIsTakenOnce) {
                                     "2010-02-27T08:00:00.069539", sac, (scratch / "later.sac").string()});
   ASSERT_EQ(run.status, written) << run.err;
   EXPECT_EQ(readBack(scratch / "advised", "IU.COLA.00.LHZ.asc").samples.size(), 3000u);
+}
+
+// duvesk given three components takes their horizontal pair, east on the x axis.
+TEST(Import, DuveskTakesTheHorizontalPairOfThreeComponents) {
+  Scratch scratch;
+  const RunResult run = importWith({"--dir", (scratch / "xy").string(), "--program", "duvesk",
+                                    fixture("three-components.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err,
+            "quorvel-import: note: duvesk plots 2 of the 3 components selected (XX.QRV..HHE, XX.QRV..HHN, "
+            "XX.QRV..HHZ): the horizontal pair, XX.QRV..HHE as the x-axis channel and XX.QRV..HHN as the "
+            "y-axis channel; choose others with two --select, the x-axis channel first\n");
+  EXPECT_NE(run.out.find("  XX.QRV..HHE.asc  300 samples from 2024-03-01T12:00:00  (x axis)\n"
+                         "  XX.QRV..HHN.asc  300 samples from 2024-03-01T12:00:00  (y axis)\n"),
+            std::string::npos)
+      << run.out;
+  // Rotated components: T (transverse) on the x axis, R (radial) on the y axis, as E and N.
+  std::vector<std::string> rotated;
+  for (const char* component : {"BHZ", "BHR", "BHT"}) {
+    Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+    setText(sac, kcmpnmOffset, component);
+    rotated.push_back((scratch / (std::string(component) + ".sac")).string());
+    writeBytes(rotated.back(), sac);
+  }
+  std::vector<std::string> args{"--dir", (scratch / "rt").string(), "--program", "duvesk"};
+  args.insert(args.end(), rotated.begin(), rotated.end());
+  const RunResult rt = importWith(args);
+  ASSERT_EQ(rt.status, written) << rt.err;
+  EXPECT_NE(rt.out.find("IU.COLA.00.BHT.asc  4200 samples from 2010-02-27T06:50:00.069539  (x axis)\n"
+                        "  IU.COLA.00.BHR.asc"),
+            std::string::npos)
+      << rt.out;
+}
+
+// A SAC file without a reference time, and one cut short: read, with notes; the
+// trace made from the cut file says so in its comment lines.
+TEST(Import, ReadsSacFilesWithoutReferenceTimeOrCutShort) {
+  Scratch scratch;
+  Bytes sac = bytesOf(fixture("cola-little-endian.sac"));
+  for (std::size_t w = 70; w <= 75; ++w) setInt(sac, w, -12345);  // nzyear .. nzmsec
+  sac.resize(sacHeaderBytes + 4 * 3000);
+  const std::string file = (scratch / "synthetic.sac").string();
+  writeBytes(file, sac);
+  const RunResult run = importWith({"--dir", (scratch / "out").string(), file});
+  ASSERT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(run.err, "quorvel-import: " + file +
+                         ": no reference time (nzyear is -12345, undefined): its times are counted from "
+                         "1970-01-01T00:00:00, b (0.000539 s) after it\nquorvel-import: " +
+                         file +
+                         ": the file holds 3000 of the 4200 samples its header announces (npts; a cut "
+                         "download?): those are read\n");
+  EXPECT_NE(run.out.find("IU.COLA.00.LHZ.asc  3000 samples from 1970-01-01T00:00:00.000539\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(textOf(scratch / "out" / "IU.COLA.00.LHZ.asc")
+                .find("\n% " + file + " ends early (a cut file?): the samples it holds are used\n"),
+            std::string::npos);
+  const std::vector<double> whole = recorded(fixture("cola-little-endian.sac"));
+  EXPECT_EQ(readBack(scratch / "out", "IU.COLA.00.LHZ.asc").samples,
+            std::vector<double>(whole.begin(), whole.begin() + 3000));
 }
 
 // Year-day and calendar times, --duration, codes in another case and comma lists
@@ -490,6 +600,22 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
   setFloat(skewed, 5, 0.400539f);  // the same values 0.4 samples later
   const std::string between = (scratch / "between.sac").string();
   writeBytes(between, skewed);
+  // The large counts' SAC copy with one sample 4 counts off (twice its rounding).
+  Bytes off = bytesOf(fixture("large-counts.sac"));
+  setFloat(off, 158 + 50, std::bit_cast<float>(word(off, 158 + 50)) + 4.0f);
+  const std::string offCopy = (scratch / "off.sac").string();
+  writeBytes(offCopy, off);
+  // Two stations of BH components at 1 Hz and one HH channel at 100 Hz.
+  std::vector<std::string> ffb;
+  for (const char* code :
+       {"FFB1.BHE", "FFB1.BHN", "FFB1.BHZ", "FFB2.BHE", "FFB2.BHN", "FFB2.BHZ", "FFB1.HHZ"}) {
+    Bytes one = bytesOf(fixture("cola-little-endian.sac"));
+    setText(one, kstnmOffset, std::string(code, 4));
+    setText(one, kcmpnmOffset, code + 5);
+    if (code[5] == 'H') setFloat(one, 0, 0.01f);
+    ffb.push_back((scratch / (std::string(code) + ".sac")).string());
+    writeBytes(ffb.back(), one);
+  }
   std::vector<std::string> thirteen;
   for (int i = 1; i <= 13; ++i) thirteen.push_back(c + std::to_string(i) + ".sac");
 
@@ -503,12 +629,37 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
        "takes one rate, e.g. --select XX.QRV..BH?"},
       {{data + "/gap.mseed"},
        "XX.GAP..HHZ has a gap of 50 samples (0.5 s) at 2024-03-01T12:00:02 inside the window "
-       "2024-03-01T12:00:00 to 2024-03-01T12:00:03.990000: fill it with --fill-gaps linear or --fill-gaps "
-       "zero, "
-       "or leave it out with --start and --end"},
+       "2024-03-01T12:00:00 to 2024-03-01T12:00:03.990000: fill it with --fill-gaps linear, mean or zero, "
+       "or leave it out with --start 2024-03-01T12:00:00 --end 2024-03-01T12:00:01.990000"},
+      {{data + "/gaps.mseed"},
+       "the window 2024-03-01T12:00:00 to 2024-03-01T12:00:14.950000 holds 2 gaps: XX.GPS..BH1 15 samples "
+       "(0.75 s) at 2024-03-01T12:00:06; XX.GPS..BH2 47 samples (2.35 s) at 2024-03-01T12:00:10: fill them "
+       "with --fill-gaps linear, mean or zero, or leave them out with --start 2024-03-01T12:00:00 --end "
+       "2024-03-01T12:00:05.950000"},
+      {{"--start", "2024-03-01T12:00:05", "--end", "2024-03-01T12:00:10.5", data + "/gaps.mseed"},
+       "the window 2024-03-01T12:00:05 to 2024-03-01T12:00:10.500000 holds 2 gaps: XX.GPS..BH1 15 samples "
+       "(0.75 s) at 2024-03-01T12:00:06; XX.GPS..BH2 47 samples (2.35 s) at 2024-03-01T12:00:10: fill them "
+       "with --fill-gaps linear, mean or zero, or leave them out with --start 2024-03-01T12:00:06.750000 "
+       "--end 2024-03-01T12:00:09.950000"},
+      {{"--start", "2024-03-01T12:00:06", "--end", "2024-03-01T12:00:06.05", data + "/gaps.mseed"},
+       "XX.GPS..BH1 has a gap of 15 samples (0.75 s) at 2024-03-01T12:00:06 inside the window "
+       "2024-03-01T12:00:06 to 2024-03-01T12:00:06.050000: fill it with --fill-gaps linear, mean or zero "
+       "(no window of 2 samples or more avoids it)"},
+      {{data + "/large-counts.mseed", offCopy},
+       "XX.BIG..HHZ is recorded twice with different values (beyond the rounding of the 32-bit float copy) "
+       "from 2024-03-01T12:00:00 to 2024-03-01T12:00:01.990000 (200 samples, 2 s), in " +
+           data + "/large-counts.mseed and " + offCopy +
+           ": no window of this channel avoids it; leave out the file that is wrong"},
+      {ffb,
+       "the selected channels have different sample rates: 1 Hz: IU.FFB1.00.BHE, IU.FFB1.00.BHN, "
+       "IU.FFB1.00.BHZ, IU.FFB2.00.BHE, IU.FFB2.00.BHN, IU.FFB2.00.BHZ; 100 Hz: IU.FFB1.00.HHZ; one plot "
+       "takes one rate, e.g. --select IU.FFB?.00.BH?"},
+      {{data + "/test.mseed", "02:30:00"},
+       "02:30:00: cannot be read: No such file or directory (a time of day? quote a time with a blank in "
+       "it, as in --start \"2015-07-18 02:30:00\")"},
       {{data + "/test.mseed", other},
-       "IU.COLA.00.LHZ is recorded twice with different values from 2010-02-27T06:50:00.069539 to "
-       "2010-02-27T07:59:59.069539 (4200 samples, 4200 s), in " +
+       "IU.COLA.00.LHZ is recorded twice with different values (beyond the rounding of the 32-bit float "
+       "copy) from 2010-02-27T06:50:00.069539 to 2010-02-27T07:59:59.069539 (4200 samples, 4200 s), in " +
            data + "/test.mseed and " + other +
            ": no window of this channel avoids it; leave out the file that is wrong"},
       {{data + "/cola-little-endian.sac", between},
@@ -530,13 +681,13 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
        "IU.COLA.00.C05, IU.COLA.00.C06, IU.COLA.00.C07, IU.COLA.00.C08, IU.COLA.00.C09, IU.COLA.00.C10, "
        "IU.COLA.00.C11, IU.COLA.00.C12, IU.COLA.00.C13); kalvane overlays at most 12: choose them with "
        "--select"},
-      {{"--program", "duvesk", data + "/three-components.mseed"},
-       "3 channels are selected (XX.QRV..HHE, XX.QRV..HHN, XX.QRV..HHZ); duvesk plots exactly 2, the "
-       "horizontal one first: choose them with two --select"},
       {{"--program", "duvesk", data + "/test.mseed"},
-       "1 channel is selected (IU.COLA.00.LHZ); duvesk plots exactly 2, the horizontal one first: choose "
-       "them "
-       "with two --select"},
+       "1 channel is selected (IU.COLA.00.LHZ); duvesk plots exactly 2: choose them with two --select, the "
+       "x-axis channel first, then the y-axis channel"},
+      {{"--program", "duvesk", "--select", "XX.QRV..HHZ,HHN", "--select", "XX.GAP..*",
+        data + "/three-components.mseed", data + "/gap.mseed"},
+       "3 channels are selected (XX.QRV..HHN, XX.QRV..HHZ, XX.GAP..HHZ); duvesk plots exactly 2: choose them "
+       "with two --select, the x-axis channel first, then the y-axis channel"},
       {{(scratch / "long.sac").string()},
        "the window 2010-02-27T06:50:00.069539 to 2010-03-10T20:36:40.069539 holds 1000001 samples per "
        "channel; "
@@ -580,7 +731,7 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
     setText(second, kcmpnmOffset, "LHN");
     writeBytes(scratch / "long3.sac", second);
   }
-  cases[10] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
+  cases[16] = {{"--program", "duvesk", (scratch / "long2.sac").string(), (scratch / "long3.sac").string()},
                "the window 2010-02-27T06:50:00.069539 to 2010-03-06T05:30:00.069539 holds 600001 samples per "
                "channel; duvesk holds at most 600000: narrow it with --start and --end, e.g. --start "
                "2010-02-27T06:50:00.069539 --end 2010-03-06T05:29:59.069539"};
@@ -650,9 +801,9 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
       {{"--bogus", file}, "quorvel-import: unknown option '--bogus'"},
       {{"--bogus=1", file}, "quorvel-import: unknown option '--bogus'"},
       {{"-x", file}, "quorvel-import: unknown option '-x'"},
-      {{"--d", "x", file}, "quorvel-import: ambiguous option '--d' (--dir, --duration)"},
+      {{"--d", "x", file}, "quorvel-import: ambiguous option '--d' (--dir, --duration, --detrend)"},
       {{"--force=yes", file}, "quorvel-import: --force takes no value, not 'yes'"},
-      {{"--fill", "spline", file}, "quorvel-import: --fill-gaps takes linear or zero, not spline"},
+      {{"--fill", "spline", file}, "quorvel-import: --fill-gaps takes linear, mean or zero, not spline"},
       {{"--dir=", file}, "quorvel-import: --dir needs a directory"},
       {{"--program", "xy", file}, "quorvel-import: --program takes kalvane or duvesk, not xy"},
       {{"--select", "IU.COLA.LHZ", file},
@@ -661,9 +812,11 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
        "quorvel-import: --start takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not 27.02.2010"},
       {{"--start=2010-02-27T07:00:00", "--end", "2010-02-27T06:00:00", file},
        "quorvel-import: --end must come after --start"},
-      {{"--fill-gaps", "spline", file}, "quorvel-import: --fill-gaps takes linear or zero, not spline"},
+      {{"--fill-gaps", "spline", file}, "quorvel-import: --fill-gaps takes linear, mean or zero, not spline"},
       {{"--start", "2010-366", file},
-       "quorvel-import: --start takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not 2010-366"},
+       "quorvel-import: --start 2010-366 is not a date: 2010 has 365 days, numbered 001 to 365"},
+      {{"--end", "2015-02-30 12:00", file},
+       "quorvel-import: --end 2015-02-30 12:00 is not a date: February 2015 has 28 days"},
       {{"--duration", "-5", file},
        "quorvel-import: --duration takes a number of seconds above 0 such as 600 or 0.5, not -5"},
       {{"--duration", "nan", file},
@@ -701,6 +854,36 @@ TEST(Import, OptionsAsGnuToolsTakeThem) {
   EXPECT_EQ(dashed.err.rfind("quorvel-import: unknown option '-cola.mseed'\n", 0), 0u) << dashed.err;
   EXPECT_EQ(run.status, written) << run.err;
   EXPECT_TRUE(fs::exists(out / "quorvel.par"));
+}
+
+// The manual's SYNOPSIS is the usage --help makes from the option table: an
+// option added or moved fails here until the manual shows it too. Each macro
+// line's words are joined as roff sets them (fonts alternate, no blank between),
+// the lines by a blank.
+TEST(Import, TheManualShowsTheUsageOfHelp) {
+  const RunResult help = importWith({"--help"});
+  std::string usage;
+  for (const char c : help.out.substr(0, help.out.find("\n\n"))) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!(blank && (usage.empty() || usage.back() == ' '))) usage += blank ? ' ' : c;
+  }
+  ASSERT_EQ(usage.rfind("usage: ", 0), 0u) << usage;
+  const std::string manual = textOf(SOURCE_DIR "/man/quorvel-import.1");
+  const std::size_t from = manual.find("\n.SH SYNOPSIS\n");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream lines(manual.substr(from + std::string_view("\n.SH SYNOPSIS\n").size()));
+  std::string synopsis;
+  for (std::string line; std::getline(lines, line) && line != ".br";) {
+    std::string words;
+    for (std::size_t at = line.find(' '); at != std::string::npos;) {
+      const std::size_t next = line.find(' ', at + 1);
+      words += line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      at = next;
+    }
+    for (std::size_t dash; (dash = words.find("\\-")) != std::string::npos;) words.erase(dash, 1);
+    synopsis += (synopsis.empty() ? "" : " ") + words;
+  }
+  EXPECT_EQ("usage: " + synopsis, usage);
 }
 
 TEST(Import, HelpAndVersionReadNothing) {
