@@ -148,7 +148,7 @@ int run(int argc, char** argv) {
   std::optional<RunPictures> pictures;
   try {
     pictures.emplace(options.screenWidth, options.screenHeight, options.scale, options.figure,
-                     attachments.pictures, options.background);
+                     attachments.pictures, options.background, options.palette.value_or(Palette::classic));
   } catch (const std::bad_alloc&) {
     return fail(message::noMemoryForPicture(options.scale));
   }
@@ -158,6 +158,7 @@ int run(int argc, char** argv) {
   readLock.release();
   // Both programs end a normal run at their closing prompt.
   pictures->finish(display.lastKeyboardWait(), status == 0);
+  if (const auto problem = pictures->drawFigure()) return fail(*problem);
 
   if (const auto problem = writeOutputs(outputs, {display, *pictures})) return fail(*problem);
   if (const auto problem = finishOutputs(outputs, files, transcript.standardOutput)) return fail(*problem);

@@ -41,7 +41,7 @@ void attachPdf(RunOutput&, const Options&, RunAttachments& attachments) { attach
 Problem writePngOutput(RunOutput& output, const RunResult& result) {
   PngInfo info;
   info.pixelsPerMetre = static_cast<uint32_t>(pixelsPerCm * 100 * result.pictures.scale());
-  info.software = std::string(software);
+  info.software = result.pictures.software();
   info.title = result.pictures.title();
   static_cast<void>(writePng(result.pictures.png(result.display), output.sink(), info));
   return std::nullopt;
