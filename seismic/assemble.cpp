@@ -851,6 +851,7 @@ class WindowCopy {
     const int64_t inWindow =
         std::max<int64_t>(std::min(to, shown_.last) - std::max(from, shown_.first) + 1, 0);
     trace_.filled.push_back({e.time, e.count, inWindow});
+    gapsMet_ = true;
     trace_.filledSamples += inWindow;
     return {};
   }
@@ -858,6 +859,10 @@ class WindowCopy {
   // The sample type of the trace (a float copy taken as integers leaves integer
   // samples), the mean filled in, and a fill of 0 far from the samples noted.
   void finish() {
+    // Without a gap in the span, and with one sample type, nothing is left to do.
+    const bool mixed = !layout_.integers && std::any_of(channel_.pieces.begin(), channel_.pieces.end(),
+                                                        [](const Piece* p) { return p->integers; });
+    if (!gapsMet_ && !mixed) return;
     bool integers = true, any = false, gaps = false;
     double sum = 0, low = 0, high = 0;
     int64_t recorded = 0;
@@ -898,6 +903,7 @@ class WindowCopy {
   const Channel& channel_;
   const ChannelGrid& layout_;
   Cut cut_, shown_;
+  bool gapsMet_ = false;
   const TimeWindow& w_;
   GapFill fill_;
   SampleReader& reader_;
