@@ -857,7 +857,8 @@ class WindowCopy {
     }
     const int64_t inWindow =
         std::max<int64_t>(std::min(to, shown_.last) - std::max(from, shown_.first) + 1, 0);
-    trace_.filled.push_back({e.time, e.count, inWindow});
+    if (trace_.filled.size() < filledGapsKept) trace_.filled.push_back({e.time, e.count, inWindow});
+    ++trace_.filledGaps;
     gapsMet_ = true;
     trace_.filledSamples += inWindow;
     return {};
