@@ -29,7 +29,8 @@
 //             files (read by trace_file.h, written by trace_file_writer.h, a
 //             target of its own that links base/ alone), scaling, plot box, the
 //             texts both programs print and the one failure path (messages.h),
-//             the dialogue step both programs share
+//             the dialogue step both programs share, the working directory's
+//             lock as a plot reads it (directory_lock.h)
 //   seismic/  seismic data: miniSEED and SAC readers (input.h), channel codes and
 //             selection (channels.h), UTC time (utc_time.h), the window assembled
 //             into traces (assemble.h)

@@ -12,6 +12,11 @@ namespace plot {
 // or a message. Called first thing in main.
 void openStandardDescriptors();
 
+// True when descriptor fd (0, 1 or 2) was closed when openStandardDescriptors
+// ran, and so is /dev/null now: an output asked of standard output then has
+// nowhere to go (EBADF), which a program reports rather than let it vanish.
+bool standardDescriptorWasClosed(int fd);
+
 // A write to a pipe without reader, or past the file-size limit (ulimit -f),
 // fails with EPIPE or EFBIG instead of ending the process by SIGPIPE or SIGXFSZ,
 // so that the program reports it like any other write error and removes what it

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/line_reader.h"
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "display/display.h"
@@ -33,6 +34,23 @@ void readAndCheckEntries(Display& display, const std::filesystem::path& dir, Lin
     if (!fileExists(pathIn(dir, entry.name))) fatalStop(display, message::notFound);
     display.printText(message::found);
     display.newLine();
+  }
+}
+
+void lockForReading(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
+  if (lock.take(dir) == DirectoryReadLock::Taken::busy) fatalStop(display, message::directoryBeingWritten);
+}
+
+void waitForReturnUnlocked(Display& display, DirectoryReadLock& lock) {
+  lock.suspend();
+  display.readKeyboardLine();
+  switch (lock.resume()) {
+    case DirectoryReadLock::Resumed::same:
+      return;
+    case DirectoryReadLock::Resumed::replaced:
+      fatalStop(display, message::parameterFileReplaced);
+    case DirectoryReadLock::Resumed::busy:
+      fatalStop(display, message::directoryBeingWritten);
   }
 }
 

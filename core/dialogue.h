@@ -14,6 +14,7 @@
 namespace plot {
 
 class Display;
+class DirectoryReadLock;
 class LineReader;
 
 // One whole console line: text at the print position, then the line end.
@@ -26,5 +27,17 @@ void printLine(Display& display, std::string_view text);
 // Data file 2/3: b.dat      FOUND
 void readAndCheckEntries(Display& display, const std::filesystem::path& dir, LineReader& file, PlotJob& job,
                          int32_t count, bool skipIndented);
+
+// The working directory locked for reading (directory_lock.h), before
+// quorvel.par is looked at; an import that keeps it for the whole wait ends the
+// run with message::directoryBeingWritten. Held until the last trace file is read.
+void lockForReading(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock);
+
+// The wait for Return between the dialogue and the plot, with the lock let go
+// for as long as the user takes; when it is taken again and quorvel.par is no
+// longer the file the dialogue read, the run ends with
+// message::parameterFileReplaced (or message::directoryBeingWritten when an
+// import keeps the lock for the whole wait).
+void waitForReturnUnlocked(Display& display, DirectoryReadLock& lock);
 
 }  // namespace plot

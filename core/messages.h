@@ -22,6 +22,10 @@ inline constexpr std::string_view formatNotRecognized = "format not recognized";
 inline constexpr std::string_view cannotReadFile = " cannot read file ";  // followed by the file name
 inline constexpr std::string_view found = "   FOUND";
 inline constexpr std::string_view notFound = "   NOT FOUND";
+// The working directory's lock (core/directory_lock.h): an import kept it for
+// the whole wait, or replaced quorvel.par while the run waited for Return.
+inline constexpr std::string_view directoryBeingWritten = " quorvel-import is writing this directory - stop";
+inline constexpr std::string_view parameterFileReplaced = " quorvel.par was replaced while waiting - stop";
 // On standard error behind the program's name and a colon, when memory runs out.
 inline constexpr std::string_view outOfMemory = " out of memory";
 }  // namespace message
@@ -43,7 +47,9 @@ inline constexpr std::string_view exitPrompt = "      type <return> to exit: ";
 }  // namespace say
 
 // The one failure path: prints the message at the print position, ends the
-// console line and ends the run (Console::stopRun). Never returns.
+// console line, lets every directory lock go (core/directory_lock.h: the
+// message may stay on the screen) and ends the run (Console::stopRun). Never
+// returns.
 [[noreturn]] void fatalStop(Console& console, std::string_view message);
 
 // A file that exists but cannot be opened or read: the print items

@@ -17,6 +17,7 @@
 #include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/plot_box.h"
@@ -70,8 +71,9 @@ constexpr double captionDrop = 30;          // the caption's console position is
 
 void runDuvesk(Display& display, const std::filesystem::path& dir) {
   TraceBuffer buffer = makeXyTraceBuffer();
-  PlotJob job = runXyDialogue(display, dir);
-  runXyPlot(display, dir, job, buffer);
+  DirectoryReadLock lock;
+  PlotJob job = runXyDialogue(display, dir, lock);
+  runXyPlot(display, dir, job, buffer, lock);
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +142,7 @@ std::string axisLabel(std::string_view marker, const PlotEntry& entry, std::stri
 
 }  // namespace
 
-PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
+PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
   display.openWindow();
   display.setTextSize(textSize);
   // duvesk's two extra set-up calls: line width 1 and solid lines, the display's
@@ -150,6 +152,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
   display.newLine();
 
   const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  lockForReading(display, dir, lock);
   if (!fileExists(parameterPath)) fatalStop(display, message::duveskNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
@@ -177,7 +180,7 @@ PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir) {
 
   display.newLine();
   printLine(display, say::continuePrompt);
-  display.readKeyboardLine();
+  waitForReturnUnlocked(display, lock);
   return job;
 }
 
@@ -199,9 +202,11 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 
 TraceBuffer makeXyTraceBuffer() { return makeTraceBuffer(duveskMaxSamples, xyEntryCount); }
 
-void runXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer) {
+void runXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer,
+               DirectoryReadLock& lock) {
   display.clearWindow();
   drawXyPlot(display, dir, job, buffer);
+  lock.release();
   display.printText(say::exitPrompt);
   display.readKeyboardLine();
   display.closeWindow();

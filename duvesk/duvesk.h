@@ -23,6 +23,7 @@
 namespace plot {
 
 class Display;
+class DirectoryReadLock;
 
 // The whole run: runXyDialogue, then runXyPlot. Fatal conditions end it
 // through Display::stopRun.
@@ -40,8 +41,9 @@ void runDuvesk(Display& display, const std::filesystem::path& dir);
 // whatever nseis says. With nseis above 2 the remaining nseis - 2 file lines are
 // passed over (as far as the file goes), so the caption is the line after the
 // whole list. Returns the job for the plot, with entryCount 2; does not return
-// after a fatal stop.
-PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir);
+// after a fatal stop. lock (core/directory_lock.h) is taken before quorvel.par
+// is looked at and let go while the run waits for Return.
+PlotJob runXyDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock);
 
 // The files a run reads, named as the dialogue finds them inside dir: quorvel.par
 // and the file of every entry the dialogue reads (the first two file lines, taken as they come), entries with
@@ -58,8 +60,10 @@ std::vector<std::filesystem::path> xyInputFiles(const std::filesystem::path& dir
 TraceBuffer makeXyTraceBuffer();
 
 // The plot stage: clearWindow, drawXyPlot into the run's buffer, the exit
-// prompt behind the caption, the second wait for Return, closeWindow.
-void runXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer);
+// prompt behind the caption, the second wait for Return, closeWindow. The
+// dialogue's lock is released once both trace files are read.
+void runXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, TraceBuffer& buffer,
+               DirectoryReadLock& lock);
 
 // The picture, drawn into the cleared window: the box for the fitted size
 // (job.parameters.height becomes the re-derived height), trace 1 read into

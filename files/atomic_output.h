@@ -90,7 +90,6 @@ class AtomicOutput {
   // Removes the temporary file (nothing happens to the target).
   void discard();
 
-  bool isOpen() const { return fd_ >= 0 || !tempName_.empty() || inPlace_; }
   bool failed() const { return error_ != 0; }
   // The new file was renamed over the target (true also when the directory sync
   // after it failed).

@@ -1,8 +1,11 @@
 // The output plan (output_plan.h).
 #include "files/output_plan.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
+#include "base/process.h"
 #include "base/text.h"
 #include "files/atomic_output.h"
 
@@ -43,6 +46,24 @@ std::optional<std::string> checkOutputPlan(const std::vector<PlannedOutput>& out
     if (std::filesystem::is_regular_file(standardOutputName, ec) &&
         sameFileOrPath(output.path, standardOutputName)) {
       return output.what + " '" + shown(output.path) + "' is the file that standard output goes to";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> checkStandardOutputIsNoInput(const std::vector<std::filesystem::path>& inputs) {
+  struct stat out {};
+  if (retryInterrupted([&] { return ::fstat(1, &out); }) != 0) {
+    return "cannot examine standard output: " + systemReason(errno);
+  }
+  if (S_ISCHR(out.st_mode)) return std::nullopt;
+  for (const std::filesystem::path& input : inputs) {
+    struct stat in {};
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+      std::string text = "'";  // built by appending: g++ 12 warns falsely about "'" + string
+      text += shown(input);
+      text += "': input file is output file (standard output)";
+      return text;
     }
   }
   return std::nullopt;

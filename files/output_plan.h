@@ -34,4 +34,13 @@ struct PlannedOutput {
 std::optional<std::string> checkOutputPlan(const std::vector<PlannedOutput>& outputs,
                                            const std::vector<std::filesystem::path>& inputs);
 
+// A message when standard output (descriptor 1: the console transcript, a
+// summary, an output named '-') is one of the inputs, by device and inode, as
+// cat tells it: "'d/quorvel.par': input file is output file (standard
+// output)". Checked before the inputs are read, so that nothing is written into
+// a file that is being read. A terminal, /dev/null or any other character
+// device is no input's file; nothing when standard output is none of them. A
+// standard output that cannot be examined (fstat fails) is a message too.
+std::optional<std::string> checkStandardOutputIsNoInput(const std::vector<std::filesystem::path>& inputs);
+
 }  // namespace plot

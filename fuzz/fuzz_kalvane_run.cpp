@@ -1,5 +1,6 @@
 // A whole headless run of kalvane over a working directory carved from the
 // input (fuzz_run.h gives the format, the two ways of running and the checks).
+#include "core/directory_lock.h"
 #include "fuzz/fuzz_run.h"
 #include "kalvane/kalvane.h"
 
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                  fuzz::poison(traces.buffer);
                                  traces.sampleLimit = plot::kalvaneMaxSamples;
                                  traces.axis = {};
-                                 plot::PlotJob job = plot::runOverlayDialogue(display, dir);
-                                 plot::runOverlayPlot(display, dir, job, traces);
+                                 plot::DirectoryReadLock lock;
+                                 plot::PlotJob job = plot::runOverlayDialogue(display, dir, lock);
+                                 plot::runOverlayPlot(display, dir, job, traces, lock);
                                });
 }

@@ -17,6 +17,7 @@
 #include "base/line_reader.h"
 #include "base/text.h"
 #include "core/dialogue.h"
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/scaling.h"
@@ -71,8 +72,9 @@ struct ScreenSize {
 
 void runKalvane(Display& display, const std::filesystem::path& dir) {
   OverlayTraces traces = makeOverlayTraces();
-  PlotJob job = runOverlayDialogue(display, dir);
-  runOverlayPlot(display, dir, job, traces);
+  DirectoryReadLock lock;
+  PlotJob job = runOverlayDialogue(display, dir, lock);
+  runOverlayPlot(display, dir, job, traces, lock);
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +122,7 @@ void echoParameters(Display& display, PlotParameters& p, const ScreenSize& scree
 
 }  // namespace
 
-PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
+PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock) {
   display.openWindow();
   printLine(display, display.infoText());
   printLine(display, display.infoValue());
@@ -130,6 +132,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
   const ScreenSize screen{static_cast<double>(area.width), static_cast<double>(area.height)};
 
   const std::filesystem::path parameterPath = pathIn(dir, parameterFileName);
+  lockForReading(display, dir, lock);
   if (!fileExists(parameterPath)) fatalStop(display, message::kalvaneNoParameterFile);
   LineReader file;
   if (!file.open(parameterPath)) cannotRead(display, parameterFileName);
@@ -157,7 +160,7 @@ PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir) {
 
   display.newLine();
   printLine(display, say::continuePrompt);
-  display.readKeyboardLine();
+  waitForReturnUnlocked(display, lock);
   return job;
 }
 
@@ -184,9 +187,11 @@ OverlayTraces makeOverlayTraces() {
   return traces;
 }
 
-void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces) {
+void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces,
+                    DirectoryReadLock& lock) {
   display.clearWindow();
   drawOverlayPlot(display, dir, job, traces);
+  lock.release();
   display.printText(say::exitPrompt);
   display.readKeyboardLine();
   display.closeWindow();

@@ -23,6 +23,7 @@
 namespace plot {
 
 class Display;
+class DirectoryReadLock;
 
 // The whole run: runOverlayDialogue, then runOverlayPlot. Fatal conditions end it
 // through Display::stopRun.
@@ -38,8 +39,10 @@ void runKalvane(Display& display, const std::filesystem::path& dir);
 // screen (screen height minus 38), looks up every listed file and reads the
 // caption. With nseis above 12 the file lines after the twelfth are passed over
 // (as far as the file goes), so the caption is the line after the whole list.
-// Returns the job for the plot; does not return after a fatal stop.
-PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir);
+// Returns the job for the plot; does not return after a fatal stop. lock
+// (core/directory_lock.h) is taken before quorvel.par is looked at and let go
+// while the run waits for Return.
+PlotJob runOverlayDialogue(Display& display, const std::filesystem::path& dir, DirectoryReadLock& lock);
 
 // The files a run reads, named as the dialogue finds them inside dir: quorvel.par
 // and the file of every entry the dialogue reads (1 .. min(nseis, 12), blank-led lines passed over), entries
@@ -82,8 +85,10 @@ OverlayTraces makeOverlayTraces();
 
 // The plot stage: clearWindow, drawOverlayPlot, the exit prompt behind the
 // caption, the second wait for Return, closeWindow. job.parameters.height
-// becomes the re-derived height and n2 is lowered by shorter trace files.
-void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces);
+// becomes the re-derived height and n2 is lowered by shorter trace files. The
+// dialogue's lock is released once the last trace file is read.
+void runOverlayPlot(Display& display, const std::filesystem::path& dir, PlotJob& job, OverlayTraces& traces,
+                    DirectoryReadLock& lock);
 
 // The picture: text size 8.25, box, frame, dotted zero line, the traces 1 ..
 // min(nseis, 12) until one has vanished, the axis and the caption. The console

@@ -106,6 +106,21 @@ bool scaledPictureFits(int32_t width, int32_t height, int32_t scale) {
   return w <= int32Max && h <= int32Max && w * h <= largestScaledPixels;
 }
 
+bool scaledPageFits(const InkBox& page) {
+  const int64_t w = page.width();
+  const int64_t h = page.height();
+  return w >= 1 && h >= 1 && w <= int32Max && h <= int32Max && w * h <= largestScaledPixels;
+}
+
+ScaledPicture::ScaledPicture(int32_t scale, const InkBox& page, Rgb background)
+    : scale_(std::clamp(scale, 1, largestPictureScale)),
+      originX_(page.left),
+      originY_(page.top),
+      framebuffer_(saturateToInt(std::max<int64_t>(page.width(), 1)),
+                   saturateToInt(std::max<int64_t>(page.height(), 1)), background),
+      background_(background),
+      font_(std::make_unique<Font>(scale_)) {}
+
 ScaledPicture::ScaledPicture(int32_t width, int32_t height, int32_t scale, Rgb background)
     : scale_(std::clamp(scale, 1, largestPictureScale)),
       framebuffer_(saturateToInt(int64_t{std::max(width, 1)} * scale_),
@@ -124,7 +139,9 @@ void ScaledPicture::line(const PaintedLine& painted) {
   const bool dotted = painted.pen.style == LineStyle::dotted;
   const int32_t spacing = saturateToInt(k * std::max(painted.pen.dotSpacing, 1));
   const int64_t shift = (int64_t{scaledWidth} - 1) / 2 - k * ((width - 1) / 2);
-  Ends e{k * painted.x1 + shift, k * painted.y1 + shift, k * painted.x2 + shift, k * painted.y2 + shift};
+  const int64_t sx = shift - originX_;
+  const int64_t sy = shift - originY_;
+  Ends e{k * painted.x1 + sx, k * painted.y1 + sy, k * painted.x2 + sx, k * painted.y2 + sy};
   if (!(inInt32(e.x1) && inInt32(e.y1) && inInt32(e.x2) && inInt32(e.y2))) {
     // The square reaches scaledWidth / 2 pixels from its centre; the picture is at
     // most 2^28 pixels, so the cut end points are well inside the int32 range.
@@ -147,8 +164,9 @@ void ScaledPicture::text(const PaintedText& painted) {
   blank_ = false;
   const int64_t k = scale_;
   font_->setSize(painted.points);
-  font_->drawTextOnGrid(framebuffer_, k * painted.x, k * (int64_t{painted.y} + painted.ascender),
-                        k * painted.cellWidth, painted.text, painted.colour);
+  font_->drawTextOnGrid(framebuffer_, k * painted.x - originX_,
+                        k * (int64_t{painted.y} + painted.ascender) - originY_, k * painted.cellWidth,
+                        painted.text, painted.colour);
 }
 
 void ScaledPicture::clear(Rgb background, ClearCause) {

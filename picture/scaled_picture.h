@@ -36,6 +36,9 @@ inline constexpr int64_t largestScaledPixels = int64_t{1} << 28;
 // Whether a width x height picture drawn scale times larger stays within
 // largestScaledPixels (and each side within int32).
 bool scaledPictureFits(int32_t width, int32_t height, int32_t scale);
+// Whether a page of that box fits as well (each side within int32, the pixels
+// within largestScaledPixels).
+bool scaledPageFits(const InkBox& page);
 
 class ScaledPicture final : public Recorder {
  public:
@@ -43,6 +46,10 @@ class ScaledPicture final : public Recorder {
   // clamped to 1 .. largestPictureScale. Throws std::bad_alloc when it cannot be
   // allocated; callers check scaledPictureFits first.
   ScaledPicture(int32_t width, int32_t height, int32_t scale, Rgb background = white);
+  // The part page of the picture drawn scale times larger (its pixels, which may
+  // reach beyond the Display's), in the colour background: the pixel at
+  // (page.left, page.top) there is (0, 0) here. Callers check scaledPageFits first.
+  ScaledPicture(int32_t scale, const InkBox& page, Rgb background);
 
   void segment(const RecordedSegment& segment) override { line(segment.painted); }
   void text(const PaintedText& text) override;
@@ -56,6 +63,8 @@ class ScaledPicture final : public Recorder {
 
  private:
   int32_t scale_ = 1;
+  int64_t originX_ = 0;  // the page's corner in the picture scale_ times larger
+  int64_t originY_ = 0;
   Framebuffer framebuffer_;
   Polyline lines_;
   bool blank_ = true;  // all background_: nothing drawn since it was made or cleared

@@ -261,6 +261,8 @@ double pdfScale() { return std::ceil(pdfPointsPerPixel * 1e6) / 1e6; }
 struct VectorPicture::Impl {
   int32_t width = 1;
   int32_t height = 1;
+  double originX = 0;  // the page's corner in the picture's pixels
+  double originY = 0;
   FT_Face face = nullptr;  // owned by fontFace
   cairo_font_face_t* fontFace = nullptr;
   cairo_font_options_t* fontOptions = nullptr;
@@ -292,6 +294,8 @@ struct VectorPicture::Impl {
         pdfAsked(files.pdf),
         textOnce(files.textOnce),
         background(files.background) {
+    originX = files.originX;
+    originY = files.originY;
     fontFace = makeFontFace(face);
     fontOptions = cairo_font_options_create();
     cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
@@ -343,8 +347,9 @@ struct VectorPicture::Impl {
       cairo_scale(pdf.cr, pdfScale(), pdfScale());
     }
     each([&](cairo_t* cr) {
+      cairo_translate(cr, -originX, -originY);
       setColour(cr, background);
-      cairo_rectangle(cr, 0, 0, width, height);
+      cairo_rectangle(cr, originX, originY, width, height);
       cairo_fill(cr);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -357,9 +362,12 @@ struct VectorPicture::Impl {
   }
 
   // The region where a pen of this width can still touch the picture.
-  Point reachLow() const { return {-static_cast<double>(penWidth) - 2, -static_cast<double>(penWidth) - 2}; }
+  Point reachLow() const {
+    return {originX - static_cast<double>(penWidth) - 2, originY - static_cast<double>(penWidth) - 2};
+  }
   Point reachHigh() const {
-    return {static_cast<double>(width + penWidth) + 2, static_cast<double>(height + penWidth) + 2};
+    return {originX + static_cast<double>(width + penWidth) + 2,
+            originY + static_cast<double>(height + penWidth) + 2};
   }
 
   // ---------------------------------------------------------------------------
@@ -446,8 +454,8 @@ struct VectorPicture::Impl {
 
   // A polygon into the path, cut to the picture when a corner lies far from it.
   void addPolygon(std::vector<Point> polygon) {
-    const Point lo{-1, -1};
-    const Point hi{static_cast<double>(width) + 1, static_cast<double>(height) + 1};
+    const Point lo{originX - 1, originY - 1};
+    const Point hi{originX + static_cast<double>(width) + 1, originY + static_cast<double>(height) + 1};
     const bool far = std::any_of(polygon.begin(), polygon.end(), [&](Point c) {
       return c.x < lo.x - farCorner || c.y < lo.y - farCorner || c.x > hi.x + farCorner ||
              c.y > hi.y + farCorner;
@@ -535,7 +543,7 @@ struct VectorPicture::Impl {
     flush();
     const double margin = 2 * t.emPixels + 2;
     const double baseline = static_cast<double>(t.y) + t.ascender;
-    if (baseline < -margin || baseline > height + margin) return;
+    if (baseline < originY - margin || baseline > originY + height + margin) return;
     glyphs.clear();
     clusters.clear();
     utf8.clear();
@@ -544,7 +552,7 @@ struct VectorPicture::Impl {
       const std::size_t start = pos;
       char32_t cp = nextCodePoint(t.text, pos);
       const double x = static_cast<double>(t.x + cell * int64_t{t.cellWidth});
-      if (x < -margin || x > width + margin) continue;
+      if (x < originX - margin || x > originX + width + margin) continue;
       const std::size_t before = utf8.size();
       if (cp == invalidCodePoint) {
         cp = U'?';

@@ -49,12 +49,16 @@ struct VectorFiles {
   // The colour of the picture until the first clear, which brings its own: the
   // run's (DisplayOptions::background).
   Rgb background = white;
+  // The page's top-left corner in the picture's pixels: a figure's page fitted to
+  // what is drawn, which may begin left of or above the Display's picture.
+  int32_t originX = 0;
+  int32_t originY = 0;
 };
 
 class VectorPicture final : public Recorder {
  public:
-  // A width x height picture (sizes below 1 count as 1) in files.background for
-  // the files asked for. Throws std::runtime_error when the face cannot be set up.
+  // A width x height picture (sizes below 1 count as 1) from the files' origin on,
+  // in files.background, for the files asked for. Throws std::runtime_error when the face cannot be set up.
   VectorPicture(int32_t width, int32_t height, VectorFiles files);
   ~VectorPicture() override;
   VectorPicture(const VectorPicture&) = delete;

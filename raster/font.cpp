@@ -305,8 +305,10 @@ int32_t Font::drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view u
 }
 
 InkBox Font::inkBox(int64_t x, int64_t y, std::string_view utf8) {
-  const int64_t cell = impl_->current->cellWidth;
-  const int64_t baseline = y + impl_->current->ascender;
+  return inkOnGrid(x, y + impl_->current->ascender, impl_->current->cellWidth, utf8);
+}
+
+InkBox Font::inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_view utf8) {
   InkBox box;
   int64_t cells = 0;
   for (std::size_t pos = 0; pos < utf8.size(); ++cells) {

@@ -45,6 +45,27 @@ struct InkBox {
   int64_t bottom = -1;
 
   bool empty() const { return left > right || top > bottom; }
+  int64_t width() const { return empty() ? 0 : right - left + 1; }
+  int64_t height() const { return empty() ? 0 : bottom - top + 1; }
+  // Grows to hold other too (an empty other changes nothing).
+  void take(const InkBox& other) {
+    if (other.empty()) return;
+    if (empty()) {
+      *this = other;
+      return;
+    }
+    left = left < other.left ? left : other.left;
+    top = top < other.top ? top : other.top;
+    right = right > other.right ? right : other.right;
+    bottom = bottom > other.bottom ? bottom : other.bottom;
+  }
+  // The part within limit (empty when none).
+  InkBox within(const InkBox& limit) const {
+    const InkBox cut{left > limit.left ? left : limit.left, top > limit.top ? top : limit.top,
+                     right < limit.right ? right : limit.right,
+                     bottom < limit.bottom ? bottom : limit.bottom};
+    return cut.empty() ? InkBox{} : cut;
+  }
 };
 
 class Font {
@@ -86,6 +107,8 @@ class Font {
   // The ink box of what drawText(fb, x, y, utf8, colour) paints on a framebuffer
   // large enough to hold it all: the pixels with coverage, exactly.
   InkBox inkBox(int64_t x, int64_t y, std::string_view utf8);
+  // The same for drawTextOnGrid(fb, x, baseline, cell, utf8, colour).
+  InkBox inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_view utf8);
 
   // Number of character cells that text occupies (code points; an invalid byte is one cell).
   static int32_t cellCount(std::string_view utf8);

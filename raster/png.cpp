@@ -58,8 +58,13 @@ void flushNothing(png_structp) {}
 // RGB; the search for its first coloured pixel reads the picture at most once.
 //
 // Where the build has ISA-L the image data, rows filtered the same way, are
-// deflated by its level 1 (faster than zlib's, for files somewhat larger) and
-// handed to libpng as IDAT chunks; libpng writes every other chunk.
+// deflated by its level 0 (faster than zlib's, for larger files) and handed to
+// libpng as IDAT chunks; libpng writes every other chunk. Not its level 1 or 2:
+// their matcher's choices depend on where the stream state lies in memory (in
+// about one process of 5,000, as the address space is laid out at random, the
+// same rows gave other, equally valid, image data), and a file must be a
+// function of its pixels. Level 0 keeps its hash table in the stream state and
+// gives the same bytes at every address (tests/raster/png_test.cpp).
 constexpr int compressionLevel = 1;
 constexpr int rowFilter = PNG_FILTER_UP;
 constexpr int compressionStrategy = Z_RLE;
@@ -158,11 +163,10 @@ std::vector<png_text> textChunks(const PngInfo& info, std::vector<ChunkText>& wo
 #if defined(PLOT_HAVE_ISAL)
 
 // What the ISA-L road works in, held by writePng (encode holds nothing with a
-// destructor): the deflate stream, its level buffer, the filtered rows waiting
-// to be deflated, and the deflated bytes waiting to go out as an IDAT chunk.
+// destructor): the deflate stream, the filtered rows waiting to be deflated, and
+// the deflated bytes waiting to go out as an IDAT chunk.
 struct IsalDeflate {
   isal_zstream stream{};
-  std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
   std::vector<uint8_t> rows;
   std::vector<uint8_t> out = std::vector<uint8_t>(std::size_t{256} << 10);
 };
@@ -267,9 +271,7 @@ void writeImageIsal(png_structp png, const Framebuffer& fb, bool grey, IsalDefla
   const std::size_t batchBytes = batch * (rowBytes + 1);
   isal_deflate_init(&d.stream);
   clearUpperVectorState();
-  d.stream.level = 1;
-  d.stream.level_buf = d.levelBuffer.data();
-  d.stream.level_buf_size = static_cast<uint32_t>(d.levelBuffer.size());
+  d.stream.level = 0;               // needs no level buffer
   d.stream.gzip_flag = IGZIP_ZLIB;  // IDAT holds a zlib stream
   d.stream.next_out = d.out.data();
   d.stream.avail_out = static_cast<uint32_t>(d.out.size());

@@ -13,6 +13,7 @@
 #include <queue>
 
 #include "base/convert.h"
+#include "seismic/messages.h"
 
 namespace plot::import {
 
@@ -77,9 +78,7 @@ std::string select(std::vector<Channel>& channels, const std::vector<CodePattern
   for (const CodePattern& pattern : patterns) {
     const bool any = std::any_of(channels.begin(), channels.end(),
                                  [&](const Channel& c) { return matches(pattern, c.code); });
-    if (!any)
-      return "--select " + pattern.text + " matches no channel of the input; it holds " + joined(all) +
-             " (an empty location is written as nothing, as in BW.FFB1..HHZ)";
+    if (!any) return message::patternMatchesNothing(pattern.text, joined(all));
   }
   std::vector<Channel> taken;
   for (Channel& c : channels) {
@@ -175,12 +174,10 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
   for (const Channel& c : channels) {
     const double r = c.pieces.front()->rate;
     if (!(std::isfinite(r) && r >= lowestRate && r <= highestRate))
-      return c.text + " has no usable sample rate (" + numberText(r) + " Hz, in " + c.pieces.front()->source +
-             "): leave it out with --select";
+      return message::unusableRate(c.text, numberText(r), c.pieces.front()->source);
     for (const Piece* p : c.pieces) {
       if (!sameRate(p->rate, r))
-        return c.text + " changes its sample rate from " + numberText(r) + " Hz to " + numberText(p->rate) +
-               " Hz at " + formatUtc(p->start) + ": choose a window of one rate with --start and --end";
+        return message::rateChanges(c.text, numberText(r), numberText(p->rate), formatUtc(p->start));
     }
   }
   // Groups of one rate, in the order of the channels.
@@ -196,7 +193,7 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
   }
   rate = groups.front().first;
   if (groups.size() == 1) return {};
-  std::string text = "the selected channels have different sample rates:";
+  std::string text;
   for (const auto& [r, group] : groups) {
     std::vector<std::string> names;
     for (const Channel* c : group) names.push_back(c->text);
@@ -205,7 +202,7 @@ std::string checkRates(const std::vector<Channel>& channels, const std::vector<C
   const auto largest = std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
     return a.second.size() < b.second.size();
   });
-  return text + " one plot takes one rate, e.g. " + selectionFor(largest->second, all);
+  return message::mixedRates(text, selectionFor(largest->second, all));
 }
 
 // ---------------------------------------------------------------------------
@@ -449,15 +446,12 @@ std::vector<std::string> namesOf(const std::vector<Channel>& channels) {
 // the program takes; a refusal or empty. rate: the one sample rate.
 std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions& options, double& rate,
                           std::vector<std::string>& notes) {
-  if (channels.empty()) return "the input holds no samples";
+  if (channels.empty()) return std::string(message::noSamples);
   std::vector<ChannelCode> inputCodes;
   for (const Channel& c : channels) inputCodes.push_back(c.code);
   if (auto refusal = select(channels, options.patterns); !refusal.empty()) return refusal;
   for (const Channel& c : channels) {
-    if (!isPlainCode(c.code))
-      return "the channel code " + c.text +
-             " holds characters other than letters, digits, - and _, so it cannot name a file: "
-             "leave it out with --select";
+    if (!isPlainCode(c.code)) return message::codeCannotNameFile(c.text);
   }
   if (auto refusal = checkRates(channels, inputCodes, rate); !refusal.empty()) return refusal;
   for (const Channel& c : channels) {
@@ -468,28 +462,19 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
       const char* which = p->start < earliestTime || p->start > latestTime ? "start"
                           : last > latestTime                              ? "end"
                                                                            : nullptr;
-      if (which != nullptr)
-        return c.text + " has " + (which[0] == 's' ? "a start" : "an end") +
-               " time out of the years 1000 to 9999 (in " + p->source + "): leave it out with --select";
+      if (which != nullptr) return message::timeOutOfYears(c.text, which[0] == 's', p->source);
     }
   }
   const std::string names = joined(namesOf(channels));
   if (options.program == Program::kalvane && channels.size() > kalvaneChannelLimit)
-    return std::to_string(channels.size()) + " channels are selected (" + names +
-           "); kalvane overlays at most " + std::to_string(kalvaneChannelLimit) +
-           ": choose them with --select";
+    return message::tooManyForKalvane(channels.size(), names, kalvaneChannelLimit);
   if (options.program == Program::duvesk && takeHorizontalPair(channels)) {
     putInMapView(channels);
-    notes.push_back("duvesk plots 2 of the 3 components selected (" + names + "): the horizontal pair, " +
-                    channels[0].text + " as the x-axis channel and " + channels[1].text +
-                    " as the y-axis channel; choose others with two --select, the x-axis channel first");
+    notes.push_back(message::horizontalPairTaken(names, channels[0].text, channels[1].text));
     return {};
   }
   if (options.program == Program::duvesk && channels.size() != 2)
-    return std::to_string(channels.size()) + " channel" + (channels.size() == 1 ? " is" : "s are") +
-           " selected (" + names +
-           "); duvesk plots exactly 2: choose them with two --select, the x-axis channel first, then the "
-           "y-axis channel";
+    return message::duveskTakesTwo(channels.size(), names);
   if (options.program == Program::duvesk) putInMapView(channels);
   return {};
 }
@@ -568,11 +553,9 @@ TimeWindow padded(const TimeWindow& window, const AssembleOptions& options, std:
   span.high = std::min(window.coveredHigh, window.high + wanted);
   const int64_t before = window.low - span.low, after = span.high - window.high;
   if (before < wanted || after < wanted)
-    notes.push_back("--pad " + secondsText(options.pad) + ": the data hold " +
-                    secondsText(static_cast<double>(before) * window.periodUs / 1e6) +
-                    " before the window and " +
-                    secondsText(static_cast<double>(after) * window.periodUs / 1e6) +
-                    " after it; the processing runs over what they hold");
+    notes.push_back(message::padShort(secondsText(options.pad),
+                                      secondsText(static_cast<double>(before) * window.periodUs / 1e6),
+                                      secondsText(static_cast<double>(after) * window.periodUs / 1e6)));
   return span;
 }
 
@@ -583,22 +566,18 @@ std::string checkWindow(const TimeWindow& w, const std::vector<Channel>& channel
   if (w.coveredFrom > w.coveredTo) {
     std::vector<std::string> spans;
     for (std::size_t i = 0; i < channels.size(); ++i)
-      spans.push_back(channels[i].text + " covers " + formatUtc(layouts[i].origin) + " to " +
-                      formatUtc(layouts[i].timeOf(layouts[i].length - 1)));
-    return "the selected channels share no time span: " + joined(spans, "; ") +
-           ": choose channels recorded at the same time with --select";
+      spans.push_back(message::channelCovers(channels[i].text, formatUtc(layouts[i].origin),
+                                             formatUtc(layouts[i].timeOf(layouts[i].length - 1))));
+    return message::noCommonSpan(joined(spans, "; "));
   }
   if (count < 2)
-    return "the window holds " + std::to_string(count) + " sample" + (count == 1 ? "" : "s") + " of " +
-           joined(namesOf(channels)) + "; a plot needs at least 2. " + "All selected channels cover " +
-           formatUtc(w.coveredFrom) + " to " + formatUtc(w.coveredTo) +
-           (options.start || options.end ? ": choose --start and --end within it" : "");
+    return message::tooFewSamples(count, joined(namesOf(channels)), formatUtc(w.coveredFrom),
+                                  formatUtc(w.coveredTo), options.start || options.end);
   const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
   if (count > limit)
-    return "the window " + w.span() + " holds " + std::to_string(count) + " samples per channel; " +
-           (options.program == Program::kalvane ? "kalvane" : "duvesk") + " holds at most " +
-           std::to_string(limit) + ": narrow it with --start and --end, e.g. --start " +
-           formatUtc(w.timeOf(w.low)) + " --end " + formatUtc(w.timeOf(w.low + limit - 1));
+    return message::tooManySamples(w.span(), count,
+                                   options.program == Program::kalvane ? "kalvane" : "duvesk", limit,
+                                   formatUtc(w.timeOf(w.low)), formatUtc(w.timeOf(w.low + limit - 1)));
   return {};
 }
 
@@ -656,23 +635,17 @@ std::string differingOverlap(const Channel& channel, const ChannelGrid& layout, 
                              const std::vector<std::string>& files, Cut cut, const TimeWindow& w, double rate,
                              bool beyondFloatRounding) {
   const int64_t last = e.first + e.count - 1;
-  std::string text =
-      channel.text + " is recorded twice with different " +
-      (std::fabs(e.skew) > 0.25 ? "sample times" : "values") +
-      (beyondFloatRounding && std::fabs(e.skew) <= 0.25 ? " (beyond the rounding of the 32-bit float copy)"
-                                                        : "") +
-      " from " + formatUtc(layout.timeOf(e.first)) + " to " + formatUtc(layout.timeOf(last)) + " (" +
-      std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + ", " +
-      secondsText(static_cast<double>(e.count) / rate) + "), " +
-      (files.size() == 1 ? "within " + files.front() : "in " + joined(files, " and ")) + ": ";
+  const std::string text = message::recordedTwiceDiffering(
+      channel.text, std::fabs(e.skew) > 0.25, beyondFloatRounding, formatUtc(layout.timeOf(e.first)),
+      formatUtc(layout.timeOf(last)), e.count, secondsText(static_cast<double>(e.count) / rate),
+      files.size() == 1 ? "within " + files.front() : "in " + joined(files, " and "));
   // Samples of the window before and after the overlap.
   const int64_t before = e.first - cut.first, after = cut.last - last;
   const auto windowTime = [&](int64_t i) { return w.timeOf(i - cut.first + w.low); };
   if (after >= 2 && after >= before)
-    return text + "leave it out of the window with --start " + formatUtc(windowTime(last + 1));
-  if (before >= 2)
-    return text + "leave it out of the window with --end " + formatUtc(windowTime(e.first - 1));
-  return text + "no window of this channel avoids it; leave out the file that is wrong";
+    return text + message::leaveOutWithStart(formatUtc(windowTime(last + 1)));
+  if (before >= 2) return text + message::leaveOutWithEnd(formatUtc(windowTime(e.first - 1)));
+  return text + std::string(message::noWindowAvoidsIt);
 }
 
 // A gap of a channel inside the window.
@@ -723,28 +696,25 @@ std::optional<std::pair<int64_t, int64_t>> gapFreeStretch(const std::vector<Wind
 std::string gapRefusal(const std::vector<WindowGap>& gaps, const std::vector<Channel>& channels,
                        const std::vector<Cut>& cuts, const TimeWindow& w, double rate) {
   const auto gapText = [&](const Event& e) {
-    return std::to_string(e.count) + " sample" + (e.count == 1 ? "" : "s") + " (" +
-           secondsText(static_cast<double>(e.count) / rate) + ") at " + formatUtc(e.time);
+    return message::gapText(e.count, secondsText(static_cast<double>(e.count) / rate), formatUtc(e.time));
   };
   const bool one = gaps.size() == 1;
   std::string text;
   if (one) {
-    text = channels[gaps.front().channel].text + " has a gap of " + gapText(gaps.front().event) +
-           " inside the window " + w.span();
+    text = message::oneGap(channels[gaps.front().channel].text, gapText(gaps.front().event), w.span());
   } else {
     constexpr std::size_t listed = 20;
     std::vector<std::string> items;
     for (std::size_t i = 0; i < gaps.size() && i < listed; ++i)
       items.push_back(channels[gaps[i].channel].text + " " + gapText(gaps[i].event));
-    if (gaps.size() > listed) items.push_back("and " + std::to_string(gaps.size() - listed) + " more");
-    text =
-        "the window " + w.span() + " holds " + std::to_string(gaps.size()) + " gaps: " + joined(items, "; ");
+    if (gaps.size() > listed) items.push_back(message::moreGaps(gaps.size() - listed));
+    text = message::gapsInWindow(w.span(), gaps.size(), joined(items, "; "));
   }
-  text += std::string(": fill ") + (one ? "it" : "them") + " with --fill-gaps linear, mean or zero";
+  text += message::fillThem(one);
   if (const auto stretch = gapFreeStretch(gaps, cuts, w))
-    return text + ", or leave " + (one ? "it" : "them") + " out with --start " +
-           formatUtc(w.timeOf(stretch->first)) + " --end " + formatUtc(w.timeOf(stretch->second));
-  return text + " (no window of 2 samples or more avoids " + (one ? "it" : "them") + ")";
+    return text +
+           message::avoidGaps(one, formatUtc(w.timeOf(stretch->first)), formatUtc(w.timeOf(stretch->second)));
+  return text + message::noWindowAvoidsGaps(one);
 }
 
 // The window's samples of every run, read through reader, and the gaps between
@@ -901,10 +871,7 @@ class WindowCopy {
       }
     }
     if (fill_ == GapFill::zero && any && (low > 0 || high < 0))
-      trace_.fillWarning = channel_.text + "'s gaps are filled with 0, outside the range of its samples (" +
-                           numberText(low) + " to " + numberText(high) +
-                           "): the fill stands out as a spike and sets the full scale; --fill-gaps mean "
-                           "or --fill-gaps linear keep the signal in view";
+      trace_.fillWarning = message::zeroFillOutsideRange(channel_.text, numberText(low), numberText(high));
   }
 
   Trace& trace_;
@@ -924,10 +891,9 @@ class WindowCopy {
 std::string checkFinite(const Trace& trace, const Channel& channel, double periodUs) {
   for (std::size_t j = 0; j < trace.samples.size(); ++j) {
     if (!std::isfinite(trace.samples[j]))
-      return channel.text + ": the sample at " +
-             formatUtc(shifted(trace.start, static_cast<double>(j) * periodUs)) + " is " +
-             (std::isnan(trace.samples[j]) ? "not a number" : "infinite") +
-             ", which the trace format cannot hold: leave it out with --start and --end";
+      return message::notFinite(channel.text,
+                                formatUtc(shifted(trace.start, static_cast<double>(j) * periodUs)),
+                                std::isnan(trace.samples[j]));
   }
   return {};
 }
@@ -967,30 +933,20 @@ void addNotes(Assembly& result, const std::vector<Channel>& channels, const std:
     const std::string where =
         t.sources.size() == 1 ? "both in " + t.sources.front() : "in " + joined(t.sources, " and ");
     if (t.samples > 0 && t.rounded == 0)
-      result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
-                             (t.samples == 1 ? " of the window is" : "s of the window are") +
-                             " recorded twice, with the same values (" + where + "): taken once");
+      result.notes.push_back(message::recordedTwiceSame(channels[i].text, t.samples, where));
     if (t.rounded > 0)
-      result.notes.push_back(channels[i].text + ": " + std::to_string(t.samples) + " sample" +
-                             (t.samples == 1 ? " of the window is" : "s of the window are") +
-                             " recorded twice (" + where + "), " + std::to_string(t.rounded) +
-                             " of them differing only by the rounding of the 32-bit float copy: the integer "
-                             "copy is taken");
+      result.notes.push_back(message::recordedTwiceRounded(channels[i].text, t.samples, where, t.rounded));
     // Sample k of this trace against sample k of the first one.
     const double offset =
         static_cast<double>(cuts[i].first) - (static_cast<double>(w.low) + w.shifts[i].samples);
     if (std::fabs(offset) >= 0.5 - 1e-9)
-      result.notes.push_back("the samples of " + channels[i].text + " lie half a sample (" +
-                             secondsText(0.5 / rate) + ") from those of " + channels.front().text +
-                             ": sample k of the two is not one moment within half a sample");
+      result.notes.push_back(
+          message::halfSampleOff(channels[i].text, secondsText(0.5 / rate), channels.front().text));
   }
   if (options.start && *options.start < w.coveredFrom)
-    result.notes.push_back("--start " + formatUtc(*options.start) +
-                           " lies before the span all channels cover; " + "the window begins at " +
-                           formatUtc(w.timeOf(w.low)));
+    result.notes.push_back(message::startBeforeSpan(formatUtc(*options.start), formatUtc(w.timeOf(w.low))));
   if (options.end && *options.end > w.coveredTo)
-    result.notes.push_back("--end " + formatUtc(*options.end) + " lies after the span all channels cover; " +
-                           "the window ends at " + formatUtc(w.timeOf(w.high)));
+    result.notes.push_back(message::endAfterSpan(formatUtc(*options.end), formatUtc(w.timeOf(w.high))));
 }
 
 // ---------------------------------------------------------------------------

@@ -123,9 +123,7 @@ std::optional<Microseconds> sacReference(const SacHeader& h, std::string& why) {
   for (std::size_t i = 0; i < 6; ++i) {
     t[i] = h.integer(timeFields[i].index);
     if (t[i] < timeFields[i].low || t[i] > timeFields[i].high) {
-      why = std::string(timeFields[i].name) + " is " + std::to_string(t[i]) +
-            (t[i] == sacUndefined ? " (undefined)" : ", out of range") +
-            ": the reference time is needed for the start time";
+      why = message::sacTimeField(timeFields[i].name, t[i], t[i] == sacUndefined);
       return std::nullopt;
     }
   }
@@ -172,34 +170,29 @@ InputResult scanSac(std::span<const unsigned char> head, uint64_t size, const st
   static_assert(sacTextOffset == sacFloatWords * 4 + 40 * 4);
   InputResult result;
   const auto fail = [&](const std::string& why) {
-    result.error = source + ": not a readable SAC file: " + why;
+    result.error = message::sacRefused(source, why);
     return result;
   };
   const SacHeader h{head.data(), *sacBigEndian(head)};
-  if (h.integer(iftype) != 1)
-    return fail("iftype is " + std::to_string(h.integer(iftype)) + ", not 1 (a time series)");
-  if (h.integer(leven) != 1)
-    return fail("leven is " + std::to_string(h.integer(leven)) + ", not 1 (evenly sampled)");
+  if (h.integer(iftype) != 1) return fail(message::sacNotTimeSeries(h.integer(iftype)));
+  if (h.integer(leven) != 1) return fail(message::sacNotEven(h.integer(leven)));
   const int32_t count = h.integer(npts);
-  if (count < 0) return fail("npts is " + std::to_string(count) + ", below 0");
+  if (count < 0) return fail(message::sacNegativeCount(count));
   const uint64_t held = (size - sacHeaderBytes) / 4;
   // A file cut short (a download broken off) holds fewer samples than npts: those
   // it holds are read, with a note; one that holds more is not what its header says.
   const bool cut = static_cast<uint64_t>(count) > held;
   if (!cut && (static_cast<uint64_t>(count) != held || (size - sacHeaderBytes) % 4 != 0))
-    return fail("npts is " + std::to_string(count) + " but the file holds " + std::to_string(held) +
-                " samples in " + std::to_string(size) + " bytes");
+    return fail(message::sacCountDiffers(count, held, size));
 
   const double interval = decimalOf(h.real(delta));
   if (!(std::isfinite(interval) && interval > 0))
-    return fail("delta is " + numberText(interval) + ", not a positive sampling interval");
-  if (interval > longestIntervalSeconds)
-    return fail("delta is " + numberText(interval) + " s, longer than one day (86400 s)");
+    return fail(message::sacIntervalNotPositive(numberText(interval)));
+  if (interval > longestIntervalSeconds) return fail(message::sacIntervalTooLong(numberText(interval)));
   const double begin = decimalOf(h.real(b));
-  if (!std::isfinite(begin) || begin == sacUndefined)
-    return fail("b (the time of the first sample) is undefined");
+  if (!std::isfinite(begin) || begin == sacUndefined) return fail(std::string(message::sacBeginUndefined));
   // Beyond about 3000 years the start would leave the times this tool writes.
-  if (std::fabs(begin) > 1e11) return fail("b is " + numberText(begin) + " s, out of range");
+  if (std::fabs(begin) > 1e11) return fail(message::sacBeginOutOfRange(numberText(begin)));
   // Without a reference time (nzyear undefined, as synthetics often are) the
   // times count from 1970-01-01T00:00:00, b seconds after it.
   std::optional<Microseconds> reference = 0;
@@ -310,12 +303,9 @@ std::string sampleRoomError(const MSRecord& r) {
   const int64_t dataOffset = r.fsdh->data_offset;
   const int64_t perSample = bytesPerSample(r.encoding);
   if (r.samplecnt <= 0) return {};
-  if (dataOffset < 48 || dataOffset > r.reclen)
-    return "its data offset " + std::to_string(dataOffset) + " lies outside the record of " +
-           std::to_string(r.reclen) + " bytes";
+  if (dataOffset < 48 || dataOffset > r.reclen) return message::dataOffsetOutside(dataOffset, r.reclen);
   if (perSample > 0 && r.samplecnt * perSample > r.reclen - dataOffset)
-    return "it announces " + std::to_string(r.samplecnt) + " samples of " + std::to_string(perSample) +
-           " bytes but holds " + std::to_string(r.reclen - dataOffset) + " bytes of data";
+    return message::samplesDoNotFit(r.samplecnt, perSample, r.reclen - dataOffset);
   return {};
 }
 
@@ -324,14 +314,11 @@ struct RecordFree {
   ~RecordFree() { msr_free(&record); }
 };
 
-std::string recordAt(const std::string& source, uint64_t offset) {
-  return source + ": the miniSEED record at byte " + std::to_string(offset);
-}
+using message::recordAt;
 
 std::string unreadable(const std::string& where, int status) {
   const std::string said = trimmed(libmseedDiagnostics);
-  return where + " cannot be read: " + ms_errorstr(status < 0 ? status : MS_GENERROR) +
-         (said.empty() ? "" : " (libmseed: " + said + ")");
+  return message::recordUnreadable(where, ms_errorstr(status < 0 ? status : MS_GENERROR), said);
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +438,7 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
     if (status != 0 || parsed.record == nullptr || parsed.record->reclen <= 0) {
       if (ahead.restIsZero()) break;  // padding behind the last record
       if (status < 0 || offset == 0 || status == 0) {
-        if (status > 0) return fail(where() + " is cut short: the file ends inside it");
+        if (status > 0) return fail(message::firstRecordCut(where()));
         return fail(unreadable(where(), status));
       }
       result.notes.push_back(
@@ -461,15 +448,14 @@ InputResult scanMiniSeed(ReadAhead& ahead, const std::string& source) {
     }
     const MSRecord& r = *parsed.record;
     if (const std::string why = sampleRoomError(r); !why.empty())
-      return fail(where() + " is corrupt: " + why);
+      return fail(message::recordCorrupt(where(), why));
     if (r.fsdh != nullptr && (r.fsdh->start_time.day < 1 || r.fsdh->start_time.day > 366))
-      return fail(where() + " is corrupt: its start time's day of the year is " +
-                  std::to_string(r.fsdh->start_time.day) + ", not 1 to 366");
+      return fail(message::recordCorrupt(where(), message::dayOfYearOutOfRange(r.fsdh->start_time.day)));
     if (sampleTypeOf(r.encoding) == 'a') {
       const std::string name = codeText({r.network, r.station, r.location, r.channel});
       if (std::find(textChannels.begin(), textChannels.end(), name) == textChannels.end()) {
         textChannels.push_back(name);
-        result.notes.push_back(source + ": " + name + " holds text, not samples: passed over");
+        result.notes.push_back(message::textChannel(source, name));
       }
     } else if (r.samplecnt > 0) {
       addRecord(result, lastPiece, r, offset, source);
@@ -520,10 +506,7 @@ InputResult scanStream(InputStream& stream, const std::string& source) {
     }
     return result;
   }
-  result.error = source + ": neither miniSEED (no record header at its start) nor SAC binary (" +
-                 (head.size() < sacHeaderBytes ? "shorter than a SAC header"
-                                               : "its header version nvhdr is not 6 in either byte order") +
-                 ")";
+  result.error = message::neitherKind(source, head.size() < sacHeaderBytes);
   return result;
 }
 
@@ -585,7 +568,7 @@ std::string InputSamples::readBytes(const Piece& piece, uint64_t offset, std::si
 
 std::string InputSamples::read(const Piece& piece, int64_t first, int64_t count, double* out) {
   if (count <= 0) return {};
-  if (first < 0 || first + count > piece.count) return piece.source + ": no such samples";
+  if (first < 0 || first + count > piece.count) return message::noSuchSamples(piece.source);
   if (piece.sac) {
     constexpr int64_t chunk = 1 << 14;
     for (int64_t done = 0; done < count; done += chunk) {
@@ -618,15 +601,15 @@ std::string InputSamples::read(const Piece& piece, int64_t first, int64_t count,
           msr_parse(reinterpret_cast<char*>(bytes_.data()), record->length, &decoded_, record->length, 1, 0);
       if (status != 0 || decoded_ == nullptr) return unreadable(where(), status);
       if (libmseedDiagnostics.find("integrity check") != std::string::npos)
-        return where() + " is corrupt: " + trimmed(libmseedDiagnostics);
+        return message::recordCorrupt(where(), trimmed(libmseedDiagnostics));
       decodedOffset_ = record->offset;
       decodedPath_ = piece.source;
     }
     const auto where = [&] { return recordAt(piece.source, record->offset); };
     const MSRecord& r = *decoded_;
     if (r.numsamples != next - record->first || r.datasamples == nullptr)
-      return where() + " is corrupt: it announces " + std::to_string(next - record->first) + " samples but " +
-             std::to_string(r.numsamples) + " are decoded";
+      return message::recordCorrupt(where(),
+                                    message::decodedCountDiffers(next - record->first, r.numsamples));
     const int64_t to = std::min(next, first + count);
     for (int64_t j = k; j < to; ++j) {
       const auto i = static_cast<std::size_t>(j - record->first);

@@ -27,6 +27,7 @@ PLOTRENDER, FAULT_SHIM, EXAMPLES_DIR; SANITIZED=1 for the sanitizer build.
 """
 
 import errno
+import fcntl
 import os
 import re
 import shutil
@@ -55,6 +56,19 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
+
+
+def kept(scratch, path, row, expected=None):
+    """A mismatching output copied to $FAULT_KEEP (when set) with the one it was
+    compared with, for a look afterwards."""
+    keep = os.environ.get("FAULT_KEEP")
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        stem = os.path.join(keep, re.sub(r"[^A-Za-z0-9]+", "-", row)[:100])
+        shutil.copy(path, stem + ".got")
+        if expected is not None:
+            with open(stem + ".expected", "wb") as f:
+                f.write(expected)
 
 
 DATE = re.compile(rb"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")
@@ -185,7 +199,8 @@ def expect_same(scratch, row, result, ref):
     check(err == "", f"{row}: stderr {err!r}")
     check(undated(transcript) == undated(ref[0]), f"{row}: the transcript differs")
     check(undated(scratch.read(scratch.ops)) == undated(ref[1]), f"{row}: the operation log differs")
-    check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs")
+    if not check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG differs"):
+        kept(scratch, scratch.png, row, ref[2])
 
 
 def expect_refused(scratch, row, result, reason):
@@ -286,7 +301,8 @@ def sweep(program, call, modes):
 
 def expect_each_whole(scratch, row, ref):
     """Each target is the previous file or the whole new one."""
-    check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new")
+    if not check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is neither old nor new"):
+        kept(scratch, scratch.png, row, ref[2])
     check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])),
           f"{row}: the log is neither old nor new")
 
@@ -515,7 +531,8 @@ def row_live_signals():
             status = proc.wait()
             row = f"live signal {sig.name} trial {trial + 1}"
             check(status in (0, -sig), f"{row}: status {status}")
-            check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn")
+            if not check(scratch.read(scratch.png) in (PREVIOUS_PNG, ref[2]), f"{row}: the PNG is torn"):
+                kept(scratch, scratch.png, row, ref[2])
             check(undated(scratch.read(scratch.ops)) in (PREVIOUS_OPS, undated(ref[1])), f"{row}: the log is torn")
             scratch.outcome_common(row)
     finally:
@@ -1091,6 +1108,201 @@ def row_import_limits():
         scratch.close()
 
 
+# ---------------------------------------------------------------------------
+# Standard output, the readers' lock
+
+def row_standard_output_is_an_input():
+    """Standard output (the transcript, or an output '-') that is one of the
+    run's inputs, by device and inode: status 2, "input file is output file",
+    before anything is read or written; an output '-' on a closed standard
+    output: status 2 (Bad file descriptor). The import's summary likewise."""
+    for program, trace in (("kalvane", "aaz.dat"), ("duvesk", "north.dat")):
+        scratch = Scratch(program)
+        try:
+            d = scratch.inputs
+            os.link(os.path.join(d, trace), os.path.join(scratch.root, "hard-link"))
+            cases = [
+                ("--png - appended to quorvel.par", os.path.join(d, "quorvel.par"), os.O_APPEND, ["--png", "-"]),
+                ("--ops - read-write on a trace", os.path.join(d, trace), 0, ["--ops", "-"]),
+                ("the transcript appended to quorvel.par", os.path.join(d, "quorvel.par"), os.O_APPEND, []),
+                ("the transcript into a hard link of a trace", os.path.join(scratch.root, "hard-link"),
+                 os.O_APPEND, []),
+            ]
+            for what, target, flags, extra in cases:
+                row = f"{program}: {what}"
+                args = [PLOTRENDER, program, "--dir", d, "--png", scratch.png, "--ops", scratch.ops]
+                if extra:
+                    args[args.index(extra[0]) + 1] = extra[1]
+                fd = os.open(target, os.O_RDWR | flags)
+                try:
+                    done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=fd, stderr=subprocess.PIPE,
+                                          timeout=120)
+                finally:
+                    os.close(fd)
+                err = done.stderr.decode(errors="replace")
+                check(done.returncode == 2 and err.count("\n") == 1 and "input file is output file" in err,
+                      f"{row}: status {done.returncode}, stderr {err!r}")
+                scratch.outcome_common(row)
+                scratch.expect_previous(row)
+            row = f"{program}: --png - with standard output closed"
+            status, _, err = scratch.run(args=scratch.args(png="-"), preexec=lambda: os.close(1), stdout=subprocess.DEVNULL)
+            check(status == 2 and err.endswith(": " + os.strerror(errno.EBADF) + " (it was closed)\n"),
+                  f"{row}: status {status}, stderr {err!r}")
+            scratch.expect_previous(row)
+        finally:
+            scratch.close()
+    if IMPORT:
+        scratch = ImportScratch()
+        try:
+            with open(scratch.input, "rb") as f:
+                original = f.read()
+            fd = os.open(scratch.input, os.O_WRONLY | os.O_APPEND)
+            try:
+                done = subprocess.run(scratch.args(), stdin=subprocess.DEVNULL, stdout=fd, stderr=subprocess.PIPE,
+                                      timeout=120)
+            finally:
+                os.close(fd)
+            err = done.stderr.decode(errors="replace")
+            check(done.returncode == 2 and "input file is output file" in err and err.count("\n") == 1,
+                  f"the import's summary appended to its input: status {done.returncode}, stderr {err!r}")
+            with open(scratch.input, "rb") as f:
+                check(f.read() == original, "the import's summary appended to its input: the input changed")
+            check(not os.path.exists(scratch.dir), "the import's summary appended to its input: DIR was made")
+        finally:
+            scratch.close()
+
+
+def hold_lock(path, kind):
+    """A process that holds flock(kind) on the directory path until it is
+    killed, as a plot (LOCK_SH) or an import (LOCK_EX) would; returned once it
+    holds the lock."""
+    code = ("import fcntl, os, sys, time\n"
+            "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+            "fcntl.flock(fd, int(sys.argv[2]))\n"
+            "print('held', flush=True)\n"
+            "time.sleep(600)\n")
+    proc = subprocess.Popen([sys.executable, "-c", code, path, str(kind)], stdout=subprocess.PIPE)
+    proc.stdout.readline()
+    return proc
+
+
+def row_import_waits_for_readers():
+    """The lock between plots and imports: an import waits for a plot that
+    reads DIR and writes once it is let go; refuses after 10 s of a plot that
+    keeps it (DIR unchanged, a message that says DIR is being read); plotrender
+    waits for an import the same way and refuses after 10 s; a killed import
+    holds nothing."""
+    if not IMPORT:
+        sys.exit(77)
+    scratch = ImportScratch()
+    try:
+        import threading
+
+        scratch.reset("force")
+        reader = hold_lock(scratch.dir, fcntl.LOCK_SH)
+        threading.Timer(1.0, reader.kill).start()
+        start = time.monotonic()
+        status, _, err = scratch.run(["--force"])
+        reader.wait()
+        check(status == 0 and time.monotonic() - start >= 0.9,
+              f"an import beside a plot for 1 s: status {status} after {time.monotonic() - start:.1f} s, {err!r}")
+        check(len(one_import("an import beside a plot", scratch.dir)) == 1, "an import beside a plot: not whole")
+
+        scratch.reset("force")
+        before = scratch.snapshot()
+        reader = hold_lock(scratch.dir, fcntl.LOCK_SH)
+        start = time.monotonic()
+        status, _, err = scratch.run(["--force"])
+        waited = time.monotonic() - start
+        reader.kill()
+        reader.wait()
+        check(status == 1 and "is being read by a plot" in err and err.count("\n") == 1 and 9.5 <= waited < 60,
+              f"an import beside a plot that keeps reading: status {status} after {waited:.1f} s, {err!r}")
+        check(scratch.snapshot() == before, "an import beside a plot that keeps reading: DIR changed")
+
+        plot = Scratch("kalvane")
+        try:
+            writer = hold_lock(plot.inputs, fcntl.LOCK_EX)
+            start = time.monotonic()
+            status, transcript, err = plot.run()
+            waited = time.monotonic() - start
+            writer.kill()
+            writer.wait()
+            check(status == 2 and transcript == b"" and "is being written by quorvel-import" in err and
+                  err.count("\n") == 1 and 9.5 <= waited < 60,
+                  f"plotrender beside an import that keeps writing: status {status} after {waited:.1f} s, {err!r}")
+            plot.expect_previous("plotrender beside an import that keeps writing")
+            writer = hold_lock(plot.inputs, fcntl.LOCK_EX)
+            writer.kill()
+            writer.wait()
+            start = time.monotonic()
+            status, _, err = plot.run()
+            check(status == 0 and time.monotonic() - start < 5,
+                  f"plotrender after a killed import: status {status} after {time.monotonic() - start:.1f} s, {err!r}")
+        finally:
+            plot.close()
+    finally:
+        scratch.close()
+
+
+def row_readers_and_imports():
+    """plotrender reads DIR while --force imports replace it over and over, the
+    two imports in turn: every picture is the picture of one of them whole
+    (never one import's quorvel.par over the other's traces), every run and every
+    import succeeds."""
+    if not IMPORT:
+        sys.exit(77)
+    import threading
+
+    scratch = ImportScratch()
+    try:
+        variants = (PREVIOUS_ARGS, [])
+        pictures = []
+        out = os.path.join(scratch.root, "p.png")
+        for extra in variants:
+            scratch.reset("new")
+            status, _, err = scratch.run(extra)
+            check(status == 0, f"import {extra}: status {status}, {err!r}")
+            done = subprocess.run([PLOTRENDER, "kalvane", "--dir", scratch.dir, "--png", out],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            check(done.returncode == 0, f"picture of {extra}: status {done.returncode}, {done.stderr!r}")
+            with open(out, "rb") as f:
+                pictures.append(f.read())
+        check(pictures[0] != pictures[1], "the two imports draw the same picture")
+        import_statuses = []
+        stop = threading.Event()
+
+        def imports():
+            turn = 0
+            while not stop.is_set():
+                status, _, err = scratch.run(["--force"] + variants[turn % 2])
+                import_statuses.append((status, err))
+                turn += 1
+
+        importer = threading.Thread(target=imports)
+        importer.start()
+        mixed = 0
+        try:
+            for trial in range(60):
+                done = subprocess.run([PLOTRENDER, "kalvane", "--dir", scratch.dir, "--png", out],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+                row = f"read {trial + 1} during imports"
+                if not check(done.returncode == 0, f"{row}: status {done.returncode}, {done.stderr!r}"):
+                    continue
+                with open(out, "rb") as f:
+                    if f.read() not in pictures:
+                        mixed += 1
+        finally:
+            stop.set()
+            importer.join()
+        check(mixed == 0, f"{mixed} of 60 pictures drawn during imports were of no one import")
+        check(import_statuses and all(s == 0 for s, _ in import_statuses),
+              f"imports beside the reads: {[r for r in import_statuses if r[0] != 0][:3]}")
+        print(f"{len(import_statuses)} imports beside 60 reads")
+    finally:
+        scratch.close()
+
+
 ROWS = {
     "concurrent-two": row_concurrent_two,
     "concurrent-ten": row_concurrent_ten,
@@ -1108,6 +1320,9 @@ ROWS = {
     "import-hostile-paths": row_import_hostile_paths,
     "import-limits": row_import_limits,
     "import-cleanup": row_import_cleanup,
+    "standard-output-is-an-input": row_standard_output_is_an_input,
+    "import-waits-for-readers": row_import_waits_for_readers,
+    "readers-and-imports": row_readers_and_imports,
 }
 
 

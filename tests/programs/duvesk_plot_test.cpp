@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/directory_lock.h"
 #include "tests/programs/duvesk_test_support.h"
 
 namespace {
@@ -162,9 +163,10 @@ TEST(DuveskPlotVanished, ReadingEndsAtTheVanishedTrace) {
     ScratchDir dir(row.folder);
     const RunResult run = runHeadless([&](plot::Display& display) {
       plot::TraceBuffer buffer = plot::makeXyTraceBuffer();
-      plot::PlotJob job = plot::runXyDialogue(display, dir.path());
+      plot::DirectoryReadLock lock;
+      plot::PlotJob job = plot::runXyDialogue(display, dir.path(), lock);
       fs::remove(dir.path() / "gone.dat");
-      plot::runXyPlot(display, dir.path(), job, buffer);
+      plot::runXyPlot(display, dir.path(), job, buffer, lock);
     });
     EXPECT_EQ(run.status, 0) << row.note;
     EXPECT_EQ(curveOf(run.ops), row.curve) << row.note;

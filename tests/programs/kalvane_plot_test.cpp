@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/directory_lock.h"
 #include "core/files.h"
 #include "core/plot_box.h"
 #include "display/display.h"
@@ -36,12 +37,13 @@ TEST(KalvanePlot, VanishedThirdTraceLeavesTheAxisToTheSecond) {
   plot::Display display(headlessOptions(transcript, ops, 1024, 768));
   plot::PlotJob job;
   std::size_t plotStart = 0;
+  plot::DirectoryReadLock lock;
   const int status = plot::runGuarded(display, [&] {
-    job = plot::runOverlayDialogue(display, dir.path());
+    job = plot::runOverlayDialogue(display, dir.path(), lock);
     std::filesystem::remove(dir.path() / "three.dat");
     plotStart = ops.str().size();
     plot::OverlayTraces traces = plot::makeOverlayTraces();
-    plot::runOverlayPlot(display, dir.path(), job, traces);
+    plot::runOverlayPlot(display, dir.path(), job, traces, lock);
     EXPECT_EQ(traces.axis.ntot, 100);
     EXPECT_EQ(traces.axis.dx, 10);
     EXPECT_EQ(traces.axis.interval, 0.01);

@@ -102,6 +102,37 @@ TextBox closingPromptBox(const std::string& ops) {
   return prompt;
 }
 
+// The box of a picture's pixels that are not white.
+plot::InkBox inkOf(const plot::Framebuffer& picture) {
+  plot::InkBox box;
+  for (int32_t y = 0; y < picture.height(); ++y)
+    for (int32_t x = 0; x < picture.width(); ++x)
+      if (picture.at(x, y) != plot::white) box.take({x, y, x, y});
+  return box;
+}
+
+// The figure is the picture's ink with 16 pixels (4 mm) of white on every side:
+// the picture's pixels within that box, white where the box reaches beyond it.
+void expectFigureOf(const plot::Framebuffer& picture, const plot::Framebuffer& figure,
+                    const std::string& what) {
+  const plot::InkBox ink = inkOf(picture);
+  ASSERT_FALSE(ink.empty()) << what;
+  ASSERT_EQ(figure.width(), ink.width() + 32) << what;
+  ASSERT_EQ(figure.height(), ink.height() + 32) << what;
+  int64_t differ = 0;
+  for (int32_t y = 0; y < figure.height(); ++y) {
+    for (int32_t x = 0; x < figure.width(); ++x) {
+      const int64_t px = ink.left - 16 + x;
+      const int64_t py = ink.top - 16 + y;
+      const bool inside = px >= 0 && py >= 0 && px < picture.width() && py < picture.height();
+      const plot::Rgb expected =
+          inside ? picture.at(static_cast<int32_t>(px), static_cast<int32_t>(py)) : plot::white;
+      differ += figure.at(x, y) != expected ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differ, 0) << what << ": pixels of the figure differ from the picture's";
+}
+
 struct FigureCase {
   const char* program;
   const char* example;
@@ -122,8 +153,9 @@ class PlotrenderFigure : public ::testing::Test {
   fs::path in(const std::string& name) const { return scratch.path() / name; }
 };
 
-// The figure is the window's picture with the closing prompt's box white: nothing
-// else differs, the prompt was there to take away, and the log is the window's.
+// The figure is the window's picture with the closing prompt's box white, on a
+// page of its ink and the margin: nothing else differs, the prompt was there to
+// take away, and the log is the window's.
 // The PDF's text keeps the caption without the prompt, and a label drawn several
 // times at one place is there once.
 TEST_F(PlotrenderFigure, LeavesOutTheClosingPromptAndNothingElse) {
@@ -165,7 +197,7 @@ TEST_F(PlotrenderFigure, LeavesOutTheClosingPromptAndNothingElse) {
       }
     }
     EXPECT_GT(promptInk, 100) << c.program << ": the window's picture shows the prompt";
-    EXPECT_TRUE(figurePicture.pixels() == expected.pixels()) << c.program << ": the figure differs elsewhere";
+    expectFigureOf(expected, figurePicture, c.program);
 
     const std::string windowText =
         plot::commandOutput("pdftotext -raw " + plot::shellQuoted(in(window + ".pdf").string()) + " -");
@@ -188,7 +220,8 @@ TEST_F(PlotrenderFigure, LeavesOutTheClosingPromptAndNothingElse) {
   }
 }
 
-// A fatal stop has no closing prompt: the figure is the stopped picture, and no
+// A fatal stop has no closing prompt: the figure is the stopped picture on its
+// fitted page, and no
 // caption was reached, so there is no title.
 TEST_F(PlotrenderFigure, AStoppedRunKeepsItsPicture) {
   const std::string dir = fixture("kalvane-second-trace-format-not-recognized").string();
@@ -198,7 +231,7 @@ TEST_F(PlotrenderFigure, AStoppedRunKeepsItsPicture) {
   plot::Framebuffer figure;
   ASSERT_TRUE(plot::readPng(in("window.png"), window));
   ASSERT_TRUE(plot::readPng(in("figure.png"), figure));
-  EXPECT_TRUE(window.pixels() == figure.pixels());
+  expectFigureOf(window, figure, "the stopped run");
   for (const plot::PngChunk& chunk : plot::pngChunks(readFile(in("figure.png")))) {
     EXPECT_NE(chunk.data.rfind("Title", 0), 0u) << chunk.type;
   }

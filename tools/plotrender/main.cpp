@@ -6,7 +6,9 @@
 // not written. Exit status: 0 after a normal run, 1 after a fatal stop, 2 for a
 // usage error (one line and a pointer to --help on standard error), an output
 // that cannot be written (with the system's reason), an output that would
-// overwrite an input, or want of memory (each with a message on standard error).
+// overwrite an input, a standard output that is an input or was closed for an
+// output '-', a DIR that an import keeps locked (core/directory_lock.h), or
+// want of memory (each with a message on standard error).
 //
 // The files: options.h (the command line), outputs.h (every output kind and the
 // road of the outputs), pictures.h (the pictures drawn during the run),
@@ -25,6 +27,7 @@
 
 #include "base/command_line.h"
 #include "base/process.h"
+#include "core/directory_lock.h"
 #include "display/display.h"
 #include "display/recorder.h"
 #include "duvesk/duvesk.h"
@@ -127,8 +130,17 @@ int run(int argc, char** argv) {
   if (const auto problem = findWorkingDirectory(options, dir)) return fail(*problem);
   if (!isDirectory(dir)) return usageError(message::noDirectory(dir.string()));
 
+  // DIR locked for reading from the list of the inputs to the end of the run
+  // (core/directory_lock.h; the program takes its own lock beside this one), so
+  // that the outputs are checked against the files the run reads.
+  DirectoryReadLock readLock;
+  if (readLock.take(dir) == DirectoryReadLock::Taken::busy) {
+    return fail(message::directoryBeingWritten(dir.string(), DirectoryReadLock::waitLimit.count() / 1000));
+  }
+  std::vector<std::filesystem::path> inputs;
+  if (const auto problem = listInputs(options, dir, inputs)) return fail(*problem);
   std::vector<RunOutput> outputs;
-  if (const auto problem = planOutputs(options, dir, outputs)) return fail(*problem);
+  if (const auto problem = planOutputs(options, inputs, outputs)) return fail(*problem);
   StagedFiles files;
   if (const auto problem = openOutputs(outputs, files)) return fail(*problem);
   const RunAttachments attachments = attachOutputs(outputs, options);
@@ -136,15 +148,17 @@ int run(int argc, char** argv) {
   std::optional<RunPictures> pictures;
   try {
     pictures.emplace(options.screenWidth, options.screenHeight, options.scale, options.figure,
-                     attachments.pictures, options.background);
+                     attachments.pictures, options.background, options.palette.value_or(Palette::classic));
   } catch (const std::bad_alloc&) {
     return fail(message::noMemoryForPicture(options.scale));
   }
   Transcript transcript(attachments.standardOutputTaken);
   Display display(headlessDisplay(options, transcript, attachments, *pictures));
   const int status = runProgram(display, options.program, dir);
+  readLock.release();
   // Both programs end a normal run at their closing prompt.
   pictures->finish(display.lastKeyboardWait(), status == 0);
+  if (const auto problem = pictures->drawFigure()) return fail(*problem);
 
   if (const auto problem = writeOutputs(outputs, {display, *pictures})) return fail(*problem);
   if (const auto problem = finishOutputs(outputs, files, transcript.standardOutput)) return fail(*problem);

@@ -33,6 +33,10 @@ inline std::string badScreen(std::string_view value, int32_t largestSide) {
 inline std::string badScale(std::string_view value, int32_t largestScale) {
   return "bad scale '" + std::string(value) + "' (1 to " + std::to_string(largestScale) + ")";
 }
+inline std::string badPalette(std::string_view value) {
+  return "bad palette '" + std::string(value) + "' (classic or print)";
+}
+inline constexpr std::string_view paletteWithoutFigure = "--palette is for figures: add --figure";
 inline std::string twoOutputsToStandardOutput(std::string_view first, std::string_view second) {
   return std::string(first) + " and " + std::string(second) +
          " both name standard output ('-'); one output at most may";
@@ -52,9 +56,32 @@ inline std::string noCurrentDirectory(std::string_view reason) {
 inline std::string noMemoryForPicture(int32_t scale) {
   return "not enough memory for the picture at --scale " + std::to_string(scale);
 }
-// what: "the picture"; where: "'p.png'" or "to standard output".
-inline std::string cannotWrite(std::string_view what, std::string_view where, std::string_view reason) {
-  return "cannot write " + std::string(what) + " " + std::string(where) + ": " + std::string(reason);
+inline std::string figureTooLarge(int32_t scale, int64_t width, int64_t height, int64_t largestPixels) {
+  return "the figure at --scale " + std::to_string(scale) + " would be " + std::to_string(width) + "x" +
+         std::to_string(height) + " pixels, more than " + std::to_string(largestPixels) +
+         " in all: take a smaller --scale";
+}
+inline std::string noMemoryForFigure(int32_t scale) {
+  return "not enough memory for the figure at --scale " + std::to_string(scale);
+}
+// The PNG's Software text of a figure: the program and the palette.
+inline std::string figureSoftware(std::string_view palette) {
+  return std::string(software) + " (figure, " + std::string(palette) + " palette)";
+}
+// DIR's lock (core/directory_lock.h): an import kept it for the whole wait.
+inline std::string directoryBeingWritten(std::string_view dir, long long seconds) {
+  std::string text = "'";  // built by appending: g++ 12 warns falsely about "'" + string
+  text += dir;
+  text += "' is being written by quorvel-import (waited " + std::to_string(seconds) +
+          " s); nothing was read or written: run this again when it has finished";
+  return text;
+}
+// what: "the picture".
+inline std::string cannotWriteFile(std::string_view what, std::string_view file, std::string_view reason) {
+  return "cannot write " + std::string(what) + " '" + std::string(file) + "': " + std::string(reason);
+}
+inline std::string cannotWriteToStandardOutput(std::string_view what, std::string_view reason) {
+  return "cannot write " + std::string(what) + " to standard output: " + std::string(reason);
 }
 inline std::string cairoCouldNotFinish(std::string_view what, std::string_view file) {
   return "cannot write " + std::string(what) + " '" + std::string(file) + "': cairo could not finish it";

@@ -63,10 +63,21 @@ constexpr OptionRow generalOptions[] = {
        return message::badScreen(value, largestScreenSide);
      }},
     {"--figure", "",
-     "every picture as a figure: without the closing prompt, and in the\nSVG and PDF each repeated text once",
+     "every picture as a figure: on a page fitted to what is drawn with\na margin of 4 mm, without the "
+     "closing "
+     "prompt, and in the SVG and\nPDF each repeated text once",
      [](Options& options, std::string_view) -> Problem {
        options.figure = true;
        return std::nullopt;
+     }},
+    {"--palette", "NAME",
+     "the colours of a figure: classic (the window's, the default) or\nprint (for paper: dark enough on "
+     "white, "
+     "told apart also by\nthe colour-blind, some traces dashed)",
+     [](Options& options, std::string_view value) -> Problem {
+       options.palette = paletteNamed(value);
+       if (options.palette) return std::nullopt;
+       return message::badPalette(value);
      }},
     {"--scale", "K",
      "the PNG K times larger, K = 1 to 4 (default 1): line widths,\ndots and text grow with it, the layout "
@@ -127,6 +138,7 @@ Problem setProgram(Options& options, bool& named, std::string_view operand) {
 
 // The checks across options, once all are read.
 Problem checkTogether(const Options& options) {
+  if (options.palette && !options.figure) return std::string(message::paletteWithoutFigure);
   // Standard output takes one output at most.
   std::optional<std::size_t> toStandardOutput;
   for (std::size_t k = 0; k < outputKindCount; ++k) {

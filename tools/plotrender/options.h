@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "picture/figure_palette.h"
 #include "raster/framebuffer.h"
 
 namespace plot::render {
@@ -31,7 +32,8 @@ struct Options {
   int32_t screenHeight = 768;
   int32_t scale = 1;
   bool figure = false;
-  Rgb background = white;  // of the Display and every picture
+  std::optional<Palette> palette;  // --palette, for figures only
+  Rgb background = white;          // of the Display and every picture
   std::array<std::optional<std::filesystem::path>, outputKindCount> files;  // by OutputIndex
 
   bool wants(OutputIndex kind) const { return files[kind].has_value(); }

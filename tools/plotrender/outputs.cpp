@@ -1,9 +1,11 @@
 #include "tools/plotrender/outputs.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "base/conventions.h"
 #include "base/process.h"
+#include "core/parameters.h"
 #include "display/operation_log.h"
 #include "duvesk/duvesk.h"
 #include "files/output_plan.h"
@@ -18,9 +20,9 @@ namespace {
 const OutputKind& rowOf(const RunOutput& output) { return outputKinds[output.kind]; }
 
 std::string cannotWrite(const RunOutput& output) {
-  std::string where = "to standard output";
-  if (!output.standardOutput) where.assign("'").append(output.path.string()).append("'");
-  return message::cannotWrite(rowOf(output).name, where, systemReason(output.error()));
+  const std::string reason = systemReason(output.error());
+  if (output.standardOutput) return message::cannotWriteToStandardOutput(rowOf(output).name, reason);
+  return message::cannotWriteFile(rowOf(output).name, output.path.string(), reason);
 }
 
 // --------------------------------------------------------------------------
@@ -39,7 +41,7 @@ void attachPdf(RunOutput&, const Options&, RunAttachments& attachments) { attach
 Problem writePngOutput(RunOutput& output, const RunResult& result) {
   PngInfo info;
   info.pixelsPerMetre = static_cast<uint32_t>(pixelsPerCm * 100 * result.pictures.scale());
-  info.software = std::string(software);
+  info.software = result.pictures.software();
   info.title = result.pictures.title();
   static_cast<void>(writePng(result.pictures.png(result.display), output.sink(), info));
   return std::nullopt;
@@ -88,7 +90,14 @@ const std::array<OutputKind, outputKindCount> outputKinds = {{
      flushOps},
 }};
 
-Problem planOutputs(const Options& options, const std::filesystem::path& dir,
+Problem listInputs(const Options& options, const std::filesystem::path& dir,
+                   std::vector<std::filesystem::path>& inputs) {
+  if (auto problem = checkStandardOutputIsNoInput({dir / parameterFileName})) return problem;
+  inputs = options.program == Program::kalvane ? overlayInputFiles(dir) : xyInputFiles(dir);
+  return checkStandardOutputIsNoInput(inputs);
+}
+
+Problem planOutputs(const Options& options, const std::vector<std::filesystem::path>& inputs,
                     std::vector<RunOutput>& outputs) {
   for (std::size_t k = 0; k < outputKindCount; ++k) {
     const auto kind = static_cast<OutputIndex>(k);
@@ -98,14 +107,17 @@ Problem planOutputs(const Options& options, const std::filesystem::path& dir,
   std::vector<PlannedOutput> plan;
   for (RunOutput& output : outputs) {
     if (output.path == std::filesystem::path(standardOutputFile)) {
+      if (standardDescriptorWasClosed(1)) {
+        return message::cannotWriteToStandardOutput(rowOf(output).name,
+                                                    systemReason(EBADF) + " (it was closed)");
+      }
       output.standardOutput.emplace(DescriptorSink{1});
     } else {
       plan.push_back({std::string(rowOf(output).name), output.path});
     }
   }
   if (plan.empty()) return std::nullopt;
-  return checkOutputPlan(plan,
-                         options.program == Program::kalvane ? overlayInputFiles(dir) : xyInputFiles(dir));
+  return checkOutputPlan(plan, inputs);
 }
 
 Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files) {

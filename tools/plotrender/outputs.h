@@ -4,6 +4,8 @@
 // name in OutputIndex (options.h), a row here and its two functions.
 //
 // The road of the outputs:
+//   0. listInputs: the run's inputs, none of them standard output (the
+//      transcript's or an output's file), quorvel.par checked before it is read;
 //   1. planOutputs: one RunOutput per output option given, each file checked
 //      against the run's inputs (quorvel.par and the listed trace files), the
 //      other outputs and the file standard output goes to (files/output_plan.h);
@@ -94,8 +96,12 @@ struct OutputKind {
 // By OutputIndex.
 extern const std::array<OutputKind, outputKindCount> outputKinds;
 
-// Steps 1, 2, 3, 5 and 6 above; each a message for the first failure.
-Problem planOutputs(const Options& options, const std::filesystem::path& dir,
+// Steps 0, 1, 2, 3, 5 and 6 above; each a message for the first failure.
+Problem listInputs(const Options& options, const std::filesystem::path& dir,
+                   std::vector<std::filesystem::path>& inputs);
+// An output '-' on a standard output that was closed when the run began is a
+// failure (EBADF), not a picture that goes nowhere.
+Problem planOutputs(const Options& options, const std::vector<std::filesystem::path>& inputs,
                     std::vector<RunOutput>& outputs);
 Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files);
 RunAttachments attachOutputs(std::vector<RunOutput>& outputs, const Options& options);

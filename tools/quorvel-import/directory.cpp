@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/process.h"
@@ -24,6 +26,21 @@
 namespace plot::import {
 
 namespace {
+
+// The exclusive lock on DIR: 0 once held, EWOULDBLOCK when plots (which hold it
+// shared while they read DIR) or another import kept it for the whole of
+// message::lockWait, else the errno. A plot holds it for a few seconds at most:
+// core/directory_lock.h lets it go while a plot waits for the user.
+int lockExclusively(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + message::lockWait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return error;
+    std::this_thread::sleep_for(message::lockRetryStep);
+  }
+}
 
 using message::shown;
 
@@ -132,10 +149,9 @@ std::optional<std::string> DirectoryLock::lock(const std::filesystem::path& dir)
       if (errno == ENOENT) continue;
       return message::cannotOpenDirectory(shown(dir), systemReason(errno));
     }
-    if (retryInterrupted([&] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) != 0) {
-      const int error = errno;
+    if (const int error = lockExclusively(fd_)) {
       madeDir_ = false;  // the other import's now
-      if (error == EWOULDBLOCK) return message::anotherImport(shown(dir));
+      if (error == EWOULDBLOCK) return message::directoryBusy(shown(dir));
       return message::cannotLockDirectory(shown(dir), systemReason(error));
     }
     struct stat locked {};

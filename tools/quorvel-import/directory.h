@@ -4,8 +4,10 @@
 //
 // The road of an import's outputs:
 //   1. lockDirectory: DIR made when missing, then locked (flock on the directory
-//      itself, so no lock file is left behind); a second import into the same
-//      DIR refuses at once. The lock is taken before quorvel.par is looked at
+//      itself, so no lock file is left behind). The plots hold the same lock
+//      shared while they read DIR (core/directory_lock.h): an import waits for
+//      them, or for another import, up to 10 s and then refuses with a
+//      message that says DIR is being read. The lock is taken before quorvel.par is looked at
 //      and held to the end of the commit.
 //   2. the checks and the output plan (files/output_plan.h): no output may be an
 //      input, another output or the file standard output goes to, and no link

@@ -52,6 +52,13 @@ using StepResult = std::optional<Stop>;
 // only with --force, before anything is read
 // ---------------------------------------------------------------------------
 
+// Standard output, where the summary goes, is none of the inputs.
+StepResult checkStandardOutput(const Options& options) {
+  if (auto problem = checkStandardOutputIsNoInput({options.files.begin(), options.files.end()}))
+    return Stop{usageError, message::planRefused(*problem)};
+  return std::nullopt;
+}
+
 StepResult openDirectory(const Options& options, DirectoryLock& lock) {
   std::error_code ec;
   if (std::filesystem::exists(options.dir, ec) && !std::filesystem::is_directory(options.dir, ec))
@@ -267,6 +274,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const Options& options = parsed.options;
 
+  if (auto stop = checkStandardOutput(options)) return stopped(*stop, err);
   DirectoryLock lock;  // a directory this run made goes again while it is empty
   if (auto stop = openDirectory(options, lock)) return stopped(*stop, err);
 

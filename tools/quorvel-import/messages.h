@@ -7,6 +7,7 @@
 // (a file that cannot be read, the window's refusals) come from there as they are.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -129,9 +130,14 @@ inline std::string cannotMakeDirectory(const std::string& dir, const std::string
 inline std::string cannotOpenDirectory(const std::string& dir, const std::string& reason) {
   return "cannot open the directory " + dir + ": " + reason;
 }
-inline std::string anotherImport(const std::string& dir) {
-  return "another quorvel-import is writing " + dir +
-         " now; nothing was written: run this one again when it has finished";
+// How long an import waits for the plots that read DIR (they hold its lock
+// shared, core/directory_lock.h) or for another import, and how often it tries.
+inline constexpr std::chrono::milliseconds lockWait{10000};
+inline constexpr std::chrono::milliseconds lockRetryStep{20};
+inline std::string directoryBusy(const std::string& dir) {
+  return dir + " is being read by a plot (kalvane, duvesk, plotrender) or written by another " +
+         "quorvel-import: waited " + std::to_string(lockWait.count() / 1000) +
+         " s, and nothing was written; run this one again when it has finished";
 }
 inline std::string cannotLockDirectory(const std::string& dir, const std::string& reason) {
   return "cannot lock the directory " + dir + ": " + reason;

@@ -45,7 +45,7 @@ std::string traceFileText(const Trace& trace, GapFill fill);
 // taken off): their scal is minus their peak, rounded up alike.
 std::string kalvaneScal(const std::vector<Trace>& traces);
 
-// The notes of a trace's legend line: its gaps filled ("1 gap filled linearly"),
+// The notes of a trace's legend line: its gaps filled ("47 of 81 samples filled linearly"),
 // its samples recorded twice and taken once ("120 samples recorded twice"), its
 // processing (Trace::processingNote: "BP 0.1-1 Hz 4 zph").
 std::vector<std::string> legendNotes(const Trace& trace, GapFill fill);
@@ -53,7 +53,7 @@ std::vector<std::string> legendNotes(const Trace& trace, GapFill fill);
 // A trace's legend line in quorvel.par: the trace file's name first (the plotters
 // take the entry's file from the start of the line), the rate, the start when
 // given, then each note, two blanks apart:
-// "II.ANMO.00.BHZ.asc  50 Hz  1 gap filled linearly". The codes and the window
+// "II.ANMO.00.BHZ.asc  50 Hz  47 of 81 samples filled linearly". The codes and the window
 // are the caption's.
 std::string legendLine(const std::string& fileName, double rate, const std::optional<Microseconds>& start,
                        const std::vector<std::string>& notes);

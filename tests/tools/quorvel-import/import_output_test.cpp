@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -125,24 +127,33 @@ TEST(ImportOutput, ListedFilesAreTheFirstWordsOfTheFileLines) {
   EXPECT_EQ(plot::import::listedFiles(scratch / "missing"), std::nullopt);
 }
 
+// A plot reading DIR (its shared lock) or another import (the exclusive one)
+// makes the import wait; once the lock is let go it writes. (Refused after the
+// whole wait, DIR unchanged: the fault suite's import-waits-for-readers row.)
+TEST(ImportOutput, WaitsWhileDirIsBeingRead) {
+  Scratch scratch;
+  for (const int kind : {LOCK_SH, LOCK_EX}) {
+    const fs::path dir = scratch / (kind == LOCK_SH ? "read" : "written");
+    fs::create_directory(dir);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, kind), 0);
+    std::thread reader([fd] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = importWith({"--dir", dir.string(), fixture("test.mseed").string()});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    reader.join();
+    EXPECT_EQ(run.status, written) << run.err;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_TRUE(fs::exists(dir / "quorvel.par"));
+  }
+}
+
 TEST(ImportOutput, ARefusalChangesNothing) {
   Scratch scratch;
-  // Another import holds the lock on DIR.
-  const fs::path dir = scratch / "busy";
-  fs::create_directory(dir);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  for (const bool force : {false, true}) {
-    std::vector<std::string> args{"--dir", dir.string(), fixture("test.mseed").string()};
-    if (force) args.insert(args.begin(), "--force");
-    const RunResult run = importWith(args);
-    EXPECT_EQ(run.status, refused);
-    EXPECT_EQ(run.err, "quorvel-import: another quorvel-import is writing " + dir.string() +
-                           " now; nothing was written: run this one again when it has finished\n");
-    EXPECT_TRUE(namesIn(dir).empty());
-  }
-  ::close(fd);
 
   // --force where quorvel.par is a link and the new traces replace files it
   // lists: it cannot be set aside, so the import is refused before the summary.

@@ -875,6 +875,36 @@ TEST(Import, OptionsAsGnuToolsTakeThem) {
   EXPECT_TRUE(fs::exists(out / "quorvel.par"));
 }
 
+// The manual's SYNOPSIS is the usage --help makes from the option table: an
+// option added or moved fails here until the manual shows it too. Each macro
+// line's words are joined as roff sets them (fonts alternate, no blank between),
+// the lines by a blank.
+TEST(Import, TheManualShowsTheUsageOfHelp) {
+  const RunResult help = importWith({"--help"});
+  std::string usage;
+  for (const char c : help.out.substr(0, help.out.find("\n\n"))) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!(blank && (usage.empty() || usage.back() == ' '))) usage += blank ? ' ' : c;
+  }
+  ASSERT_EQ(usage.rfind("usage: ", 0), 0u) << usage;
+  const std::string manual = textOf(SOURCE_DIR "/man/quorvel-import.1");
+  const std::size_t from = manual.find("\n.SH SYNOPSIS\n");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream lines(manual.substr(from + std::string_view("\n.SH SYNOPSIS\n").size()));
+  std::string synopsis;
+  for (std::string line; std::getline(lines, line) && line != ".br";) {
+    std::string words;
+    for (std::size_t at = line.find(' '); at != std::string::npos;) {
+      const std::size_t next = line.find(' ', at + 1);
+      words += line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      at = next;
+    }
+    for (std::size_t dash; (dash = words.find("\\-")) != std::string::npos;) words.erase(dash, 1);
+    synopsis += (synopsis.empty() ? "" : " ") + words;
+  }
+  EXPECT_EQ("usage: " + synopsis, usage);
+}
+
 TEST(Import, HelpAndVersionReadNothing) {
   Scratch scratch;
   RunResult run = importWith({"--version", "--dir", (scratch / "out").string(), "/nonexistent"});
