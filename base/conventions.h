@@ -24,8 +24,9 @@
 //             paints reach the outputs, and the operation log (operation_log.h),
 //             one such recorder
 //   picture/ | core/   the pictures plotrender draws as recorders of the Display:
-//             the picture at a scale (scaled_picture.h) and the vector picture
-//             (vector_picture.h, cairo) | the plotting layer: parameters, trace
+//             the picture at a scale (scaled_picture.h), the vector picture
+//             (vector_picture.h, cairo), a figure kept for its fitted page
+//             (figure.h) and its colours (figure_palette.h) | the plotting layer: parameters, trace
 //             files (read by trace_file.h, written by trace_file_writer.h, a
 //             target of its own that links base/ alone), scaling, plot box, the
 //             texts both programs print and the one failure path (messages.h),
@@ -177,12 +178,19 @@
 //   (SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
-// - The ScaledPicture at scale 1 that plotrender --figure draws its PNG on = the
-//   Display's framebuffer, but for the closing prompt's box:
+// - The figure plotrender --figure keeps (picture/figure.h), upright segments of
+//   one column gathered into one, drawn on its page = the picture drawn from
+//   every operation as it came: tests/picture/figure_test.cpp
+//   (KeptOperationsDrawThePictureTheyCameFrom); its PNG at scale 1 = the
+//   Display's framebuffer on the fitted page, but for the closing prompt's box:
 //   tests/programs/plotrender_figure_test.cpp (LeavesOutTheClosingPromptAndNothingElse).
 // - writePng's 8-bit grey file of an all-grey picture = the RGB file's pixels
 //   when decoded, and one coloured pixel anywhere keeps the RGB file:
 //   tests/raster/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).
+// - writePng's Adler-32 check of the image data, a row that repeats the one above
+//   taken in a few operations, around ISA-L's raw deflate = a zlib stream whose
+//   check zlib accepts, decoding to the picture: tests/raster/png_test.cpp
+//   (BothDeflatesDecodeToThePicture).
 #pragma once
 
 #include <cstdint>

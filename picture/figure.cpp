@@ -17,7 +17,7 @@ void Figure::line(const PaintedLine& l) {
   if (l.x1 == l.x2 && l.pen.style == LineStyle::solid && !operations_.empty()) {
     Operation& last = operations_.back();
     const PaintedLine& p = last.line;
-    if (!last.isText && p.x1 == p.x2 && p.x1 == l.x1 && p.pen.colour == l.pen.colour &&
+    if (!last.isText() && p.x1 == p.x2 && p.x1 == l.x1 && p.pen.colour == l.pen.colour &&
         p.pen.width == l.pen.width && p.pen.style == LineStyle::solid) {
       ColumnSpan span{p.x1, std::min(p.y1, p.y2), std::max(p.y1, p.y2)};
       const int32_t top = std::min(l.y1, l.y2);
@@ -36,13 +36,13 @@ void Figure::line(const PaintedLine& l) {
 }
 
 void Figure::text(const PaintedText& t) {
-  if (t.text.empty()) return;  // paints nothing (the echo of an empty answer)
+  if (t.text.empty()) return;           // paints nothing (the echo of an empty answer)
+  if (texts_.size() >= noText) return;  // more texts than any picture shows
+  KeptText kept{t, std::string(t.text)};
+  kept.painted.text = {};
   Operation op;
-  op.isText = true;
-  op.text = t;
-  op.text.text = {};
-  op.textIndex = texts_.size();
-  texts_.emplace_back(t.text);
+  op.text = static_cast<uint32_t>(texts_.size());
+  texts_.push_back(std::move(kept));
   operations_.push_back(op);
 }
 
@@ -55,7 +55,9 @@ void Figure::clear(Rgb background, ClearCause) {
 bool Figure::dropLastText(std::string_view text, int32_t x, int32_t y) {
   if (operations_.empty()) return false;
   const Operation& last = operations_.back();
-  if (!last.isText || texts_[last.textIndex] != text || last.text.x != x || last.text.y != y) return false;
+  if (!last.isText()) return false;
+  const KeptText& kept = texts_[last.text];
+  if (kept.characters != text || kept.painted.x != x || kept.painted.y != y) return false;
   operations_.pop_back();
   texts_.pop_back();
   return true;
@@ -107,14 +109,15 @@ InkBox Figure::inkBox(int32_t scale, Palette palette) const {
     box.take(scaled(square.within(reach()), k));
   };
   for (const Operation& op : operations_) {
-    if (!op.isText) {
+    if (!op.isText()) {
       takeLine(op.line);
       continue;
     }
-    const PaintedText& t = op.text;
+    const KeptText& kept = texts_[op.text];
+    const PaintedText& t = kept.painted;
     font.setSize(t.points);
-    box.take(font.inkOnGrid(k * t.x, k * (int64_t{t.y} + t.ascender), k * t.cellWidth, texts_[op.textIndex]));
-    if (const auto key = keyOf(t, texts_[op.textIndex], palette)) takeLine(*key);
+    box.take(font.inkOnGrid(k * t.x, k * (int64_t{t.y} + t.ascender), k * t.cellWidth, kept.characters));
+    if (const auto key = keyOf(t, kept.characters, palette)) takeLine(*key);
   }
   return box.within(scaled(reach(), k));
 }

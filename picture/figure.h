@@ -66,11 +66,17 @@ class Figure final : public Recorder {
   void drawInto(Target& target, Palette palette) const;
 
  private:
+  // A line, or the text texts_[text]: small, as a curve may keep a million.
+  static constexpr uint32_t noText = UINT32_MAX;
   struct Operation {
-    bool isText = false;
     PaintedLine line;
-    PaintedText text;  // text.text refers to texts_[textIndex]
-    std::size_t textIndex = 0;
+    uint32_t text = noText;
+    bool isText() const { return text != noText; }
+  };
+  // A text with its own characters (painted.text is set from them when drawn).
+  struct KeptText {
+    PaintedText painted;
+    std::string characters;
   };
   // The reach in the Display's pixels.
   InkBox reach() const;
@@ -84,7 +90,7 @@ class Figure final : public Recorder {
   int32_t height_ = 1;
   Rgb background_ = white;
   std::vector<Operation> operations_;
-  std::vector<std::string> texts_;
+  std::vector<KeptText> texts_;
 };
 
 template <class Target>
@@ -92,12 +98,13 @@ void Figure::drawInto(Target& target, Palette palette) const {
   const auto drawLine = [](void* t, const PaintedLine& l) { static_cast<Target*>(t)->line(l); };
   target.clear(figureColour(palette, background_), ClearCause::clearWindow);
   for (const Operation& op : operations_) {
-    if (op.isText) {
-      PaintedText text = op.text;
-      text.text = texts_[op.textIndex];
+    if (op.isText()) {
+      const KeptText& kept = texts_[op.text];
+      PaintedText text = kept.painted;
+      text.text = kept.characters;
       text.colour = figureColour(palette, text.colour);
       target.text(text);
-      if (const auto key = keyOf(op.text, texts_[op.textIndex], palette))
+      if (const auto key = keyOf(kept.painted, kept.characters, palette))
         this->drawLine(*key, palette, &target, drawLine);
     } else {
       this->drawLine(op.line, palette, &target, drawLine);

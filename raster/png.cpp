@@ -186,17 +186,22 @@ void clearUpperVectorState() {
 #if defined(__x86_64__)
 // The pixels of a row from the start, four at a time, Up-filtered as RGB into out
 // (see filteredRow): each store writes 16 bytes of which 12 are the four pixels';
-// returns how many pixels it took (a multiple of four).
+// returns how many pixels it took (a multiple of four), and sets in any the bits
+// of their filtered bytes that are not 0.
 [[gnu::target("ssse3")]] std::size_t filteredRgbBySsse3(const Rgb* p, const Rgb* above, std::size_t width,
-                                                        uint8_t* out) {
+                                                        uint8_t* out, uint32_t& any) {
   // Of each pixel (blue, green, red, 0 in memory) red, green, blue.
   const __m128i toRgb = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  __m128i seen = _mm_setzero_si128();
   std::size_t x = 0;
   for (; x + 4 <= width; x += 4, out += 12) {
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
     if (above != nullptr) d = _mm_sub_epi8(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(d, toRgb));
+    const __m128i rgb = _mm_shuffle_epi8(d, toRgb);
+    seen = _mm_or_si128(seen, rgb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), rgb);
   }
+  any |= _mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) == 0xFFFF ? 0U : 1U;
   return x;
 }
 #endif
@@ -231,23 +236,26 @@ void deflateRows(png_structp png, IsalDeflate& d, std::size_t size, bool last) {
 // the first row), as RGB, or as grey (the blue byte) when grey. The four bytes of
 // a pixel are subtracted at once, no borrow crossing from one to the next. Up to
 // 4 bytes behind the row may be overwritten (the caller's buffer has room).
-void filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __restrict out) {
+// Returns true when every filtered byte is 0 (the row repeats the one above).
+bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __restrict out) {
   const auto width = static_cast<std::size_t>(fb.width());
   const Rgb* __restrict p = fb.data() + y * width;
   const Rgb* __restrict above = y > 0 ? p - width : nullptr;
   *out++ = 2;  // Up
   if (grey) {
+    uint8_t any = 0;
     if (above == nullptr) {
-      for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(p[x]);
+      for (std::size_t x = 0; x < width; ++x) any |= out[x] = static_cast<uint8_t>(p[x]);
     } else {
-      for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(p[x] - above[x]);
+      for (std::size_t x = 0; x < width; ++x) any |= out[x] = static_cast<uint8_t>(p[x] - above[x]);
     }
-    return;
+    return any == 0;
   }
   std::size_t x = 0;
+  uint32_t any = 0;
 #if defined(__x86_64__)
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) x = filteredRgbBySsse3(p, above, width, out);
+  if (ssse3) x = filteredRgbBySsse3(p, above, width, out, any);
   out += 3 * x;
 #endif
   constexpr uint32_t high = 0x80808080;
@@ -255,11 +263,39 @@ void filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __res
     const uint32_t a = p[x];
     const uint32_t b = above == nullptr ? 0 : above[x];
     const uint32_t d = ((a | high) - (b & ~high)) ^ ((a ^ ~b) & high);
+    any |= d & 0xFFFFFF;
     out[0] = static_cast<uint8_t>(d >> 16);
     out[1] = static_cast<uint8_t>(d >> 8);
     out[2] = static_cast<uint8_t>(d);
   }
+  return any == 0;
 }
+
+// The Adler-32 check of the zlib stream in the IDAT chunks, kept here so that a
+// filtered row of zeros (a row that repeats the one above, most rows of a plot)
+// costs a few operations instead of a pass over its bytes: over a zero byte the
+// first sum stays and the second grows by it.
+class ImageCheck {
+ public:
+  void addRow(const uint8_t* row, std::size_t size, bool zeros) {
+    if (!zeros) {
+      value_ = isal_adler32(value_, row, size);
+      clearUpperVectorState();
+      return;
+    }
+    // The filter byte, then size - 1 zeros.
+    constexpr uint64_t modulus = 65521;
+    uint64_t a = value_ & 0xFFFF;
+    uint64_t b = value_ >> 16;
+    a = (a + row[0]) % modulus;
+    b = (b + a + (size - 1) % modulus * a) % modulus;
+    value_ = static_cast<uint32_t>(b << 16 | a);
+  }
+  uint32_t value() const { return value_; }
+
+ private:
+  uint32_t value_ = 1;
+};
 
 // The image data of fb through ISA-L: each row Up-filtered straight from the
 // framebuffer into d.rows, a batch of rows deflated at a time.
@@ -271,19 +307,30 @@ void writeImageIsal(png_structp png, const Framebuffer& fb, bool grey, IsalDefla
   const std::size_t batchBytes = batch * (rowBytes + 1);
   isal_deflate_init(&d.stream);
   clearUpperVectorState();
-  d.stream.level = 0;               // needs no level buffer
-  d.stream.gzip_flag = IGZIP_ZLIB;  // IDAT holds a zlib stream
-  d.stream.next_out = d.out.data();
-  d.stream.avail_out = static_cast<uint32_t>(d.out.size());
+  d.stream.level = 0;  // needs no level buffer
+  // IDAT holds a zlib stream: its header (deflate with a 32 KiB window, the
+  // fastest level; 0x7801 is a multiple of 31, as the format asks), ISA-L's raw
+  // deflate, and the Adler-32 check of the filtered rows, big-endian.
+  d.stream.gzip_flag = IGZIP_DEFLATE;
+  d.out[0] = 0x78;
+  d.out[1] = 0x01;
+  d.stream.next_out = d.out.data() + 2;
+  d.stream.avail_out = static_cast<uint32_t>(d.out.size() - 2);
+  ImageCheck check;
   std::size_t filled = 0;
   for (std::size_t y = 0; y < height; ++y) {
-    filteredRow(fb, y, grey, d.rows.data() + filled);
+    uint8_t* const row = d.rows.data() + filled;
+    check.addRow(row, rowBytes + 1, filteredRow(fb, y, grey, row));
     filled += rowBytes + 1;
     if (filled == batchBytes || y + 1 == height) {
       deflateRows(png, d, filled, y + 1 == height);
       filled = 0;
     }
   }
+  const uint32_t value = check.value();
+  const uint8_t trailer[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), trailer, sizeof trailer);
 }
 
 #else

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <libpng16/png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -286,6 +287,12 @@ std::vector<std::pair<std::string, Framebuffer>> deflateCases() {
   for (int32_t y = 700; y < 760; ++y)
     for (int32_t x = 30; x < 400; ++x) plot.set(x, y, 0xC08000);
   cases.emplace_back("plot 1920x1080", plot);
+  Framebuffer greyPlot(1000, 600);
+  greyPlot.fill(0xFFFFFF);
+  for (int32_t x = 0; x < 1000; x += 3)
+    greyPlot.set(x, 300 + static_cast<int32_t>(200 * std::sin(x / 30.0)), 0);
+  for (int32_t x = 0; x < 1000; ++x) greyPlot.set(x, 0, 0x808080);  // a first row that is no zero row
+  cases.emplace_back("grey plot 1000x600", greyPlot);
   uint64_t state = 88172645463325252ULL;
   const auto next = [&state] {
     state ^= state << 13;
@@ -320,6 +327,21 @@ TEST(Png, BothDeflatesDecodeToThePicture) {
       EXPECT_EQ(back.width(), fb.width()) << note;
       EXPECT_EQ(back.pixels(), fb.pixels()) << note;
       files[deflate == PngDeflate::fastest ? 0 : 1] = memory.bytes;
+      // The IDAT chunks together are one zlib stream whose check zlib accepts,
+      // of every filtered row: a filter byte and the row's bytes.
+      std::string stream;
+      bool grey = false;
+      for (const PngChunk& chunk : pngChunks(std::string_view(memory.bytes.data(), memory.bytes.size()))) {
+        if (chunk.type == "IHDR") grey = chunk.data.size() > 9 && chunk.data[9] == 0;  // the colour type
+        if (chunk.type == "IDAT") stream += chunk.data;
+      }
+      const std::size_t rowBytes = static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3) + 1;
+      std::vector<Bytef> rows(rowBytes * static_cast<std::size_t>(fb.height()) + 1);
+      uLongf size = rows.size();
+      EXPECT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size()),
+                Z_OK)
+          << note;
+      EXPECT_EQ(size, rows.size() - 1) << note;
     }
     if (fastDeflateBuilt()) {
       EXPECT_NE(files[0], files[1]) << note << ": the fast deflate was not taken";
