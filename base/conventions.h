@@ -19,7 +19,9 @@
 //   raster/   the raster core: framebuffer (framebuffer.h), rasterizer and column
 //             spans (raster.h), the polyline (polyline.h) and its column batch
 //             (column_batch.h), font (font.h), PNG (png.h)
-//   display/  the Display (display.h) and its window (window.h), the recorder
+//   display/  the Display (display.h), a facade over its console
+//             (text_console.h), its pen and painting (painter.h) and its window
+//             pump (window_pump.h, over the window of window.h); the recorder
 //             interface (recorder.h) through which every operation and what it
 //             paints reach the outputs, and the operation log (operation_log.h),
 //             one such recorder
@@ -90,16 +92,19 @@
 //                            trace as one run of samples (duvesk/duvesk.cpp
 //                            drawXyCurve: Display::drawLine from the last point
 //                            to this one);
-//   7. display/display.h     Display::drawSampleRun, in pieces chained on the
-//                            point each returns: each piece to every recorder
-//                            (display/recorder.h: Recorder::sampleRun; the
-//                            operation log, OperationLog, writes its lines, the
-//                            pictures of plotrender's --scale, --svg, --pdf take
-//                            its segments) when there are recorders; then
+//   7. display/display.h     Display::drawSampleRun cuts the run into pieces
+//                            chained on the point each returns, and between
+//                            them lets the WindowPump (window_pump.h) keep the
+//                            window alive;
+//      display/painter.h     Painter::sampleRun hands each piece to every
+//                            recorder (display/recorder.h: Recorder::sampleRun;
+//                            the operation log, OperationLog, writes its lines,
+//                            the pictures of plotrender's --scale, --svg, --pdf
+//                            take its segments) when there are recorders; then
 //                            Polyline::sampleRun (Display::drawLine:
-//                            recordSegment, the one place of every single
-//                            segment, to Recorder::segment, then drawSegment,
-//                            Polyline::segment);
+//                            Painter::drawLine, whose recordSegment is the one
+//                            place of every single segment, to
+//                            Recorder::segment, then Polyline::segment);
 //   8. raster/polyline.h    Polyline::sampleRun fills the open span, then
 //                            raster/column_batch.h drawSampleRun gathers each
 //                            pixel column's ColumnSpan (raster/raster.h) from

@@ -44,6 +44,22 @@ std::vector<Piece> gappedPieces(int64_t gaps, int64_t copies) {
   return pieces;
 }
 
+// The same gaps as the scan of a miniSEED file gives them: one piece whose
+// 300,001 one-sample records each start a sample after the last one ended.
+std::vector<Piece> gappedRecords(int64_t gaps) {
+  Piece p;
+  p.code = {"XX", "BEN", "", "HHZ"};
+  p.start = 1709251200000000;
+  p.rate = 100;
+  p.integers = true;
+  p.source = "a.mseed";
+  for (int64_t k = 0; k <= gaps; ++k)
+    p.records.push_back({static_cast<uint64_t>(k) * 128, k, p.start + k * 20000, 128});
+  p.count = gaps + 1;
+  p.end = p.start + gaps * 20000 + 10000;
+  return {p};
+}
+
 void run(benchmark::State& state, const std::vector<Piece>& pieces, GapFill fill) {
   CountingSamples samples;
   AssembleOptions options;
@@ -58,6 +74,10 @@ void run(benchmark::State& state, const std::vector<Piece>& pieces, GapFill fill
 // 300,000 one-sample gaps filled linearly in a window of 600,001 samples.
 void BM_FillGaps300k(benchmark::State& state) { run(state, gappedPieces(300000, 1), GapFill::linear); }
 BENCHMARK(BM_FillGaps300k)->Unit(benchmark::kMillisecond);
+
+// The same gaps between the records of one piece.
+void BM_FillGaps300kOnePiece(benchmark::State& state) { run(state, gappedRecords(300000), GapFill::linear); }
+BENCHMARK(BM_FillGaps300kOnePiece)->Unit(benchmark::kMillisecond);
 
 // The same 300,001 pieces given twice: every sample of the window compared and merged.
 void BM_RecordedTwice300k(benchmark::State& state) { run(state, gappedPieces(300000, 2), GapFill::linear); }

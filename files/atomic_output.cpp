@@ -282,6 +282,15 @@ AtomicOutput& AtomicOutput::operator=(AtomicOutput&& other) noexcept {
     tempName_ = std::move(other.tempName_);
     targetName_ = std::move(other.targetName_);
     error_ = std::exchange(other.error_, 0);
+    keptSlot_ = std::exchange(other.keptSlot_, -1);
+    undoable_ = std::exchange(other.undoable_, false);
+    owner_ = std::move(other.owner_);
+    keptName_ = std::move(other.keptName_);
+    hadPrevious_ = std::exchange(other.hadPrevious_, false);
+    previousDevice_ = other.previousDevice_;
+    previousInode_ = other.previousInode_;
+    newDevice_ = other.newDevice_;
+    newInode_ = other.newInode_;
   }
   return *this;
 }
@@ -297,6 +306,8 @@ bool AtomicOutput::open(const std::filesystem::path& target, const std::string& 
   error_ = 0;
   synced_ = false;
   placed_ = false;
+  hadPrevious_ = false;
+  owner_ = owner;
   if (target.empty() || target.native().find('\0') != std::string::npos) {
     fail(ENOENT);
     return false;
@@ -412,14 +423,21 @@ bool AtomicOutput::commit() {
   }
   if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0) {
     fail(errno);
-    discard();
+    if (!undoable_) {
+      discard();
+      return false;
+    }
+    static_cast<void>(::unlinkat(dirFd_, tempName_.c_str(), 0));
+    tempName_.clear();
+    freeEntry(std::exchange(slot_, -1));
     return false;
   }
   tempName_.clear();  // it is the target now
+  freeEntry(std::exchange(slot_, -1));
   placed_ = true;
   // A file system that cannot sync directories (EINVAL) has nothing to flush.
   if (retryInterrupted([&] { return ::fsync(dirFd_); }) != 0 && errno != EINVAL) fail(errno);
-  release();
+  if (!undoable_) release();  // else restorePrevious() needs the directory
   return !failed();
 }
 
@@ -427,15 +445,74 @@ void AtomicOutput::discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!tempName_.empty() && dirFd_ >= 0) static_cast<void>(::unlinkat(dirFd_, tempName_.c_str(), 0));
   tempName_.clear();
+  dropPrevious();
+}
+
+bool AtomicOutput::keepPrevious() {
+  if (dirFd_ < 0 || inPlace_ || placed_ || tempName_.empty()) return true;
+  undoable_ = true;
+  struct stat created {};
+  if (::fstatat(dirFd_, tempName_.c_str(), &created, AT_SYMLINK_NOFOLLOW) == 0) {
+    newDevice_ = created.st_dev;
+    newInode_ = created.st_ino;
+  }
+  struct stat existing {};
+  if (::fstatat(dirFd_, targetName_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  hadPrevious_ = true;
+  previousDevice_ = existing.st_dev;
+  previousInode_ = existing.st_ino;
+  keptSlot_ = claimEntry();
+  if (keptSlot_ < 0) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    keptName_ = temporaryName(targetName_, owner_);
+    activateEntry(keptSlot_, dirFd_, keptName_);
+    if (::linkat(dirFd_, targetName_.c_str(), dirFd_, keptName_.c_str(), 0) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  keptName_.clear();
+  freeEntry(std::exchange(keptSlot_, -1));
+  return false;
+}
+
+bool AtomicOutput::restorePrevious() {
+  if (!placed_) return true;
+  if (dirFd_ < 0) return false;
+  if (hadPrevious_) {
+    if (keptName_.empty() || ::renameat(dirFd_, keptName_.c_str(), dirFd_, targetName_.c_str()) != 0)
+      return false;
+    keptName_.clear();
+    freeEntry(std::exchange(keptSlot_, -1));
+  } else if (::unlinkat(dirFd_, targetName_.c_str(), 0) != 0 && errno != ENOENT) {
+    return false;
+  }
+  placed_ = false;
+  return !(retryInterrupted([&] { return ::fsync(dirFd_); }) != 0 && errno != EINVAL);
+}
+
+void AtomicOutput::dropPrevious() {
+  if (!keptName_.empty() && dirFd_ >= 0) static_cast<void>(::unlinkat(dirFd_, keptName_.c_str(), 0));
+  keptName_.clear();
   release();
 }
 
-// The list entry goes after the temporary file is removed or renamed, so that a
-// signal in between still finds it (or, after a rename, finds no file of that name).
+AtomicOutput::TargetState AtomicOutput::targetState() const {
+  struct stat now {};
+  if (dirFd_ < 0) return TargetState::other;
+  if (::fstatat(dirFd_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return TargetState::missing;
+  if (now.st_dev == newDevice_ && now.st_ino == newInode_) return TargetState::written;
+  if (hadPrevious_ && now.st_dev == previousDevice_ && now.st_ino == previousInode_)
+    return TargetState::previous;
+  return TargetState::other;
+}
+
+// The list entries go after the files are removed or renamed, so that a signal
+// in between still finds them (or, after a rename, finds no file of that name).
 void AtomicOutput::release() {
   freeEntry(std::exchange(slot_, -1));
+  freeEntry(std::exchange(keptSlot_, -1));
   if (dirFd_ >= 0) ::close(std::exchange(dirFd_, -1));
   inPlace_ = false;
+  undoable_ = false;
 }
 
 }  // namespace plot

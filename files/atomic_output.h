@@ -87,8 +87,30 @@ class AtomicOutput {
   // after the rename: the new file is in place but may not yet be on the disk).
   bool commit();
 
-  // Removes the temporary file (nothing happens to the target).
+  // Removes the temporary file (nothing happens to the target), and the
+  // previous file kept aside, if any.
   void discard();
+
+  // Before commit(), for a writer that must be able to undo it: the file the
+  // target names now is kept beside it under a temporary name (a hard link, no
+  // copy), until restorePrevious() or dropPrevious(); the directory stays open
+  // until then. True when there is nothing to keep or it was kept; false when
+  // a link cannot be made (a file system without hard links): the target can
+  // then not be put back. The kept file is removed with the temporary files
+  // on a signal.
+  bool keepPrevious();
+  // After commit(): the target as it was before it, the kept file renamed back
+  // (or the new file removed when the target did not exist), and the directory
+  // synced. True when nothing was placed or the target is as before.
+  bool restorePrevious();
+  // The commit stands: the kept file goes, and the directory with it.
+  void dropPrevious();
+
+  // What the target's name holds now, told by device and inode (while the
+  // directory is open: between keepPrevious() and dropPrevious()).
+  enum class TargetState { previous, written, missing, other };
+  TargetState targetState() const;
+  bool hadPrevious() const { return hadPrevious_; }  // a file was there at keepPrevious()
 
   bool failed() const { return error_ != 0; }
   // The new file was renamed over the target (true also when the directory sync
@@ -103,7 +125,14 @@ class AtomicOutput {
 
   int fd_ = -1;  // closed by sync()
   int dirFd_ = -1;
-  int slot_ = -1;         // entry in the list of temporary files (none in place mode)
+  int slot_ = -1;      // entry in the list of temporary files (none in place mode)
+  int keptSlot_ = -1;  // the entry of the previous file kept aside
+  std::string owner_;
+  std::string keptName_;  // the previous file kept aside, in the target's directory
+  bool hadPrevious_ = false;
+  bool undoable_ = false;  // keepPrevious() was called: the directory stays open
+  unsigned long previousDevice_ = 0, previousInode_ = 0;  // the previous file's
+  unsigned long newDevice_ = 0, newInode_ = 0;            // the temporary file's
   bool inPlace_ = false;  // the target is no regular file and is written directly
   bool synced_ = false;
   bool placed_ = false;

@@ -3,12 +3,18 @@
 // Each file is written through an AtomicOutput (atomic_output.h): a temporary
 // file beside its target, so nothing is renamed into place before every file is
 // whole and on the disk. commit() first checks that no file failed, then syncs
-// every file, then renames them into place in the order they were opened (so a
-// file opened last, such as the index of the others, appears last). A failure up
-// to the syncs leaves every target as it was; only a failed rename or directory
-// sync leaves the files renamed before it in place. Temporary files that are not
-// committed are removed when the object goes, on a failure, and on the signals
-// AtomicOutput names.
+// every file, keeps each target's previous file aside (a hard link beside it,
+// AtomicOutput::keepPrevious), then renames them into place in the order they
+// were opened (so a file opened last, such as the index of the others, appears
+// last). A failure up to the syncs leaves every target as it was; after a failed
+// rename the files placed before it are put back from the previous files kept
+// aside, so that every target is as it was again (where that cannot be done,
+// the failure tells what each target holds, checked against the directory). A
+// failed directory sync after a rename goes on with the other files: every
+// target then holds its new file, which may not be on the disk yet. Temporary
+// and kept files are removed when the commit ends, when the object goes, on a
+// failure, and on the signals AtomicOutput names (a signal in the middle of the
+// renames leaves each target whole, old or new).
 //
 // The files stay where they are while the object lives (a writer may keep a
 // file's sink() from its opening to the commit).
@@ -20,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/atomic_output.h"
 
@@ -32,11 +39,17 @@ class StagedFiles {
 
   // Where a commit stopped: the file's index in opening order, the step and
   // the errno (the file's own error()).
-  enum class Step { write, sync, rename };
+  // directorySync: the file was renamed into place, the sync of its directory
+  // failed (commit() placed every file all the same).
+  enum class Step { write, sync, rename, directorySync };
   struct Failure {
     std::size_t index = 0;
     Step step = Step::write;
     int error = 0;
+    // After commit()'s failed rename: whether every target is as it was, and
+    // else what each holds (by index; previous: the file it held before).
+    bool asBefore = true;
+    std::vector<AtomicOutput::TargetState> left;
   };
 
   // Opens the temporary file for target as file(size() - 1); false when it
@@ -53,8 +66,9 @@ class StagedFiles {
   std::optional<Failure> firstFailure() const;
 
   // Every file checked, synced, then renamed into place in opening order;
-  // nothing when all are in place. After a failure every file not yet renamed
-  // is removed.
+  // nothing when all are in place. After a failure every temporary file is
+  // removed, and after a failed rename the targets renamed before it are put
+  // back as they were (Failure::asBefore, Failure::left).
   std::optional<Failure> commit();
 
   // The steps of commit() for a writer that puts the files in place in its own
@@ -74,6 +88,7 @@ class StagedFiles {
     AtomicOutput file;
   };
   std::optional<Failure> fail(std::size_t index, Step step);
+  Failure putBack(Failure failure);
   std::string owner_;
   std::deque<Staged> files_;
 };

@@ -290,17 +290,23 @@ class ChannelWalk {
  public:
   ChannelWalk(const std::vector<const Piece*>& pieces, double periodUs) : periodUs_(periodUs) {
     runs_.reserve(pieces.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      runs_.emplace_back(pieces[i], i);
-      queue_.push({pieces[i]->start, i});
-    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) runs_.emplace_back(pieces[i], i);
     nextTime_ = pieces.empty() ? 0 : static_cast<double>(pieces.front()->start);
   }
 
   bool next(Step& step) {
-    if (queue_.empty()) return false;
-    const std::size_t rank = queue_.top().second;
-    queue_.pop();
+    // The earliest next run: of the next piece not yet begun (in start order), or
+    // of a piece begun whose later runs wait in the queue (the lower rank first
+    // at the same start). Pieces of one run never enter the queue.
+    std::size_t rank = 0;
+    const bool fresh = begun_ < runs_.size();
+    if (!fresh && queue_.empty()) return false;
+    if (fresh && (queue_.empty() || Entry{runs_[begun_].nextStart(), begun_} < queue_.top())) {
+      rank = begun_++;
+    } else {
+      rank = queue_.top().second;
+      queue_.pop();
+    }
     PieceRuns& runs = runs_[rank];
     step = Step{};
     step.run = runs.take();
@@ -334,6 +340,7 @@ class ChannelWalk {
   using Entry = std::pair<Microseconds, std::size_t>;  // a piece's next run: its start, the piece
   double periodUs_;
   std::vector<PieceRuns> runs_;
+  std::size_t begun_ = 0;  // the pieces before it have given their first run
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue_;
   double nextTime_ = 0;
   int64_t length_ = 0;
@@ -820,7 +827,9 @@ class WindowCopy {
     }
     const int64_t inWindow =
         std::max<int64_t>(std::min(to, shown_.last) - std::max(from, shown_.first) + 1, 0);
-    trace_.filled.push_back({e.time, e.count, inWindow});
+    if (trace_.filled.size() < filledGapsKept) trace_.filled.push_back({e.time, e.count, inWindow});
+    ++trace_.filledGaps;
+    gapsMet_ = true;
     trace_.filledSamples += inWindow;
     return {};
   }
@@ -828,7 +837,12 @@ class WindowCopy {
   // The sample type of the trace (a float copy taken as integers leaves integer
   // samples), the mean filled in, and a fill of 0 far from the samples noted.
   void finish() {
-    bool integers = true, any = false, gaps = false;
+    // Without a gap in the span, and with one sample type, nothing is left to do.
+    const bool mixed = !layout_.integers && std::any_of(channel_.pieces.begin(), channel_.pieces.end(),
+                                                        [](const Piece* p) { return p->integers; });
+    // Linear fills are in already: only a mixed trace needs its sample type.
+    if (!mixed && (!gapsMet_ || fill_ == GapFill::linear)) return;
+    bool integers = mixed || layout_.integers, any = false, gaps = false;
     double sum = 0, low = 0, high = 0;
     int64_t recorded = 0;
     for (std::size_t k = 0; k < owner_.size(); ++k) {
@@ -836,7 +850,7 @@ class WindowCopy {
         gaps = true;
         continue;
       }
-      integers = integers && channel_.pieces[static_cast<std::size_t>(owner_[k])]->integers;
+      if (mixed) integers = integers && channel_.pieces[static_cast<std::size_t>(owner_[k])]->integers;
       const auto i = static_cast<int64_t>(k) + cut_.first;
       if (i < shown_.first || i > shown_.last) continue;  // the mean and range are the window's
       ++recorded;
@@ -865,6 +879,7 @@ class WindowCopy {
   const Channel& channel_;
   const ChannelGrid& layout_;
   Cut cut_, shown_;
+  bool gapsMet_ = false;
   const TimeWindow& w_;
   GapFill fill_;
   SampleReader& reader_;

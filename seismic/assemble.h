@@ -36,6 +36,9 @@ struct AssembleOptions {
   double pad = 0;
 };
 
+// The gaps filled that a trace names one by one; the rest it counts.
+inline constexpr std::size_t filledGapsKept = 100;
+
 // A gap inside the window that was filled.
 struct FilledGap {
   Microseconds time = 0;  // of its first missing sample
@@ -46,12 +49,13 @@ struct FilledGap {
 // One trace of the plot, cut to the window.
 struct Trace {
   ChannelCode code;
-  std::string name;             // NET.STA.LOC.CHA.asc
-  Microseconds start = 0;       // time of sample 1 of the window (the pad's samples come before it)
-  double rate = 0;              // samples per second
-  bool integers = false;        // every recorded sample was an integer
-  std::vector<double> samples;  // sample k + 1 at start + k / rate
-  std::vector<FilledGap> filled;
+  std::string name;                  // NET.STA.LOC.CHA.asc
+  Microseconds start = 0;            // time of sample 1 of the window (the pad's samples come before it)
+  double rate = 0;                   // samples per second
+  bool integers = false;             // every recorded sample was an integer
+  std::vector<double> samples;       // sample k + 1 at start + k / rate
+  std::vector<FilledGap> filled;     // the first filledGapsKept gaps filled, in time order
+  int64_t filledGaps = 0;            // all of them
   int64_t filledSamples = 0;         // the samples of the window that fill gaps
   double fillValue = 0;              // --fill-gaps mean: the value filled in
   std::string fillWarning;           // --fill-gaps zero far from the samples: why and what else to do

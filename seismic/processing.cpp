@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <unsupported/Eigen/FFT>
+#include <utility>
 
 #include "base/convert.h"
 #include "seismic/channels.h"
@@ -258,16 +259,45 @@ std::vector<Section> butterworthSections(const FilterDesign& design, double rate
   return sectionsOf(zeros, poles, gain);
 }
 
-void applySections(std::span<const Section> sections, std::span<double> samples) {
-  for (const Section& s : sections) {
-    double z1 = 0, z2 = 0;
-    for (double& v : samples) {
-      const double x = v;
-      const double y = s.b0 * x + z1;
-      z1 = s.b1 * x - s.a1 * y + z2;
-      z2 = s.b2 * x - s.a2 * y;
-      v = y;
+namespace {
+
+// The sections applied sample by sample, every section's state carried along, so
+// that the sections' dependency chains overlap; backwards in time when reverse.
+template <std::size_t count>
+void runSections(const Section* sections, std::span<double> samples, bool reverse) {
+  double z1[count] = {}, z2[count] = {};
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(samples.size());
+  double* data = samples.data();
+  for (std::ptrdiff_t step = 0; step < n; ++step) {
+    double& v = data[reverse ? n - 1 - step : step];
+    double x = v;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Section& s = sections[k];
+      const double y = s.b0 * x + z1[k];
+      z1[k] = s.b1 * x - s.a1 * y + z2[k];
+      z2[k] = s.b2 * x - s.a2 * y;
+      x = y;
     }
+    v = x;
+  }
+}
+
+template <std::size_t... counts>
+void runAny(std::span<const Section> sections, std::span<double> samples, bool reverse,
+            std::index_sequence<counts...>) {
+  (void)((sections.size() == counts + 1 ? (runSections<counts + 1>(sections.data(), samples, reverse), true)
+                                        : false) ||
+         ...);
+}
+
+}  // namespace
+
+void applySections(std::span<const Section> sections, std::span<double> samples, bool reverse) {
+  // Up to ten sections at once (a bandpass of order 10); more, ten at a time.
+  while (!sections.empty()) {
+    const std::span<const Section> part = sections.first(std::min<std::size_t>(sections.size(), 10));
+    runAny(part, samples, reverse, std::make_index_sequence<10>());
+    sections = sections.subspan(part.size());
   }
 }
 
@@ -295,11 +325,7 @@ std::string filter(std::span<double> samples, const FilterDesign& design, double
   if (design.band == Band::none) return {};
   const std::vector<Section> sections = butterworthSections(design, rate);
   applySections(sections, samples);
-  if (design.zeroPhase) {
-    std::reverse(samples.begin(), samples.end());
-    applySections(sections, samples);
-    std::reverse(samples.begin(), samples.end());
-  }
+  if (design.zeroPhase) applySections(sections, samples, true);
   std::string text = "filter: Butterworth ";
   switch (design.band) {
     case Band::none:
@@ -378,7 +404,31 @@ bool smoothLength(std::size_t n) {
   return n == 1;
 }
 
+// The smallest length of prime factors 2, 3 and 5 that is at least n.
+std::size_t smoothAtLeast(std::size_t n) {
+  std::size_t best = SIZE_MAX;
+  for (std::size_t p5 = 1; p5 < 2 * n; p5 *= 5)
+    for (std::size_t p3 = p5; p3 < 2 * n; p3 *= 3) {
+      std::size_t m = p3;
+      while (m < n) m *= 2;
+      best = std::min(best, m);
+    }
+  return best;
+}
+
 }  // namespace
+
+// The FFT (its plans hold the twiddle factors of each length used) and, for the
+// chirp-z road, the chirp of one length and its kernel's transform.
+struct SpectrumMaker::Plans {
+  Eigen::FFT<double> fft;
+  std::size_t length = 0;  // of the chirp below: the samples
+  std::size_t size = 0;    // of the convolution
+  std::vector<Complex> chirp, kernel;
+};
+
+SpectrumMaker::SpectrumMaker() : plans_(std::make_unique<Plans>()) {}
+SpectrumMaker::~SpectrumMaker() = default;
 
 std::vector<double> SpectrumMaker::amplitudes(std::span<const double> samples, double interval, Road road) {
   const std::size_t n = samples.size();
@@ -389,7 +439,7 @@ std::vector<double> SpectrumMaker::amplitudes(std::span<const double> samples, d
     out[0] = interval * std::fabs(samples[0]);
     return out;
   }
-  Eigen::FFT<double> fft;
+  Eigen::FFT<double>& fft = plans_->fft;
   if (road == Road::direct || (road == Road::automatic && smoothLength(n))) {
     fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
     std::vector<Complex> spectrum(half);
@@ -398,32 +448,35 @@ std::vector<double> SpectrumMaker::amplitudes(std::span<const double> samples, d
     return out;
   }
   // The chirp-z road: with c_n = e^(-i pi n^2 / N), sum_n x_n e^(-2 pi i k n / N) =
-  // c_k sum_n (x_n c_n) conj(c_(k-n)), a convolution done by a power-of-two FFT of
-  // at least 2N - 1 points. n^2 is taken modulo 2N first, so the angles stay exact.
-  Chirp& chirp = chirps_[n];
-  if (chirp.size == 0) {
-    std::size_t size = 1;
-    while (size < 2 * n - 1) size *= 2;
-    chirp.size = size;
-    chirp.chirp.resize(n);
+  // c_k sum_n (x_n c_n) conj(c_(k-n)), a convolution whose lags run from -(N - 1)
+  // to half - 1: a cyclic one of at least N + half - 1 points holds it. n^2 is
+  // taken modulo 2N first, so the angles stay exact. The inverse transform is the
+  // forward one of the conjugate, so one plan serves both.
+  Plans& p = *plans_;
+  if (p.length != n) {
+    p.length = n;
+    p.size = smoothAtLeast(n + half - 1);
+    p.chirp.assign(n, 0);
     const uint64_t period = 2 * static_cast<uint64_t>(n);
     for (std::size_t i = 0; i < n; ++i) {
       const uint64_t square = (static_cast<uint64_t>(i) * i) % period;
       const double angle = -pi * static_cast<double>(square) / static_cast<double>(n);
-      chirp.chirp[i] = {std::cos(angle), std::sin(angle)};
+      p.chirp[i] = {std::cos(angle), std::sin(angle)};
     }
-    std::vector<Complex> kernel(size, 0);
-    kernel[0] = std::conj(chirp.chirp[0]);
-    for (std::size_t i = 1; i < n; ++i) kernel[i] = kernel[size - i] = std::conj(chirp.chirp[i]);
-    chirp.kernel.resize(size);
-    fft.fwd(chirp.kernel.data(), kernel.data(), static_cast<Eigen::Index>(size));
+    std::vector<Complex> kernel(p.size, 0);
+    for (std::size_t i = 0; i < half; ++i) kernel[i] = std::conj(p.chirp[i]);
+    for (std::size_t i = 1; i < n; ++i) kernel[p.size - i] = std::conj(p.chirp[i]);
+    p.kernel.assign(p.size, 0);
+    fft.fwd(p.kernel.data(), kernel.data(), static_cast<Eigen::Index>(p.size));
   }
-  std::vector<Complex> work(chirp.size, 0), transformed(chirp.size);
-  for (std::size_t i = 0; i < n; ++i) work[i] = samples[i] * chirp.chirp[i];
-  fft.fwd(transformed.data(), work.data(), static_cast<Eigen::Index>(chirp.size));
-  for (std::size_t i = 0; i < chirp.size; ++i) transformed[i] *= chirp.kernel[i];
-  fft.inv(work.data(), transformed.data(), static_cast<Eigen::Index>(chirp.size));
-  for (std::size_t k = 0; k < half; ++k) out[k] = interval * std::abs(work[k] * chirp.chirp[k]);
+  const auto size = static_cast<Eigen::Index>(p.size);
+  std::vector<Complex> work(p.size, 0), transformed(p.size);
+  for (std::size_t i = 0; i < n; ++i) work[i] = samples[i] * p.chirp[i];
+  fft.fwd(transformed.data(), work.data(), size);
+  for (std::size_t i = 0; i < p.size; ++i) transformed[i] = std::conj(transformed[i] * p.kernel[i]);
+  fft.fwd(work.data(), transformed.data(), size);
+  const double scale = interval / static_cast<double>(p.size);
+  for (std::size_t k = 0; k < half; ++k) out[k] = scale * std::abs(std::conj(work[k]) * p.chirp[k]);
   return out;
 }
 
@@ -678,16 +731,36 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
       notes.push_back("spectrum");
       if (!unit.empty()) unit += " s";
     }
-    if (processing.normalize) {
-      const double divisor = normalize(t.samples);
-      t.processing.push_back("normalized: divided by the peak " + shortest(divisor) +
-                             (unit.empty() ? "" : " ") + unit);
-      notes.push_back("/" + brief(divisor) + (unit.empty() ? "" : " ") + unit);
-    }
     t.processingNote = joined(notes, ", ");
   }
+  // Each trace by its own peak; a particle motion's pair by the larger of the
+  // two, so that the curve keeps its shape.
+  double common = 0;
+  if (processing.normalize && processing.normalizeTogether)
+    for (const Trace& t : traces)
+      for (const double v : t.samples) common = std::max(common, std::fabs(v));
+  for (Trace& t : traces) {
+    if (!processing.normalize) break;
+    std::string unit = unitOf(t);
+    if (processing.spectrum && !unit.empty()) unit += " s";
+    double divisor = 0;
+    if (processing.normalizeTogether) {
+      divisor = common;
+      if (divisor > 0 && std::isfinite(divisor))
+        for (double& v : t.samples) v /= divisor;
+    } else {
+      divisor = normalize(t.samples);
+    }
+    t.processing.push_back("normalized: divided by " +
+                           std::string(processing.normalizeTogether ? "the peak of both, " : "the peak ") +
+                           shortest(divisor) + (unit.empty() ? "" : " ") + unit);
+    t.processingNote +=
+        (t.processingNote.empty() ? "/" : ", /") + brief(divisor) + (unit.empty() ? "" : " ") + unit;
+  }
   if (processing.spectrum) summary.push_back("amplitude spectra");
-  if (processing.normalize) summary.push_back("each normalized to its peak");
+  if (processing.normalize)
+    summary.push_back(processing.normalizeTogether ? "normalized to the peak of both"
+                                                   : "each normalized to its peak");
   result.summary = "processed: " + joined(summary, ", ");
   return result;
 }

@@ -15,7 +15,7 @@
 
 #include <complex>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,8 +62,9 @@ struct Section {
 // The corners must lie strictly between 0 and rate / 2 (checked by the caller).
 std::vector<Section> butterworthSections(const FilterDesign& design, double rate);
 
-// Runs samples through the sections from rest, in place (transposed direct form II).
-void applySections(std::span<const Section> sections, std::span<double> samples);
+// Runs samples through the sections from rest, in place (transposed direct form
+// II); from the last sample to the first when reverse.
+void applySections(std::span<const Section> sections, std::span<double> samples, bool reverse = false);
 
 // The filter of design applied from rest; with zeroPhase the result once more
 // backwards in time (forward then backward: twice the order, no delay).
@@ -88,20 +89,21 @@ std::optional<double> backAzimuthOf(double stationLatitude, double stationLongit
 // A_k = interval * |sum_n x_n e^(-2 pi i k n / N)|, k = 0 .. floor(N / 2), with N
 // = samples.size() (no padding). N log N for every N: lengths whose prime factors
 // are small go straight through the FFT; others (a prime) through a chirp-z
-// convolution on a power-of-two FFT.
+// convolution on an FFT of a length of prime factors 2, 3 and 5. The FFT's plans
+// and the chirp of the last length are kept for the next channel.
 class SpectrumMaker {
  public:
   enum class Road { automatic, direct, chirp };
+  SpectrumMaker();
+  ~SpectrumMaker();
+  SpectrumMaker(const SpectrumMaker&) = delete;
+  SpectrumMaker& operator=(const SpectrumMaker&) = delete;
   std::vector<double> amplitudes(std::span<const double> samples, double interval,
                                  Road road = Road::automatic);
 
  private:
-  // The chirp and its transform for one length, kept for the next channel.
-  struct Chirp {
-    std::size_t size = 0;  // the power of two
-    std::vector<std::complex<double>> chirp, kernel;
-  };
-  std::map<std::size_t, Chirp> chirps_;
+  struct Plans;
+  std::unique_ptr<Plans> plans_;
 };
 
 // The plain sum of the spectrum's definition, N^2: the tests' reference.
@@ -128,6 +130,7 @@ struct Processing {
   std::vector<std::pair<std::string, double>> azimuths;
   std::optional<double> backAzimuth;
   bool normalize = false;
+  bool normalizeTogether = false;  // one divisor for all traces (duvesk's pair): the largest peak
   bool spectrum = false;
 
   bool any() const {

@@ -203,6 +203,12 @@ def expect_same(scratch, row, result, ref):
         kept(scratch, scratch.png, row, ref[2])
 
 
+def expect_same_files(scratch, row, ref):
+    """Both targets hold the new files of the faultless run."""
+    check(scratch.read(scratch.png) == ref[2], f"{row}: the PNG is not the new one")
+    check(undated(scratch.read(scratch.ops)) == undated(ref[1]), f"{row}: the log is not the new one")
+
+
 def expect_refused(scratch, row, result, reason):
     status, _, err = result
     check(status == 2, f"{row}: status {status} (expected 2), stderr {err!r}")
@@ -339,15 +345,107 @@ def expected_outcome(scratch, row, result, ref, call, mode, kind, name):
             expect_stopped(scratch, row, result, name)
         return
     if kind in ("output", "stdout") and committing:
+        # A failed rename puts back the targets renamed before it (status 2, all
+        # as before); a failed directory sync after a rename leaves every target
+        # new (status 3: written, maybe not on the disk yet).
         status, _, err = result
-        check(status == 2 and err.startswith("plotrender: ") and err.endswith(": " + REASON[mode] + "\n"),
-              f"{row}: status {status}, stderr {err!r}")
-        expect_each_whole(scratch, row, ref)
+        one_line = err.startswith("plotrender: ") and err.count("\n") == 1
+        if call == "rename":
+            check(status == 2 and one_line and err.endswith(": " + REASON[mode] + "; every output is as it was\n"),
+                  f"{row}: status {status}, stderr {err!r}")
+            scratch.expect_previous(row)
+        else:
+            check(status == 3 and one_line and (": " + REASON[mode] + ";") in err and
+                  err.endswith("every output was written and may not be on the disk yet\n"),
+                  f"{row}: status {status}, stderr {err!r}")
+            expect_same_files(scratch, row, ref)
         return
     if kind in ("output", "stdout"):
         expect_refused(scratch, row, result, REASON[mode])
         return
     check(False, f"{row}: a call on an unexpected file was faulted; status {result[0]}, {result[2]!r}")
+
+
+def commit_sweep(call, modes):
+    """A run with four outputs (--png, --svg, --pdf, --ops), every rename or
+    sync of its commit failing in each mode (MODExK: K calls in a row, so that
+    putting a target back fails too): status 0 with all four new; 2 with all
+    four as before; 3 with all four new when a directory sync failed after a
+    rename, or with a message that names each output as replaced, kept or
+    missing, each claim true; a signal: each target old or new, whole. Nothing
+    is left beside the targets."""
+    scratch = Scratch("kalvane")
+    svg = os.path.join(scratch.out, "p.svg")
+    pdf = os.path.join(scratch.out, "p.pdf")
+    targets = [scratch.png, svg, pdf, scratch.ops]
+    previous = {scratch.png: PREVIOUS_PNG, svg: b"previous svg\n", pdf: b"previous pdf\n", scratch.ops: PREVIOUS_OPS}
+    args = scratch.args() + ["--svg", svg, "--pdf", pdf]
+
+    def reset():
+        scratch.reset()
+        for path, data in previous.items():
+            with open(path, "wb") as f:
+                f.write(data)
+
+    def contents():
+        found = {}
+        for path in targets:
+            found[path] = undated(scratch.read(path)) if os.path.exists(path) else None
+        return found
+
+    def pdf_masked(found):
+        # The PDF's creation date differs from run to run.
+        masked = dict(found)
+        if masked[pdf]:
+            masked[pdf] = re.sub(rb"\(D:[0-9]{14}[^)]*\)", b"(D:DATE)", masked[pdf])
+        return masked
+
+    try:
+        reset()
+        status, _, err = scratch.run(args=args)
+        if not check(status == 0 and err == "", f"faultless four-output run: status {status}, {err!r}"):
+            return
+        new = pdf_masked(contents())
+        old = pdf_masked({path: undated(data) for path, data in previous.items()})
+        reset()
+        scratch.run(env=shim_env(call, scratch=scratch), args=args)
+        counts = [line.split() for line in read_log(scratch) if line.startswith("count ")]
+        count = int(counts[-1][2]) if counts else 0
+        print(f"four outputs: {count} calls of {call}")
+        for mode_times in modes:
+            mode, _, times = mode_times.partition("x")
+            for n in range(1, count + 1):
+                row = f"four outputs {call} #{n}/{count} {mode_times}"
+                reset()
+                env = shim_env(call, n, mode, scratch)
+                if times:
+                    env["FAULT_COUNT"] = times
+                status, _, err = scratch.run(env=env, args=args)
+                now = pdf_masked(contents())
+                left = sorted(set(os.listdir(scratch.out)) - {os.path.basename(t) for t in targets})
+                check(not left, f"{row}: files left beside the targets: {left}")
+                one_line = err.startswith("plotrender: ") and err.count("\n") == 1
+                if mode.startswith("SIG"):
+                    check(status == -getattr(signal, mode), f"{row}: status {status}")
+                    for path in targets:
+                        check(now[path] in (old[path], new[path]), f"{row}: {os.path.basename(path)} is torn")
+                elif status == 0:
+                    check(now == new, f"{row}: status 0 but not every output new")
+                elif status == 2:
+                    check(one_line and now == old, f"{row}: status 2 but not every output as before: {err!r}")
+                elif status == 3 and err.endswith("may not be on the disk yet\n"):
+                    check(one_line and now == new, f"{row}: written but not every output new: {err!r}")
+                elif status == 3:
+                    claims = dict(re.findall(r"'([^']*)' (replaced|kept|missing)", err.split(":", 3)[-1]))
+                    check(one_line and sorted(claims) == sorted(targets), f"{row}: the message names {claims}")
+                    for path, claim in claims.items():
+                        truth = {"replaced": new.get(path), "kept": old.get(path), "missing": None}[claim]
+                        check(path in now and now[path] == truth, f"{row}: {os.path.basename(path)} is not {claim}")
+                    check(now != old and now != new, f"{row}: status 3 for outputs all old or all new")
+                else:
+                    check(False, f"{row}: status {status}, {err!r}")
+    finally:
+        scratch.close()
 
 
 # ---------------------------------------------------------------------------
@@ -1329,6 +1427,8 @@ ROWS = {
 def main():
     if sys.argv[1] == "sweep":
         sweep(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif sys.argv[1] == "commit-sweep":
+        commit_sweep(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "import-sweep":
         import_sweep(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "import-sweep-narrow":

@@ -67,18 +67,34 @@ TEST(StagedFiles, AFailureNamesItsFileAndStepAndLeavesNoTemporary) {
     EXPECT_TRUE(folder.names().empty());
   }
   {  // a rename that fails (the target became a directory that is not empty):
-     // the files before it are in place, the rest is gone
+     // the files placed before it are put back, a previous one from the file
+     // kept aside, a new one removed; nothing else is left
+    std::ofstream(folder / "a.asc") << "old a\n";
     plot::StagedFiles files;
     ASSERT_TRUE(stage(files, folder / "a.asc", "a\n"));
+    ASSERT_TRUE(stage(files, folder / "new.asc", "n\n"));
     ASSERT_TRUE(stage(files, folder / "b.asc", "b\n"));
     ASSERT_TRUE(stage(files, folder / "index", "i\n"));
     fs::create_directory(folder / "b.asc");
     std::ofstream(folder / "b.asc" / "inside") << "x";
     const auto failure = files.commit();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->index, 1u);
+    EXPECT_EQ(failure->index, 2u);
     EXPECT_EQ(failure->step, plot::StagedFiles::Step::rename);
+    EXPECT_TRUE(failure->asBefore);
+    using State = plot::AtomicOutput::TargetState;
+    EXPECT_EQ(failure->left,
+              (std::vector<State>{State::previous, State::missing, State::previous, State::missing}))
+        << "the directory in b.asc's way stays what it was";
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.asc", "b.asc"}));
+    EXPECT_EQ(readFile(folder / "a.asc"), "old a\n");
+  }
+  {  // a whole commit over previous files leaves only the new ones
+    plot::StagedFiles files;
+    ASSERT_TRUE(stage(files, folder / "a.asc", "new a\n"));
+    EXPECT_FALSE(files.commit());
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.asc", "b.asc"}));
+    EXPECT_EQ(readFile(folder / "a.asc"), "new a\n");
   }
 }
 

@@ -161,7 +161,10 @@ int run(int argc, char** argv) {
   if (const auto problem = pictures->drawFigure()) return fail(*problem);
 
   if (const auto problem = writeOutputs(outputs, {display, *pictures})) return fail(*problem);
-  if (const auto problem = finishOutputs(outputs, files, transcript.standardOutput)) return fail(*problem);
+  if (const auto problem = finishOutputs(outputs, files, transcript.standardOutput)) {
+    static_cast<void>(fail(problem->message));
+    return problem->status;
+  }
   return status;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/version.h"
 
@@ -85,6 +87,31 @@ inline std::string cannotWriteToStandardOutput(std::string_view what, std::strin
 }
 inline std::string cairoCouldNotFinish(std::string_view what, std::string_view file) {
   return "cannot write " + std::string(what) + " '" + std::string(file) + "': cairo could not finish it";
+}
+// The commit's renames (files/staged_files.h).
+inline std::string notRenamedAllAsBefore(std::string_view what, std::string_view file,
+                                         std::string_view reason) {
+  return "cannot rename " + std::string(what) + " into place as '" + std::string(file) +
+         "': " + std::string(reason) + "; every output is as it was";
+}
+// left: each output's file and what it holds now ("replaced", "kept", "missing").
+inline std::string notRenamedOutputsLeft(std::string_view what, std::string_view file,
+                                         std::string_view reason,
+                                         const std::vector<std::pair<std::string, std::string>>& left) {
+  std::string text = "cannot rename " + std::string(what) + " into place as '" + std::string(file) +
+                     "': " + std::string(reason) + "; the outputs could not all be put back:";
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    text += i == 0 ? " '" : ", '";
+    text += left[i].first;
+    text += "' ";
+    text += left[i].second;
+  }
+  return text;
+}
+inline std::string writtenNotSynced(std::string_view what, std::string_view file, std::string_view reason) {
+  return "cannot sync the directory of " + std::string(what) + " '" + std::string(file) +
+         "' after renaming it into place: " + std::string(reason) +
+         "; every output was written and may not be on the disk yet";
 }
 inline std::string cannotWriteTranscript(std::string_view reason) {
   return "cannot write the console transcript to standard output: " + std::string(reason);

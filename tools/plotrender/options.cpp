@@ -197,7 +197,8 @@ std::string helpText() {
       "\n"
       "Exit status: 0 after a normal run, 1 after a fatal message of the program,\n"
       "2 for a usage error (also a picture at --scale of more than 2^28 pixels) or\n"
-      "an output that cannot be written.\n";
+      "an output that cannot be written (every output as it was), 3 when the outputs\n"
+      "changed all the same (the message says how).\n";
   return text;
 }
 

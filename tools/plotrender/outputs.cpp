@@ -148,8 +148,8 @@ Problem writeOutputs(std::vector<RunOutput>& outputs, const RunResult& result) {
 
 // Standard output has taken its output by now; the files are put in place
 // together or not at all (StagedFiles).
-Problem finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
-                      const DescriptorSink& transcriptOutput) {
+std::optional<FinishProblem> finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
+                                           const DescriptorSink& transcriptOutput) {
   const auto staged = [&](std::size_t index) -> const RunOutput& {
     for (const RunOutput& output : outputs) {
       if (output.file == &files.file(index)) return output;
@@ -157,13 +157,40 @@ Problem finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
     return outputs.front();  // every staged file is an output's
   };
   for (const RunOutput& output : outputs) {
-    if (output.standardOutput && output.failed()) return cannotWrite(output);
+    if (output.standardOutput && output.failed()) return FinishProblem{cannotWrite(output)};
   }
-  if (const auto failure = files.firstFailure()) return cannotWrite(staged(failure->index));
+  if (const auto failure = files.firstFailure()) return FinishProblem{cannotWrite(staged(failure->index))};
   if (transcriptOutput.error != 0)
-    return message::cannotWriteTranscript(systemReason(transcriptOutput.error));
-  if (const auto failure = files.commit()) return cannotWrite(staged(failure->index));
-  return std::nullopt;
+    return FinishProblem{message::cannotWriteTranscript(systemReason(transcriptOutput.error))};
+  const auto failure = files.commit();
+  if (!failure) return std::nullopt;
+  const RunOutput& failed = staged(failure->index);
+  const std::string reason = systemReason(failure->error);
+  const std::string name(rowOf(failed).name);
+  if (failure->step == StagedFiles::Step::directorySync) {
+    return FinishProblem{message::writtenNotSynced(name, failed.path.string(), reason), outputsChanged};
+  }
+  if (failure->step != StagedFiles::Step::rename) return FinishProblem{cannotWrite(failed)};
+  if (failure->asBefore)
+    return FinishProblem{message::notRenamedAllAsBefore(name, failed.path.string(), reason)};
+  std::vector<std::pair<std::string, std::string>> left;  // each output and what it holds now
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const char* state = "replaced";
+    switch (failure->left[i]) {
+      case AtomicOutput::TargetState::previous:
+        state = "kept";
+        break;
+      case AtomicOutput::TargetState::missing:
+        state = "missing";
+        break;
+      case AtomicOutput::TargetState::written:
+      case AtomicOutput::TargetState::other:
+        break;
+    }
+    left.emplace_back(staged(i).path.string(), state);
+  }
+  return FinishProblem{message::notRenamedOutputsLeft(name, failed.path.string(), reason, left),
+                       outputsChanged};
 }
 
 }  // namespace plot::render

@@ -24,7 +24,11 @@
 //   6. finishOutputs: when every output and standard output took all their
 //      bytes, StagedFiles::commit syncs every file, then renames each over its
 //      target; after a failure up to the syncs none is, every temporary file is
-//      removed and the targets stay as they were.
+//      removed and the targets stay as they were (status 2); after a failed
+//      rename the targets renamed before it are put back as they were (status
+//      2, or 3 with each output named as replaced, kept or missing where that
+//      could not be done); a failed directory sync after a rename leaves every
+//      output written, maybe not yet on the disk (status 3).
 #pragma once
 
 #include <array>
@@ -107,7 +111,14 @@ Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files);
 RunAttachments attachOutputs(std::vector<RunOutput>& outputs, const Options& options);
 Problem writeOutputs(std::vector<RunOutput>& outputs, const RunResult& result);
 // transcriptOutput: the standard output the transcript went to.
-Problem finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
-                      const DescriptorSink& transcriptOutput);
+// The outputs step's end: its message and the exit status (2: every output as
+// it was; outputsChanged: the outputs changed, the message says how).
+inline constexpr int outputsChanged = 3;
+struct FinishProblem {
+  std::string message;
+  int status = 2;
+};
+std::optional<FinishProblem> finishOutputs(const std::vector<RunOutput>& outputs, StagedFiles& files,
+                                           const DescriptorSink& transcriptOutput);
 
 }  // namespace plot::render

@@ -196,8 +196,12 @@ Leftovers removeLeftovers(const std::filesystem::path& dir, int dirFd, const std
   for (const std::string& name : names) {
     if (!isKeptList(name) || !ownFile(dirFd, name)) continue;
     const auto listed = listedFiles(dir / name);
-    if (listed) known.insert(known.end(), listed->begin(), listed->end());
-    if (!listed || !current) continue;
+    if (!listed) {  // no list to learn from: a stale temporary file like any other
+      if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed.temporaries;
+      continue;
+    }
+    known.insert(known.end(), listed->begin(), listed->end());
+    if (!current) continue;
     bool allGone = true;
     std::string problems;
     for (const std::string& trace : *listed) {

@@ -262,6 +262,8 @@ ParsedOptions parseImportOptions(std::span<const std::string> arguments) {
       break;
     case CommandRequest::run:
       problem = checkTogether(options);
+      // duvesk's pair is normalized by one divisor: the particle motion keeps its shape.
+      options.processing.normalizeTogether = options.assemble.program == Program::duvesk;
       break;
   }
   if (problem) {

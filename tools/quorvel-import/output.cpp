@@ -51,9 +51,6 @@ const char* fillWords(GapFill fill) {
   }
 }
 
-// The comment lines name each gap filled up to this many, then sum up the rest.
-constexpr std::size_t gapLinesListed = 100;
-
 }  // namespace
 
 std::vector<std::string> legendNotes(const Trace& trace, GapFill fill) {
@@ -104,15 +101,16 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
     head.comments.push_back(cut + " ends early (a cut file?): the samples it holds are used");
   const std::string how = std::string(" ") + fillWords(fill) +
                           (fill == GapFill::mean ? " (" + shortest(trace.fillValue) + ")" : "");
-  for (std::size_t i = 0; i < trace.filled.size() && i < gapLinesListed; ++i) {
-    const FilledGap& g = trace.filled[i];
+  // Each gap filled up to filledGapsKept of them, then the rest summed up.
+  for (const FilledGap& g : trace.filled) {
     head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) + how);
   }
-  if (trace.filled.size() > gapLinesListed) {
+  if (trace.filledGaps > static_cast<int64_t>(trace.filled.size())) {
     int64_t rest = trace.filledSamples;
-    for (std::size_t i = 0; i < gapLinesListed; ++i) rest -= trace.filled[i].inWindow;
-    head.comments.push_back("and " + std::to_string(trace.filled.size() - gapLinesListed) + " more gaps (" +
-                            std::to_string(rest) + " samples of the window)" + how);
+    for (const FilledGap& g : trace.filled) rest -= g.inWindow;
+    head.comments.push_back("and " +
+                            std::to_string(trace.filledGaps - static_cast<int64_t>(trace.filled.size())) +
+                            " more gaps (" + std::to_string(rest) + " samples of the window)" + how);
   }
   for (const std::string& step : trace.processing) head.comments.push_back(step);
   head.formatField = integers ? integerFormat : realFormat;

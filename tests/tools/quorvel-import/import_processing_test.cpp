@@ -196,6 +196,16 @@ TEST(ImportProcessing, SpectraAndNormalizedTracesForKalvane) {
   for (const char* name : {"XX.QRV..HH1.asc", "XX.QRV..HH2.asc", "XX.QRV..HHZ.asc"})
     EXPECT_EQ(peakOf(readBack(normalized, name).samples), 1) << name;
   EXPECT_EQ(textOf(normalized / "quorvel.par").substr(0, 17), "11 3 25 16 0 0 -1");
+
+  // duvesk's pair by one divisor, the larger peak: the particle motion keeps its shape.
+  const fs::path pair = scratch / "pair";
+  const RunResult both = importWith(argsWith(
+      pair, {"--program", "duvesk", "--select", "XX.QRV..HH1,HH2", "--detrend", "mean", "--normalize"}, s));
+  ASSERT_EQ(both.status, 0) << both.err;
+  const double one = peakOf(readBack(pair, "XX.QRV..HH1.asc").samples);
+  const double two = peakOf(readBack(pair, "XX.QRV..HH2.asc").samples);
+  EXPECT_EQ(std::max(one, two), 1);
+  EXPECT_LT(std::min(one, two), 0.99);
 }
 
 TEST(ImportProcessing, PadFiltersBeyondTheWindowAndNotesWhatTheDataHold) {

@@ -410,6 +410,25 @@ TEST(Import, DataRecordedTwiceIsTakenOnce) {
   EXPECT_EQ(readBack(scratch / "advised", "IU.COLA.00.LHZ.asc").samples.size(), 3000u);
 }
 
+// Beyond the first gaps filled, the trace file sums the rest up in one line.
+TEST(Import, ManyGapsFilledAreSummedUpInTheTraceFile) {
+  plot::import::Trace trace;
+  trace.code = {"XX", "GAP", "", "HHZ"};
+  trace.rate = 100;
+  trace.integers = true;
+  trace.samples.assign(400, 1.0);
+  trace.sources = {"many.mseed"};
+  for (std::size_t i = 0; i < plot::import::filledGapsKept; ++i)
+    trace.filled.push_back({static_cast<plot::import::Microseconds>(i) * 20000 + 10000, 1, 1});
+  trace.filledGaps = 130;
+  trace.filledSamples = 150;  // the last 30 gaps of the window hold 50 samples
+  const std::string text = plot::import::traceFileText(trace, plot::import::GapFill::linear);
+  EXPECT_NE(text.find("\n% gap of 1 samples at 1970-01-01T00:00:01.990000 filled linearly\n"
+                      "% and 30 more gaps (50 samples of the window) filled linearly\n"),
+            std::string::npos)
+      << text.substr(0, 400);
+}
+
 // duvesk given three components takes their horizontal pair, east on the x axis.
 TEST(Import, DuveskTakesTheHorizontalPairOfThreeComponents) {
   Scratch scratch;
