@@ -19,7 +19,9 @@
 //   raster/   the raster core: framebuffer (framebuffer.h), rasterizer and column
 //             spans (raster.h), the polyline (polyline.h) and its column batch
 //             (column_batch.h), font (font.h), PNG (png.h)
-//   display/  the Display (display.h) and its window (window.h), the recorder
+//   display/  the Display (display.h), a facade over its console
+//             (text_console.h), its pen and painting (painter.h) and its window
+//             pump (window_pump.h, over the window of window.h); the recorder
 //             interface (recorder.h) through which every operation and what it
 //             paints reach the outputs, and the operation log (operation_log.h),
 //             one such recorder
@@ -32,9 +34,11 @@
 //             texts both programs print and the one failure path (messages.h),
 //             the dialogue step both programs share, the working directory's
 //             lock as a plot reads it (directory_lock.h)
-//   seismic/  seismic data: miniSEED and SAC readers (input.h), channel codes and
-//             selection (channels.h), UTC time (utc_time.h), the window assembled
-//             into traces (assemble.h)
+//   seismic/  seismic data: miniSEED and SAC readers (input.h) over one plain or
+//             gzip input stream (input_stream.h), channel codes and selection
+//             (channels.h), UTC time (utc_time.h), the window assembled into
+//             traces (assemble.h), the processing (processing.h), and the texts
+//             of their messages (messages.h)
 //   kalvane/ | duvesk/   the two programs
 //   tools/    plotrender (which runs either program), quorvel-import and
 //             display-demo, no tool using another; each program links its window
@@ -90,16 +94,19 @@
 //                            trace as one run of samples (duvesk/duvesk.cpp
 //                            drawXyCurve: Display::drawLine from the last point
 //                            to this one);
-//   7. display/display.h     Display::drawSampleRun, in pieces chained on the
-//                            point each returns: each piece to every recorder
-//                            (display/recorder.h: Recorder::sampleRun; the
-//                            operation log, OperationLog, writes its lines, the
-//                            pictures of plotrender's --scale, --svg, --pdf take
-//                            its segments) when there are recorders; then
+//   7. display/display.h     Display::drawSampleRun cuts the run into pieces
+//                            chained on the point each returns, and between
+//                            them lets the WindowPump (window_pump.h) keep the
+//                            window alive;
+//      display/painter.h     Painter::sampleRun hands each piece to every
+//                            recorder (display/recorder.h: Recorder::sampleRun;
+//                            the operation log, OperationLog, writes its lines,
+//                            the pictures of plotrender's --scale, --svg, --pdf
+//                            take its segments) when there are recorders; then
 //                            Polyline::sampleRun (Display::drawLine:
-//                            recordSegment, the one place of every single
-//                            segment, to Recorder::segment, then drawSegment,
-//                            Polyline::segment);
+//                            Painter::drawLine, whose recordSegment is the one
+//                            place of every single segment, to
+//                            Recorder::segment, then Polyline::segment);
 //   8. raster/polyline.h    Polyline::sampleRun fills the open span, then
 //                            raster/column_batch.h drawSampleRun gathers each
 //                            pixel column's ColumnSpan (raster/raster.h) from

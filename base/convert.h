@@ -69,4 +69,14 @@ inline int64_t saturateToInt64(double v) {
 // The nearest int64, halves away from zero, saturating: -2.5 -> -3.
 inline int64_t roundToInt64(double v) { return saturateToInt64(std::round(v)); }
 
+// The quotient rounded down, toward minus infinity, for a divisor above 0 (where
+// the quotient always fits): floorDiv(-7, 2) is -4, floorDiv(7, 2) is 3,
+// floorDiv(-6, 3) is -2. Any signed integer type, 128 bits too.
+template <class Int>
+constexpr Int floorDiv(Int a, Int b) {
+  const Int q = a / b;
+  return a % b < 0 ? q - 1 : q;
+}
+constexpr int64_t floorDiv(int64_t a, int64_t b) { return floorDiv<int64_t>(a, b); }
+
 }  // namespace plot

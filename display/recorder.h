@@ -125,9 +125,10 @@ class RecorderList {
   RecorderList() = default;
   explicit RecorderList(std::vector<Recorder*> recorders) : recorders_(std::move(recorders)) {
     std::erase(recorders_, nullptr);
+    any_ = !recorders_.empty();
   }
 
-  bool any() const { return !recorders_.empty(); }
+  bool any() const { return any_; }
   // Calls call(recorder) on each.
   template <class Call>
   void each(Call call) const {
@@ -136,6 +137,7 @@ class RecorderList {
 
  private:
   std::vector<Recorder*> recorders_;
+  bool any_ = false;
 };
 
 }  // namespace plot

@@ -8,8 +8,8 @@
 //
 // With "entry" the program's own entry runs (runKalvane, runDuvesk), which
 // allocates the run's trace buffer (8 MB for kalvane, 9.6 MB for duvesk) and
-// fills it with zeros: that alone costs some 15 ms an execution under the
-// sanitizers. Without it the program's two stages run, dialogue and plot, over
+// fills it with zeros, slow under the sanitizers (bench/README.md has the
+// figure). Without it the program's two stages run, dialogue and plot, over
 // a trace buffer that lives as long as the process and is filled with NaN bytes
 // before each run, so no value of an earlier run can be read back unnoticed as
 // a plausible sample. The stages are what the entries are made of.
@@ -17,7 +17,7 @@
 // The run goes through a headless display, every keyboard wait answered with
 // an empty line, with the transcript and the operation log being written (of
 // the log only its last bytes are kept, so its formatting still runs), and the
-// picture drawn twice as large from the display's surface sink.
+// picture drawn twice as large, both recorders of the display.
 //
 // Checks: the run ends with status 0 or 1; after a fatal stop the last
 // transcript line is one of the programs' fatal messages or a file line ending

@@ -29,12 +29,6 @@ struct Ends {
 
 bool inInt32(int64_t v) { return v >= int32Min && v <= int32Max; }
 
-int64_t floorDiv(Int128 a, Int128 b) {
-  Int128 q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return static_cast<int64_t>(q);
-}
-
 // The steps i (0 .. n) of a line whose coordinate start + step * i (step +1 or -1)
 // lies within lo .. hi.
 void stepsWithin(int64_t start, int64_t step, int64_t lo, int64_t hi, int64_t& first, int64_t& last) {
@@ -86,7 +80,8 @@ bool cutToReach(Ends& e, int64_t reach, int64_t width, int64_t height, int64_t s
 
   const auto pointAt = [&](int64_t i, int64_t& x, int64_t& y) {
     const int64_t a = a1 + sa * i;
-    const int64_t b = n == 0 ? b1 : b1 + floorDiv(Int128{2} * i * db + n, Int128{2} * n);
+    const int64_t b =
+        n == 0 ? b1 : b1 + static_cast<int64_t>(floorDiv(Int128{2} * i * db + n, Int128{2} * n));
     x = xMajor ? a : b;
     y = xMajor ? b : a;
   };

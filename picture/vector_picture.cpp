@@ -188,7 +188,7 @@ void setColour(cairo_t* cr, Rgb colour) {
 // An SVG's title (an element cairo does not write) goes in as the bytes pass: the
 // file's head is held until the end of its <svg ...> start tag, and the <title>
 // element follows that tag.
-struct Output {
+struct CairoFile {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   const ByteSink* sink = nullptr;
@@ -199,7 +199,7 @@ struct Output {
 };
 
 // The bytes into the sink, the title element placed behind the <svg> start tag.
-bool deliver(Output& out, const char* data, std::size_t length) {
+bool deliver(CairoFile& out, const char* data, std::size_t length) {
   if (out.titleElement.empty()) return out.sink->write(data, length);
   out.head.append(data, length);
   const std::size_t tag = out.head.find("<svg");
@@ -214,8 +214,8 @@ bool deliver(Output& out, const char* data, std::size_t length) {
   return out.sink->write(placed.data(), placed.size());
 }
 
-cairo_status_t writeOutput(void* closure, const unsigned char* data, unsigned int length) {
-  Output& out = *static_cast<Output*>(closure);
+cairo_status_t writeCairoFile(void* closure, const unsigned char* data, unsigned int length) {
+  CairoFile& out = *static_cast<CairoFile*>(closure);
   if (out.dropped) return CAIRO_STATUS_SUCCESS;
   if (out.sink == nullptr) {
     out.early.append(reinterpret_cast<const char*>(data), length);
@@ -266,8 +266,8 @@ struct VectorPicture::Impl {
   FT_Face face = nullptr;  // owned by fontFace
   cairo_font_face_t* fontFace = nullptr;
   cairo_font_options_t* fontOptions = nullptr;
-  Output svg;  // each drawn only when asked for
-  Output pdf;
+  CairoFile svg;  // each drawn only when asked for
+  CairoFile pdf;
   bool svgAsked = false;
   bool pdfAsked = false;
   bool textOnce = false;
@@ -317,13 +317,13 @@ struct VectorPicture::Impl {
     if (pdf.cr != nullptr) draw(pdf.cr);
   }
 
-  static void drop(Output& out) {
+  static void drop(CairoFile& out) {
     if (out.surface == nullptr) return;
     out.dropped = true;
     cairo_destroy(out.cr);
     cairo_surface_finish(out.surface);
     cairo_surface_destroy(out.surface);
-    out = Output{};
+    out = CairoFile{};
   }
 
   void dropPicture() {
@@ -336,13 +336,13 @@ struct VectorPicture::Impl {
   void startPicture() {
     dropPicture();
     if (svgAsked) {
-      svg.surface = cairo_svg_surface_create_for_stream(writeOutput, &svg, width, height);
+      svg.surface = cairo_svg_surface_create_for_stream(writeCairoFile, &svg, width, height);
       cairo_svg_surface_set_document_unit(svg.surface, CAIRO_SVG_UNIT_PX);
       svg.cr = cairo_create(svg.surface);
     }
     if (pdfAsked) {
       pdf.surface =
-          cairo_pdf_surface_create_for_stream(writeOutput, &pdf, pdfPageSide(width), pdfPageSide(height));
+          cairo_pdf_surface_create_for_stream(writeCairoFile, &pdf, pdfPageSide(width), pdfPageSide(height));
       pdf.cr = cairo_create(pdf.surface);
       cairo_scale(pdf.cr, pdfScale(), pdfScale());
     }
@@ -596,7 +596,7 @@ struct VectorPicture::Impl {
 
   // Finishes the file, which cairo writes into sink; false when the picture was not
   // drawn for it, cairo fails or the sink refuses bytes.
-  bool write(Output& out, const ByteSink& sink) {
+  bool write(CairoFile& out, const ByteSink& sink) {
     if (out.surface == nullptr) return false;
     flush();
     if (!title.empty() && &out == &svg) out.titleElement = svgTitleElement(title);
@@ -616,7 +616,7 @@ struct VectorPicture::Impl {
     // A head whose start tag never came is passed on as it is.
     if (!out.head.empty()) ok = sink.write(out.head.data(), out.head.size()) && ok;
     cairo_surface_destroy(out.surface);
-    out = Output{};
+    out = CairoFile{};
     return ok;
   }
 };

@@ -83,6 +83,24 @@ struct MinorState {
   int64_t e = 0;  // remainder, 0 .. 2n - 1
 };
 
+// The minor-step rule of every walk along a line: a major step adds 2d to the
+// remainder e (0 .. 2n - 1); when it reaches 2n, the minor offset moves on by one
+// and e drops by 2n. The one place of the rule; the walks differ only in what
+// they do at each step.
+struct MinorWalk {
+  int64_t e;
+  int64_t twoD;
+  int64_t twoN;
+
+  // The next major step: whether it takes a minor step too.
+  bool step() {
+    e += twoD;
+    const bool carry = e >= twoN;
+    e -= carry ? twoN : 0;
+    return carry;
+  }
+};
+
 constexpr int64_t smallLimit = int64_t{1} << 30;  // below it 2 i d + n fits 64 bits
 
 MinorState minorAt(const Line& line, int64_t i) {
@@ -154,13 +172,12 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
   if (rMax < line.d) last = std::min(last, lastStepWithin(line, rMax));
   if (first > last) return;
 
-  MinorState m = minorAt(line, first);
+  const MinorState m = minorAt(line, first);
   PixelCursor p = cursorOf(fb, line, line.a0 + first, line.b0 + line.sb * m.r);
   int64_t count = last - first + 1;
   const int64_t majorStep = s.majorStride;
   const int64_t minorStep = line.sb * s.minorStride;
-  const int64_t twoN = 2 * line.n;
-  const int64_t twoD = 2 * line.d;
+  MinorWalk walk{m.e, 2 * line.d, 2 * line.n};
 
   if (dotted) {
     // One on, period - 1 off, counted from the first end point.
@@ -169,12 +186,7 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
       if (k == 0) p.put(colour);
       if (--count == 0) return;
       k = k + 1 == line.period ? 0 : k + 1;
-      m.e += twoD;
-      p.step(majorStep);
-      if (m.e >= twoN) {
-        m.e -= twoN;
-        p.step(minorStep);
-      }
+      p.step(majorStep + (walk.step() ? minorStep : 0));
     }
   }
 
@@ -202,10 +214,7 @@ void thinLine(Framebuffer& fb, const Line& line, Rgb colour, bool dotted) {
   for (;;) {
     p.put(colour);
     if (--count == 0) return;
-    m.e += twoD;
-    const bool carry = m.e >= twoN;
-    m.e -= carry ? twoN : 0;
-    p.step(majorStep + (carry ? minorStep : 0));
+    p.step(majorStep + (walk.step() ? minorStep : 0));
   }
 }
 
@@ -233,18 +242,13 @@ void thinInside(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   const int64_t yStep = dy < 0 ? -w : w;
   const bool xMajor = adx >= ady;
   const int64_t n = xMajor ? adx : ady;
-  const int64_t twoN = 2 * n;
-  const int64_t twoD = 2 * (xMajor ? ady : adx);
   const int64_t majorStep = xMajor ? xStep : yStep;
   const int64_t minorStep = xMajor ? yStep : xStep;
-  int64_t e = n - ((xMajor ? dy : dx) < 0 ? 1 : 0);
+  MinorWalk walk{n - ((xMajor ? dy : dx) < 0 ? 1 : 0), 2 * (xMajor ? ady : adx), 2 * n};
   PixelCursor p = fb.cursorAt(x1, y1);
   stamp(p);
   for (int64_t i = 0; i < n; ++i) {
-    e += twoD;
-    const bool carry = e >= twoN;
-    e -= carry ? twoN : 0;
-    p.step(majorStep + (carry ? minorStep : 0));
+    p.step(majorStep + (walk.step() ? minorStep : 0));
     stamp(p);
   }
 }
@@ -270,16 +274,12 @@ struct MinorTracker {
     m = minorAt(line, step);
   }
   void advanceTo(const Line& line, int64_t step) {
-    const int64_t twoN = 2 * line.n;
-    const int64_t twoD = 2 * line.d;
+    MinorWalk walk{m.e, 2 * line.d, 2 * line.n};
     while (i < step) {
       ++i;
-      m.e += twoD;
-      if (m.e >= twoN) {
-        m.e -= twoN;
-        ++m.r;
-      }
+      m.r += walk.step() ? 1 : 0;
     }
+    m.e = walk.e;
   }
 };
 

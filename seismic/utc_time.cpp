@@ -12,9 +12,6 @@ namespace {
 
 constexpr int64_t secondsPerDay = 86400;
 
-// Floor division for the negative times before 1970.
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 struct Civil {
   int64_t year = 0, month = 0, day = 0;
 };

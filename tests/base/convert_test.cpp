@@ -148,5 +148,40 @@ TEST(Convert, SixtyFourBitConversionsSaturate) {
   }
 }
 
+// Rounded toward minus infinity for every sign of the dividend, exact multiples
+// included, at the ends of the int64 range and in 128 bits.
+TEST(Convert, FloorDivRoundsDown) {
+  struct Row {
+    int64_t a, b, quotient;
+  };
+  const Row rows[] = {
+      {7, 2, 3},
+      {-7, 2, -4},
+      {6, 3, 2},
+      {-6, 3, -2},
+      {0, 5, 0},
+      {-1, 86400, -1},
+      {86399, 86400, 0},
+      {-86400, 86400, -1},
+      {1, 1, 1},
+      {-1, 1, -1},
+      {int64Min, 1, int64Min},
+      {int64Max, 1, int64Max},
+      {int64Min, 2, int64Min / 2},
+      {int64Min + 1, 2, int64Min / 2},
+      {int64Max, int64Max, 1},
+      {int64Min, int64Max, -2},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(floorDiv(r.a, r.b), r.quotient) << r.a << " / " << r.b;
+    EXPECT_EQ(floorDiv(r.a, r.b), static_cast<int64_t>(std::floor(static_cast<long double>(r.a) / r.b)))
+        << r.a << " / " << r.b;
+  }
+  __extension__ typedef __int128 Int128;
+  const Int128 big = Int128{int64Max} * 4;
+  EXPECT_EQ(floorDiv(-big - 1, Int128{4}), -Int128{int64Max} - 1);
+  EXPECT_EQ(floorDiv(big + 3, Int128{4}), Int128{int64Max});
+}
+
 }  // namespace
 }  // namespace plot
