@@ -34,9 +34,11 @@
 //             texts both programs print and the one failure path (messages.h),
 //             the dialogue step both programs share, the working directory's
 //             lock as a plot reads it (directory_lock.h)
-//   seismic/  seismic data: miniSEED and SAC readers (input.h), channel codes and
-//             selection (channels.h), UTC time (utc_time.h), the window assembled
-//             into traces (assemble.h)
+//   seismic/  seismic data: miniSEED and SAC readers (input.h) over one plain or
+//             gzip input stream (input_stream.h), channel codes and selection
+//             (channels.h), UTC time (utc_time.h), the window assembled into
+//             traces (assemble.h), the processing (processing.h), and the texts
+//             of their messages (messages.h)
 //   kalvane/ | duvesk/   the two programs
 //   tools/    plotrender (which runs either program), quorvel-import and
 //             display-demo, no tool using another; each program links its window

@@ -17,6 +17,10 @@
 //                              file, no sync), per picture
 //   writePng/duvesk-600k       the same with duvesk's all-grey picture of the workload
 //                              at 1920x1080 (black curve and text: a grey PNG)
+//   recordedRun/WORKLOAD/REC   the same polyline through Display::drawSampleRun with
+//                              one recorder, per sample: the operation log into a
+//                              stream that keeps nothing (ops), or the picture at
+//                              scale 2 (scaled2)
 //   drawText/kalvane-legend    one 40-character legend line at 8.25 pt, through Display
 //   fontDrawText/kalvane-legend  the same straight into the framebuffer
 //
@@ -43,6 +47,8 @@
 #include "core/scaling.h"
 #include "core/trace_file.h"
 #include "display/display.h"
+#include "display/operation_log.h"
+#include "picture/scaled_picture.h"
 #include "raster/column_batch.h"
 #include "raster/font.h"
 #include "raster/png.h"
@@ -378,6 +384,53 @@ void drawSampleRunCase(benchmark::State& state, std::string workload, int32_t li
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * (ntot - 1));
 }
 
+// Bytes that go nowhere, counted so that nothing is optimised away.
+struct NowhereBuffer : std::streambuf {
+  std::size_t bytes = 0;
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    bytes += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++bytes;
+    return c;
+  }
+};
+
+// The polyline of drawSampleRunCase through the Display, recorded by one recorder.
+void recordedRunCase(benchmark::State& state, std::string workload, std::string recorder) {
+  const Sample s = firstTrace(workload);
+  std::vector<double> values(s.values.size() + 1);
+  std::copy(s.values.begin(), s.values.end(), values.begin() + 1);
+  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
+  const int32_t widthPx = plot::roundHalfEven(width * 40);
+  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
+  const double x0 = 20, x1 = 20 + widthPx, halfHeight = heightPx / 2, centreY = 40 + halfHeight;
+  const double pixelFactor = halfHeight / 1000.0;
+  const auto ntot = static_cast<int32_t>(s.values.size());
+  const double dx = (x1 - x0) / ntot;
+  const auto rowOf = [=](double v) {
+    return plot::toPixel(v, pixelFactor, halfHeight, centreY, plot::Direction::vertical);
+  };
+  NowhereBuffer nowhere;
+  std::ostream stream(&nowhere);
+  plot::OperationLog log(stream);
+  plot::ScaledPicture scaled(screenWidth, screenHeight, 2);
+  plot::DisplayOptions options = headlessOptions();
+  options.recorders = {recorder == "ops" ? static_cast<plot::Recorder*>(&log) : &scaled};
+  plot::Display display(std::move(options));
+  display.openWindow();
+  display.setColour(1);
+  for (auto _ : state) {
+    const plot::PixelPoint from{plot::pixelOf(x0), rowOf(values[1])};
+    benchmark::DoNotOptimize(
+        display.drawSampleRun(from, {values.data(), 2, ntot, x0, dx}, plot::RowMap(rowOf)));
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(nowhere.bytes);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * (ntot - 1));
+}
+
 // ---------------------------------------------------------------------------
 // PNG
 // ---------------------------------------------------------------------------
@@ -518,6 +571,11 @@ void registerAll() {
       benchmark::RegisterBenchmark(("drawSampleRun/" + std::string(w) + "/lw" + std::to_string(lw)).c_str(),
                                    drawSampleRunCase, std::string(w), lw)
           ->Unit(benchmark::kMillisecond);
+  for (const char* recorder : {"ops", "scaled2"}) {
+    benchmark::RegisterBenchmark((std::string("recordedRun/kalvane-smooth/") + recorder).c_str(),
+                                 recordedRunCase, std::string("kalvane-smooth"), std::string(recorder))
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("drawLine/duvesk-600k/lw1", drawLineCase, std::string("duvesk-600k"), 1)
       ->Unit(benchmark::kMillisecond);
   for (const int32_t scale : {1, 2}) {

@@ -6,7 +6,7 @@
 //   0  scanInputFile of the rest, then every sample of every piece: an error, or
 //      the samples each piece announces (a SAC file's: npts of them);
 //   1  scanInputFile of the rest, assembleTraces (bit 2: duvesk; bit 3: fill gaps
-//      linearly, bit 4: with zeros; bit 5: narrowed by --start and --end taken
+//      linearly, bit 4: with zeros, both: with the mean; bit 5: narrowed by --start and --end taken
 //      from bytes 1-2), then every trace file written and read back through
 //      readTraceFile: the same samples, bit for bit, and the same count;
 //   2, 3  runImport on the rest cut at "\n@@\n" into up to three files, with the
@@ -87,7 +87,10 @@ void fuzzAssembly(uint8_t control, std::string_view bytes) {
   if (!input.error.empty()) return;
   AssembleOptions options;
   options.program = (control & 4) != 0 ? Program::duvesk : Program::kalvane;
-  options.fill = (control & 8) != 0 ? GapFill::linear : (control & 16) != 0 ? GapFill::zero : GapFill::none;
+  options.fill = (control & 24) == 24  ? GapFill::mean
+                 : (control & 8) != 0  ? GapFill::linear
+                 : (control & 16) != 0 ? GapFill::zero
+                                       : GapFill::none;
   if ((control & 32) != 0 && !input.pieces.empty()) {
     const Microseconds start = input.pieces.front().start;
     options.start = start + static_cast<Microseconds>(bytes.size() > 1 ? uint8_t(bytes[1]) : 0) * 100000;

@@ -1,4 +1,4 @@
-// Tests of the picture drawn k times larger from a Display's surface sink: upright
+// Tests of the picture drawn k times larger as a Display's recorder: upright
 // lines and dots are exactly the enlarged framebuffer, slanted lines and text stay
 // within a pixel of it with the same layout, and end points and pens anywhere in
 // the int32 range draw what can be seen.

@@ -1,4 +1,4 @@
-// Tests of the vector picture fed by a Display's surface sink, its SVG rasterized by
+// Tests of the vector picture as a Display's recorder, its SVG rasterized by
 // rsvg-convert and its PDF by pdftoppm at 101.6 dpi: upright lines and dots cover
 // exactly the framebuffer's pixels, slanted lines, far end points and pens wider
 // than the picture stay within a pixel of them, text stays text, a clear drops

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libmseed.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/seismic/seismic_support.h"
@@ -208,6 +209,31 @@ TEST(Input, SacWithoutReferenceTimeCountsFrom1970) {
   EXPECT_EQ(input.notes, (std::vector<std::string>{
                              "synthetic.sac: no reference time (nzyear is -12345, undefined): its times are "
                              "counted from 1970-01-01T00:00:00, b (12.5 s) after it"}));
+}
+
+// A gap between the records of a channel is no new piece: the records keep their
+// start times, so that the pieces take room by their records, not their gaps.
+// A record that starts before the one ahead of it ends begins a new piece.
+TEST(Input, GapsLieBetweenTheRecordsOfOnePiece) {
+  const InputResult input = scanInputFile(fixture("gap.mseed"));
+  ASSERT_EQ(input.error, "");
+  ASSERT_EQ(input.pieces.size(), 1u);
+  const Piece& p = input.pieces.front();
+  EXPECT_EQ(p.count, 350);
+  EXPECT_EQ(p.end, 1709294404000000);  // 12:00:04, after the last sample
+  ASSERT_GE(p.records.size(), 2u);
+  const auto after =
+      std::find_if(p.records.begin(), p.records.end(), [](const RecordPlace& r) { return r.first == 200; });
+  ASSERT_NE(after, p.records.end());
+  EXPECT_EQ(after->start, 1709294402500000);  // 12:00:02.5, after the 0.5 s gap
+  EXPECT_EQ(recorded(fixture("gap.mseed")).at(200), 400);
+
+  Bytes twice = bytesOf(fixture("test.mseed"));
+  const Bytes once = twice;
+  twice.insert(twice.end(), once.begin(), once.end());
+  const InputResult again = scanInput(twice, "twice.mseed");
+  ASSERT_EQ(again.error, "");
+  EXPECT_EQ(again.pieces.size(), 2u);
 }
 
 TEST(Input, TrailingZeroPaddingIsNoRecord) {

@@ -187,7 +187,8 @@ Leftovers removeLeftovers(const std::filesystem::path& dir, int dirFd, const std
   std::sort(names.begin(), names.end());
 
   // The traces that earlier imports' kept lists name and quorvel.par does not:
-  // listed by nothing, they go, and each list once all of its are gone. While
+  // listed by nothing, they go, and each list (the import's own bookkeeping,
+  // removed without a note) once all of its are gone. While
   // quorvel.par is there but cannot be read, nothing is known to be unlisted.
   const bool parameterFile = entryOf(dirFd, parameterName).present;
   const auto current = parameterFile ? listedFiles(dir / parameterName) : std::vector<std::string>{};
@@ -196,8 +197,8 @@ Leftovers removeLeftovers(const std::filesystem::path& dir, int dirFd, const std
   for (const std::string& name : names) {
     if (!isKeptList(name) || !ownFile(dirFd, name)) continue;
     const auto listed = listedFiles(dir / name);
-    if (!listed) {  // no list to learn from: a stale temporary file like any other
-      if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed.temporaries;
+    if (!listed) {  // no list to learn from
+      static_cast<void>(::unlinkat(dirFd, name.c_str(), 0));
       continue;
     }
     known.insert(known.end(), listed->begin(), listed->end());
@@ -212,7 +213,7 @@ Leftovers removeLeftovers(const std::filesystem::path& dir, int dirFd, const std
       else if (there && !entryOf(dirFd, trace).present)
         ++removed.orphans;
     }
-    if (allGone && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed.temporaries;
+    if (allGone) static_cast<void>(::unlinkat(dirFd, name.c_str(), 0));
   }
 
   // The temporary files of quorvel.par and of every trace name known here: under

@@ -87,7 +87,7 @@ class DirectoryLock {
 
 // What removeLeftovers removed.
 struct Leftovers {
-  int temporaries = 0;  // temporary files, and kept lists whose traces are gone
+  int temporaries = 0;  // temporary files (kept lists are not counted)
   int orphans = 0;      // trace files listed by no quorvel.par
 };
 

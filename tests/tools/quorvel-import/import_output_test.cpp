@@ -193,10 +193,8 @@ TEST(ImportOutput, TracesListedByNoQuorvelParAreRemovedByTheNextImport) {
   const RunResult run = importWith(
       {"--dir", dir.string(), "--select", "*.*.*.HHZ", fixture("three-components.mseed").string()});
   ASSERT_EQ(run.status, written) << run.err;
-  EXPECT_EQ(run.err,
-            "quorvel-import: note: removed 1 temporary file left in " + dir.string() +
-                " by an import that was killed\nquorvel-import: note: removed 3 trace files left in " +
-                dir.string() + " by an earlier import that failed: no quorvel.par lists them\n");
+  EXPECT_EQ(run.err, "quorvel-import: note: removed 3 trace files left in " + dir.string() +
+                         " by an earlier import that failed: no quorvel.par lists them\n");
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"XX.QRV..HHZ.asc", "quorvel.par"}));
 }
 
