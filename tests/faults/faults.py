@@ -858,6 +858,11 @@ class ImportScratch:
         self.log = os.path.join(self.root, "fault.log")
         status, _, err = self.run(["--dir", self.previous] + PREVIOUS_ARGS)
         check(status == 0, f"the previous import: status {status}, {err!r}")
+        # A previous import of other channels: none of its names is written anew.
+        self.other = os.path.join(self.root, "prev-other")
+        done = subprocess.run([IMPORT, "--dir", self.other, os.path.join(IMPORT_DATA, "test.mseed")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        check(done.returncode == 0, f"the other previous import: {done.stderr!r}")
 
     def args(self, extra=()):
         return [IMPORT, "--dir", self.dir] + list(extra) + [self.input]
@@ -874,6 +879,8 @@ class ImportScratch:
         shutil.rmtree(self.dir, ignore_errors=True)
         if scenario in ("force", "narrow"):
             shutil.copytree(self.previous, self.dir, symlinks=True)
+        elif scenario == "beside":
+            shutil.copytree(self.other, self.dir, symlinks=True)
         if os.path.exists(self.log):
             os.unlink(self.log)
 
@@ -961,8 +968,8 @@ def claims_hold(row, err, folder, previous, new):
 def import_sweep(call, modes, scenarios=("new", "force")):
     """Every call of CALL (rename: the commit's renames; fsync: every file and
     directory sync) fails in each mode (MODExK: K calls in a row), into a new
-    DIR, under --force over a previous import, and with a narrower selection
-    over it. Status 0: the new import whole; 1: DIR as it was; 3: a message whose
+    DIR, under --force over a previous import, with a narrower selection over
+    it, and over a previous import of other channels. Status 0: the new import whole; 1: DIR as it was; 3: a message whose
     every claim about what DIR holds is true; a signal: the death by it. In each
     case DIR's quorvel.par, if any, lists the traces of one import, and the next
     import leaves DIR holding its quorvel.par and the files it lists alone."""
@@ -971,9 +978,9 @@ def import_sweep(call, modes, scenarios=("new", "force")):
         sys.exit(77)
     scratch = ImportScratch()
     try:
-        previous = Scratch.snapshot(scratch.previous)
         for scenario in scenarios:
-            extra = {"new": [], "force": ["--force"], "narrow": NARROW_ARGS}[scenario]
+            previous = Scratch.snapshot(scratch.other if scenario == "beside" else scratch.previous)
+            extra = {"new": [], "force": ["--force"], "narrow": NARROW_ARGS, "beside": ["--force"]}[scenario]
             scratch.reset(scenario)
             status, _, err = scratch.run(extra, env=shim_env(call, scratch=scratch))
             check(status == 0, f"{scenario}: counting run: status {status}, {err!r}")
@@ -1008,7 +1015,7 @@ def import_sweep(call, modes, scenarios=("new", "force")):
                         claims_hold(row, err, scratch.dir, previous, new_files)
                     # The next import finds no stale temporary file and ends whole;
                     # after a failure it removes what the failed one left.
-                    if killed or status == 3 or scenario == "narrow":
+                    if killed or status == 3 or scenario in ("narrow", "beside"):
                         status, _, err = scratch.run(extra if scenario == "narrow" else ["--force"])
                         check(status == 0, f"{row}, the next import: status {status}, {err!r}")
                         one_import(f"{row}, the next import", scratch.dir)
@@ -1432,7 +1439,7 @@ def main():
     elif sys.argv[1] == "import-sweep":
         import_sweep(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "import-sweep-narrow":
-        import_sweep(sys.argv[2], sys.argv[3:], scenarios=("narrow",))
+        import_sweep(sys.argv[2], sys.argv[3:], scenarios=("narrow", "beside"))
     else:
         ROWS[sys.argv[1]]()
     for failure in failures:
