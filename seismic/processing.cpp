@@ -749,6 +749,16 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
     summary.push_back(processing.normalizeTogether ? "normalized to the peak of both"
                                                    : "each normalized to its peak");
   result.summary = "processed: " + joined(summary, ", ");
+  // Samples near the limits of a double can overflow on the way (a mean of
+  // 1e308s): the trace format holds finite values only.
+  for (const Trace& t : traces) {
+    if (std::all_of(t.samples.begin(), t.samples.end(), [](double v) { return std::isfinite(v); })) continue;
+    result.refusal = "the processing of " + codeText(t.code) +
+                     " gives values beyond the range of a double (its samples are too large for it): leave "
+                     "the processing out, or the samples with --start and --end";
+    result.summary.clear();
+    break;
+  }
   return result;
 }
 
