@@ -267,12 +267,16 @@ void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, cons
                  const TraceScaling& vertical, int32_t points) {
   const double* a = columnOf(buffer, 1).samples;
   const double* b = columnOf(buffer, 2).samples;
+  // Copies that the drawing cannot reach, so that their values stay in registers.
+  const TraceScaling scalingX = horizontal;
+  const TraceScaling scalingY = vertical;
   const double halfWidth = box.halfWidth;
   const double halfHeight = box.halfHeight;
   const double centreX = box.centreX;
+  const double centreY = box.centreY;
   const auto pointOf = [&](int32_t i) {
-    return PixelPoint{toPixel(a[i], horizontal, halfWidth, centreX, Direction::horizontal),
-                      toPixel(b[i], vertical, halfHeight, box.centreY, Direction::vertical)};
+    return PixelPoint{toPixel(a[i], scalingX, halfWidth, centreX, Direction::horizontal),
+                      toPixel(b[i], scalingY, halfHeight, centreY, Direction::vertical)};
   };
   // Each point is mapped one segment ahead of its drawing: its arithmetic then
   // runs beside the drawing of the segment before it, whose branches a curve

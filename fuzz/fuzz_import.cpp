@@ -10,7 +10,8 @@
 //      from bytes 1-2), then every trace file written and read back through
 //      readTraceFile: the same samples, bit for bit, and the same count;
 //   2, 3  runImport on the rest cut at "\n@@\n" into up to three files, with the
-//      options of bits 2-5: status 0, 1 or 2; quorvel.par exists after status 0
+//      options of bits 2-5 and the processing of bits 6 (pad, detrend, taper, a
+//      bandpass, normalize) and 7 (rotate ne, spectrum): status 0, 1 or 2; quorvel.par exists after status 0
 //      only, and then every file it lists reads back without a fatal stop.
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,10 @@ void fuzzRun(uint8_t control, std::string_view bytes) {
   if ((control & 8) != 0) args.insert(args.end(), {"--fill-gaps", "linear"});
   if ((control & 16) != 0) args.insert(args.end(), {"--select", "*.*.*.?H?"});
   if ((control & 32) != 0) args.insert(args.end(), {"--start", "2010-02-27T06:55:00"});
+  if ((control & 64) != 0)
+    args.insert(args.end(), {"--pad", "30", "--detrend", "linear", "--taper", "0.1", "--bandpass", "0.01,0.2",
+                             "--corners", "3", "--zerophase", "--normalize"});
+  if ((control & 128) != 0) args.insert(args.end(), {"--rotate", "ne", "--spectrum"});
   int k = 0;
   for (const std::string_view piece : fuzz::splitPieces(bytes, 3)) {
     const fs::path file = work / ("in" + std::to_string(k++));

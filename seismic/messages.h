@@ -287,4 +287,41 @@ inline std::string endAfterSpan(const std::string& end, const std::string& ends)
   return "--end " + end + " lies after the span all channels cover; the window ends at " + ends;
 }
 
+// ---------------------------------------------------------------------------
+// The processing's refusals. Numbers as people write them ("0.5"); codes in
+// full, a group as NET.STA.LOC and the channel's first two letters ("BW.FFB1..HH").
+// ---------------------------------------------------------------------------
+
+inline std::string cornerOutOfRange(const std::string& corner, const std::string& nyquist,
+                                    const std::string& channel, const std::string& rate) {
+  return "the filter corner " + corner + " Hz must lie between 0 and the Nyquist frequency " + nyquist +
+         " Hz of " + channel + " (sampled at " + rate + " Hz)";
+}
+// names: the group's horizontal components, joined.
+inline std::string notAPair(const std::string& group, std::size_t count, const std::string& names) {
+  return "--rotate turns a pair of horizontal components, but " + group + "? has " + std::to_string(count) +
+         " (" + names + "): select two of them with --select";
+}
+inline std::string notHorizontal(const std::string& channel, const std::string& inclination) {
+  return "--rotate needs horizontal components, but " + channel + " is inclined " + inclination +
+         " degrees from the vertical (CMPINC), not 90";
+}
+inline std::string orientationUnknown(const std::string& channel, const std::string& channelCode) {
+  return "--rotate: the orientation of " + channel +
+         " is unknown (no CMPAZ in a SAC header): give it with "
+         "--azimuth " +
+         channelCode + "=DEGREES (clockwise from north)";
+}
+inline std::string azimuthsInOneLine(const std::string& a, const std::string& azimuthA, const std::string& b,
+                                     const std::string& azimuthB) {
+  return "--rotate: the azimuths of " + a + " (" + azimuthA + " degrees) and " + b + " (" + azimuthB +
+         " degrees) lie within 10 degrees of one line: they do not span the horizontal plane";
+}
+inline std::string noBackAzimuth(const std::string& group) {
+  return "--rotate rt needs the back-azimuth of " + group +
+         "?: give --baz DEGREES, or SAC files whose headers hold BAZ, or STLA, STLO, EVLA and EVLO";
+}
+inline constexpr std::string_view onlyVerticals =
+    "--rotate turns a pair of horizontal components, but only vertical ones are selected";
+
 }  // namespace plot::import::message

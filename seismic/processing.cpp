@@ -14,6 +14,7 @@
 
 #include "base/convert.h"
 #include "seismic/channels.h"
+#include "seismic/messages.h"
 
 namespace plot::import {
 
@@ -529,8 +530,7 @@ std::string checkCorners(const std::vector<Trace>& traces, const FilterDesign& f
     for (const double corner : {f.low, f.high}) {
       if (corner == 0 && f.band != Band::bandpass) continue;  // the side a lowpass or highpass leaves open
       if (!(corner > 0 && corner < nyquist))
-        return "the filter corner " + brief(corner) + " Hz must lie between 0 and the Nyquist frequency " +
-               brief(nyquist) + " Hz of " + codeText(t.code) + " (sampled at " + brief(t.rate) + " Hz)";
+        return message::cornerOutOfRange(brief(corner), brief(nyquist), codeText(t.code), brief(t.rate));
     }
   }
   return {};
@@ -583,30 +583,20 @@ std::string findPairs(const std::vector<Trace>& traces, const Processing& proces
     if (horizontal.empty()) continue;  // a vertical alone passes unchanged
     std::vector<std::string> names;
     for (const std::size_t i : horizontal) names.push_back(codeText(traces[i].code));
-    if (horizontal.size() != 2)
-      return "--rotate turns a pair of horizontal components, but " + group + "? has " +
-             std::to_string(horizontal.size()) + " (" + joined(names, ", ") +
-             "): select two of them with --select";
+    if (horizontal.size() != 2) return message::notAPair(group, horizontal.size(), joined(names, ", "));
     const Trace& a = traces[horizontal[0]];
     const Trace& b = traces[horizontal[1]];
     for (const Trace* t : {&a, &b}) {
       if (std::isfinite(t->geometry.inclination) && angleBetween(t->geometry.inclination, 90) > 1)
-        return "--rotate needs horizontal components, but " + codeText(t->code) + " is inclined " +
-               brief(t->geometry.inclination) + " degrees from the vertical (CMPINC), not 90";
+        return message::notHorizontal(codeText(t->code), brief(t->geometry.inclination));
     }
     const auto azimuthA = azimuthOf(a, processing), azimuthB = azimuthOf(b, processing);
     for (const auto& [t, azimuth] : {std::pair{&a, azimuthA}, std::pair{&b, azimuthB}}) {
-      if (!azimuth)
-        return "--rotate: the orientation of " + codeText(t->code) +
-               " is unknown (no CMPAZ in a SAC header): give it with --azimuth " + t->code.channel +
-               "=DEGREES (clockwise from north)";
+      if (!azimuth) return message::orientationUnknown(codeText(t->code), t->code.channel);
     }
     const double apart = angleBetween(*azimuthA, *azimuthB);
     if (apart < 10 || apart > 170)
-      return "--rotate: the azimuths of " + names[0] + " (" + brief(*azimuthA) + " degrees) and " + names[1] +
-             " (" + brief(*azimuthB) +
-             " degrees) lie within 10 degrees of one line: they do not span the "
-             "horizontal plane";
+      return message::azimuthsInOneLine(names[0], brief(*azimuthA), names[1], brief(*azimuthB));
     // N is the component named N or 1, else the one nearer north.
     const auto northLike = [](const Trace& t) {
       const char last = t.code.channel.empty() ? ' ' : t.code.channel.back();
@@ -628,15 +618,12 @@ std::string findPairs(const std::vector<Trace>& traces, const Processing& proces
         if (!baz)
           baz = backAzimuthOf(g.stationLatitude, g.stationLongitude, g.eventLatitude, g.eventLongitude);
       }
-      if (!baz)
-        return "--rotate rt needs the back-azimuth of " + group +
-               "?: give --baz DEGREES, or SAC files whose headers hold BAZ, or STLA, STLO, EVLA and EVLO";
+      if (!baz) return message::noBackAzimuth(group);
       pair.backAzimuth = *baz;
     }
     pairs.push_back(pair);
   }
-  if (pairs.empty())
-    return "--rotate turns a pair of horizontal components, but only vertical ones are selected";
+  if (pairs.empty()) return std::string(message::onlyVerticals);
   return {};
 }
 
@@ -762,6 +749,16 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
     summary.push_back(processing.normalizeTogether ? "normalized to the peak of both"
                                                    : "each normalized to its peak");
   result.summary = "processed: " + joined(summary, ", ");
+  // Samples near the limits of a double can overflow on the way (a mean of
+  // 1e308s): the trace format holds finite values only.
+  for (const Trace& t : traces) {
+    if (std::all_of(t.samples.begin(), t.samples.end(), [](double v) { return std::isfinite(v); })) continue;
+    result.refusal = "the processing of " + codeText(t.code) +
+                     " gives values beyond the range of a double (its samples are too large for it): leave "
+                     "the processing out, or the samples with --start and --end";
+    result.summary.clear();
+    break;
+  }
   return result;
 }
 

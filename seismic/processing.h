@@ -153,7 +153,9 @@ struct ProcessResult {
 // Refusals: a corner at or past a channel's Nyquist frequency, a rotation without
 // an orientation or back-azimuth (saying which to give), a pair that is not
 // horizontal or whose azimuths are within 10 degrees of each other (or of
-// opposite directions). Nothing is changed when it refuses.
+// opposite directions), and processed values that overflow a double. Nothing is
+// changed when it refuses before processing; after it, the traces are not to be
+// written.
 ProcessResult processTraces(std::vector<Trace>& traces, const Processing& processing, std::size_t windowFirst,
                             std::size_t windowCount);
 

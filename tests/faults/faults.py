@@ -51,6 +51,10 @@ REASON = {name: os.strerror(getattr(errno, name)) for name in ("EIO", "EAGAIN", 
 
 failures = []
 
+# plotrender's temporary files (and the previous files it keeps aside while it
+# commits): NAME.plotrender-PID-XXXXXX.tmp.
+PLOTRENDER_TEMPORARY = re.compile(r"\.plotrender-\d+-[a-z0-9]{6}\.tmp$")
+
 
 def check(condition, what):
     if not condition:
@@ -276,7 +280,7 @@ def classify(scratch, target):
         return "output", name
     if target == scratch.stdout:
         return "stdout", name
-    if name.startswith(".") and name.endswith(".tmp") or name in ("p.png", "ops.txt"):
+    if PLOTRENDER_TEMPORARY.search(name) or name in ("p.png", "ops.txt"):
         return "output", name  # a name relative to the output directory
     return "other", target
 
@@ -757,7 +761,7 @@ def row_vector_outputs():
                 result = scratch.run(env=shim_env("write", last, mode, scratch), args=args())
                 faults = [line.split(" ", 3) for line in read_log(scratch) if line.startswith("fault ")]
                 target = os.path.basename(faults[0][3]) if faults and len(faults[0]) > 3 else ""
-                check(target.startswith(".p.pdf.") and target.endswith(".tmp"),
+                check(target.startswith("p.pdf.plotrender-") and PLOTRENDER_TEMPORARY.search(target),
                       f"{row}: the fault hit {target!r}, not the PDF's temporary file")
                 if mode == "SIGTERM":
                     check(result[0] == -signal.SIGTERM, f"{row}: status {result[0]}")
@@ -858,6 +862,11 @@ class ImportScratch:
         self.log = os.path.join(self.root, "fault.log")
         status, _, err = self.run(["--dir", self.previous] + PREVIOUS_ARGS)
         check(status == 0, f"the previous import: status {status}, {err!r}")
+        # A previous import of other channels: none of its names is written anew.
+        self.other = os.path.join(self.root, "prev-other")
+        done = subprocess.run([IMPORT, "--dir", self.other, os.path.join(IMPORT_DATA, "test.mseed")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        check(done.returncode == 0, f"the other previous import: {done.stderr!r}")
 
     def args(self, extra=()):
         return [IMPORT, "--dir", self.dir] + list(extra) + [self.input]
@@ -874,6 +883,8 @@ class ImportScratch:
         shutil.rmtree(self.dir, ignore_errors=True)
         if scenario in ("force", "narrow"):
             shutil.copytree(self.previous, self.dir, symlinks=True)
+        elif scenario == "beside":
+            shutil.copytree(self.other, self.dir, symlinks=True)
         if os.path.exists(self.log):
             os.unlink(self.log)
 
@@ -961,8 +972,8 @@ def claims_hold(row, err, folder, previous, new):
 def import_sweep(call, modes, scenarios=("new", "force")):
     """Every call of CALL (rename: the commit's renames; fsync: every file and
     directory sync) fails in each mode (MODExK: K calls in a row), into a new
-    DIR, under --force over a previous import, and with a narrower selection
-    over it. Status 0: the new import whole; 1: DIR as it was; 3: a message whose
+    DIR, under --force over a previous import, with a narrower selection over
+    it, and over a previous import of other channels. Status 0: the new import whole; 1: DIR as it was; 3: a message whose
     every claim about what DIR holds is true; a signal: the death by it. In each
     case DIR's quorvel.par, if any, lists the traces of one import, and the next
     import leaves DIR holding its quorvel.par and the files it lists alone."""
@@ -971,9 +982,9 @@ def import_sweep(call, modes, scenarios=("new", "force")):
         sys.exit(77)
     scratch = ImportScratch()
     try:
-        previous = Scratch.snapshot(scratch.previous)
         for scenario in scenarios:
-            extra = {"new": [], "force": ["--force"], "narrow": NARROW_ARGS}[scenario]
+            previous = Scratch.snapshot(scratch.other if scenario == "beside" else scratch.previous)
+            extra = {"new": [], "force": ["--force"], "narrow": NARROW_ARGS, "beside": ["--force"]}[scenario]
             scratch.reset(scenario)
             status, _, err = scratch.run(extra, env=shim_env(call, scratch=scratch))
             check(status == 0, f"{scenario}: counting run: status {status}, {err!r}")
@@ -1008,7 +1019,7 @@ def import_sweep(call, modes, scenarios=("new", "force")):
                         claims_hold(row, err, scratch.dir, previous, new_files)
                     # The next import finds no stale temporary file and ends whole;
                     # after a failure it removes what the failed one left.
-                    if killed or status == 3 or scenario == "narrow":
+                    if killed or status == 3 or scenario in ("narrow", "beside"):
                         status, _, err = scratch.run(extra if scenario == "narrow" else ["--force"])
                         check(status == 0, f"{row}, the next import: status {status}, {err!r}")
                         one_import(f"{row}, the next import", scratch.dir)
@@ -1202,6 +1213,73 @@ def row_import_limits():
             status, _, err = scratch.run(stdout=pipe)
         check(status == 1 and REASON["EPIPE"] in err and err.count("\n") == 1, f"closed pipe: {status} {err!r}")
         check(not os.path.exists(scratch.dir), "closed pipe: DIR was left")
+    finally:
+        scratch.close()
+
+
+# ---------------------------------------------------------------------------
+# plotrender's temporary files of killed runs
+
+def row_stale_temporaries():
+    """kill -9 at random moments of runs with two outputs, each followed by a
+    normal run: after it nothing is left beside the targets. Then planted names:
+    only this target's temporary files of a process that is gone, of the running
+    user and not locked, are removed; a live process's, another target's, a
+    locked one, another user's (as root) and names of another form stay."""
+    import random
+
+    scratch = Scratch("kalvane")
+    try:
+        ref = reference(scratch)
+        rng = random.Random(29)
+        left_by_kills = 0
+        for trial in range(30):
+            scratch.reset()
+            proc = subprocess.Popen(scratch.args(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.12 if SANITIZED else 0.03))
+            proc.kill()
+            proc.wait()
+            left_by_kills += len(set(os.listdir(scratch.out)) - {"p.png", "ops.txt"})
+            row = f"kill -9 trial {trial + 1}, the next run"
+            result = scratch.run()
+            expect_same(scratch, row, result, ref)
+            scratch.outcome_common(row)
+        print(f"{left_by_kills} temporary files left by 30 kills, all removed by the next runs")
+
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        live = subprocess.Popen(["sleep", "60"])
+        scratch.reset()
+        planted = {
+            f"p.png.plotrender-{gone.pid}-abcdef.tmp": True,
+            f"ops.txt.plotrender-{gone.pid}-zzzzzz.tmp": True,
+            f"p.png.plotrender-{live.pid}-abcdef.tmp": False,
+            f"other.png.plotrender-{gone.pid}-abcdef.tmp": False,
+            f"p.png.plotrender-{gone.pid}-abcdef.txt": False,
+            f"p.png.quorvel-import-{gone.pid}-abcdef.tmp": False,
+            f"p.png.plotrender-{gone.pid}-locked.tmp": False,
+        }
+        for name in planted:
+            with open(os.path.join(scratch.out, name), "wb") as f:
+                f.write(b"left\n")
+        foreign = f"p.png.plotrender-{gone.pid}-nobody.tmp"
+        if os.geteuid() == 0:
+            with open(os.path.join(scratch.out, foreign), "wb") as f:
+                f.write(b"left\n")
+            subprocess.run(["chown", "nobody", os.path.join(scratch.out, foreign)], check=True)
+            planted[foreign] = False
+        holder = hold_lock(os.path.join(scratch.out, f"p.png.plotrender-{gone.pid}-locked.tmp"), fcntl.LOCK_EX)
+        try:
+            result = scratch.run()
+        finally:
+            holder.kill()
+            holder.wait()
+            live.kill()
+            live.wait()
+        expect_same(scratch, "planted temporary files", result, ref)
+        for name, removed in planted.items():
+            check(os.path.exists(os.path.join(scratch.out, name)) != removed,
+                  f"planted {name}: {'not removed' if removed else 'removed'}")
     finally:
         scratch.close()
 
@@ -1418,6 +1496,7 @@ ROWS = {
     "import-hostile-paths": row_import_hostile_paths,
     "import-limits": row_import_limits,
     "import-cleanup": row_import_cleanup,
+    "stale-temporaries": row_stale_temporaries,
     "standard-output-is-an-input": row_standard_output_is_an_input,
     "import-waits-for-readers": row_import_waits_for_readers,
     "readers-and-imports": row_readers_and_imports,
@@ -1432,7 +1511,7 @@ def main():
     elif sys.argv[1] == "import-sweep":
         import_sweep(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "import-sweep-narrow":
-        import_sweep(sys.argv[2], sys.argv[3:], scenarios=("narrow",))
+        import_sweep(sys.argv[2], sys.argv[3:], scenarios=("narrow", "beside"))
     else:
         ROWS[sys.argv[1]]()
     for failure in failures:

@@ -304,6 +304,12 @@ TEST(ProcessTraces, RefusesWhatItCannotDoAndChangesNothing) {
       EXPECT_EQ(traces[i].code, before[i].code);
     }
   }
+  // Samples whose mean overflows: refused after the processing, not written as inf.
+  std::vector<Trace> huge = station({"HHZ"}, 4);
+  huge[0].samples = {1.5e308, 1.5e308, -1e308, 1e308};
+  Processing mean;
+  mean.detrend = Detrend::mean;
+  EXPECT_NE(processTraces(huge, mean, 0, 4).refusal.find("beyond the range of a double"), std::string::npos);
 }
 
 TEST(ProcessTraces, RotatesAPairFromTheHeadersAndNamesItRT) {
