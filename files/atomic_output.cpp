@@ -6,7 +6,9 @@
 //   3. AtomicOutput: open, write, commit, discard
 #include "files/atomic_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -372,6 +374,9 @@ bool AtomicOutput::open(const std::filesystem::path& target, const std::string& 
     release();
     return false;
   }
+  // Held while the file is written, so that removeStaleTemporaries() of another
+  // run leaves it alone (closing the descriptor lets it go).
+  static_cast<void>(::flock(fd_, LOCK_EX | LOCK_NB));
   // The new file keeps the owner (where the process may give it away, as root
   // may) and the permissions of the one it replaces.
   // A process that may not give it away keeps the file as its own.
@@ -446,6 +451,51 @@ void AtomicOutput::discard() {
   if (!tempName_.empty() && dirFd_ >= 0) static_cast<void>(::unlinkat(dirFd_, tempName_.c_str(), 0));
   tempName_.clear();
   dropPrevious();
+}
+
+int AtomicOutput::removeStaleTemporaries() {
+  if (dirFd_ < 0 || owner_.empty() || inPlace_) return 0;
+  const int listingFd = ::dup(dirFd_);
+  if (listingFd < 0) return 0;
+  DIR* listing = ::fdopendir(listingFd);
+  if (listing == nullptr) {
+    ::close(listingFd);
+    return 0;
+  }
+  ::rewinddir(listing);
+  const std::string mark = "." + owner_ + "-";
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    long pid = 0;
+    if (name == tempName_ || name == keptName_ || !isOwnedTemporary(name, owner_, pid)) continue;
+    // This target's: its name before the mark (cut only where the whole name
+    // reached the system's limit).
+    const std::string before = name.substr(0, name.rfind(mark));
+    if (before != targetName_ &&
+        !(name.size() == NAME_MAX && targetName_.compare(0, before.size(), before) == 0))
+      continue;
+    if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(name);
+  }
+  ::closedir(listing);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const int fd = retryInterrupted([&] {
+      return ::openat(dirFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    });
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && ::unlinkat(dirFd_, name.c_str(), 0) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 bool AtomicOutput::keepPrevious() {

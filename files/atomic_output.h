@@ -5,7 +5,8 @@
 // O_EXCL so that no other file is ever reused. A tool that names itself as the
 // owner gets visible names that say whose they are, "NAME.OWNER-PID-XXXXXX.tmp"
 // (isOwnedTemporary tells them apart, so that a later run can remove those of
-// a process that was killed). The target itself is not opened,
+// a process that was killed: removeStaleTemporaries). A temporary file is
+// locked (flock) while it is written. The target itself is not opened,
 // truncated or written while the output is being written: commit() syncs the
 // temporary file to the disk, renames it over the target and syncs the
 // directory, so that anyone who opens the target finds either the file that was
@@ -71,6 +72,14 @@ class AtomicOutput {
   // The same with the temporary file named for owner (a plain word such as
   // "quorvel-import"); an empty owner gives the hidden name.
   bool open(const std::filesystem::path& target, const std::string& owner);
+
+  // After open() with an owner: removes the temporary files of the owner's kind
+  // that a process which is gone left for this target beside it
+  // ("NAME.OWNER-PID-XXXXXX.tmp" of this NAME, a regular file of the running
+  // user, whose process is gone), each under its lock: a live writer holds an
+  // exclusive flock on its temporary file while it writes it, so a file whose
+  // lock can be taken is nobody's. The number removed.
+  int removeStaleTemporaries();
 
   // Appends size bytes; false once anything failed.
   bool write(const void* data, std::size_t size);

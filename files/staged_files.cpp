@@ -20,6 +20,12 @@ bool StagedFiles::open(const std::filesystem::path& target) {
   return files_.back().file.open(target, owner_);
 }
 
+bool StagedFiles::openCleaning(const std::filesystem::path& target, int& removed) {
+  if (!open(target)) return false;
+  removed += files_.back().file.removeStaleTemporaries();
+  return true;
+}
+
 std::optional<StagedFiles::Failure> StagedFiles::firstFailure() const {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (files_[i].file.failed()) return failureAt(i, Step::write, files_[i].file.error());

@@ -56,6 +56,10 @@ class StagedFiles {
   // cannot be opened (that file's error() tells why; it stays in the list,
   // failed, so that indices keep to the opening order).
   bool open(const std::filesystem::path& target);
+  // The same, then the temporary files of the owner's kind that a process which
+  // is gone left for target are removed (AtomicOutput::removeStaleTemporaries);
+  // the number removed is added to removed.
+  bool openCleaning(const std::filesystem::path& target, int& removed);
 
   std::size_t size() const { return files_.size(); }
   AtomicOutput& file(std::size_t index) { return files_[index].file; }

@@ -51,6 +51,10 @@ REASON = {name: os.strerror(getattr(errno, name)) for name in ("EIO", "EAGAIN", 
 
 failures = []
 
+# plotrender's temporary files (and the previous files it keeps aside while it
+# commits): NAME.plotrender-PID-XXXXXX.tmp.
+PLOTRENDER_TEMPORARY = re.compile(r"\.plotrender-\d+-[a-z0-9]{6}\.tmp$")
+
 
 def check(condition, what):
     if not condition:
@@ -276,7 +280,7 @@ def classify(scratch, target):
         return "output", name
     if target == scratch.stdout:
         return "stdout", name
-    if name.startswith(".") and name.endswith(".tmp") or name in ("p.png", "ops.txt"):
+    if PLOTRENDER_TEMPORARY.search(name) or name in ("p.png", "ops.txt"):
         return "output", name  # a name relative to the output directory
     return "other", target
 
@@ -757,7 +761,7 @@ def row_vector_outputs():
                 result = scratch.run(env=shim_env("write", last, mode, scratch), args=args())
                 faults = [line.split(" ", 3) for line in read_log(scratch) if line.startswith("fault ")]
                 target = os.path.basename(faults[0][3]) if faults and len(faults[0]) > 3 else ""
-                check(target.startswith(".p.pdf.") and target.endswith(".tmp"),
+                check(target.startswith("p.pdf.plotrender-") and PLOTRENDER_TEMPORARY.search(target),
                       f"{row}: the fault hit {target!r}, not the PDF's temporary file")
                 if mode == "SIGTERM":
                     check(result[0] == -signal.SIGTERM, f"{row}: status {result[0]}")
@@ -1214,6 +1218,73 @@ def row_import_limits():
 
 
 # ---------------------------------------------------------------------------
+# plotrender's temporary files of killed runs
+
+def row_stale_temporaries():
+    """kill -9 at random moments of runs with two outputs, each followed by a
+    normal run: after it nothing is left beside the targets. Then planted names:
+    only this target's temporary files of a process that is gone, of the running
+    user and not locked, are removed; a live process's, another target's, a
+    locked one, another user's (as root) and names of another form stay."""
+    import random
+
+    scratch = Scratch("kalvane")
+    try:
+        ref = reference(scratch)
+        rng = random.Random(29)
+        left_by_kills = 0
+        for trial in range(30):
+            scratch.reset()
+            proc = subprocess.Popen(scratch.args(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.12 if SANITIZED else 0.03))
+            proc.kill()
+            proc.wait()
+            left_by_kills += len(set(os.listdir(scratch.out)) - {"p.png", "ops.txt"})
+            row = f"kill -9 trial {trial + 1}, the next run"
+            result = scratch.run()
+            expect_same(scratch, row, result, ref)
+            scratch.outcome_common(row)
+        print(f"{left_by_kills} temporary files left by 30 kills, all removed by the next runs")
+
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        live = subprocess.Popen(["sleep", "60"])
+        scratch.reset()
+        planted = {
+            f"p.png.plotrender-{gone.pid}-abcdef.tmp": True,
+            f"ops.txt.plotrender-{gone.pid}-zzzzzz.tmp": True,
+            f"p.png.plotrender-{live.pid}-abcdef.tmp": False,
+            f"other.png.plotrender-{gone.pid}-abcdef.tmp": False,
+            f"p.png.plotrender-{gone.pid}-abcdef.txt": False,
+            f"p.png.quorvel-import-{gone.pid}-abcdef.tmp": False,
+            f"p.png.plotrender-{gone.pid}-locked.tmp": False,
+        }
+        for name in planted:
+            with open(os.path.join(scratch.out, name), "wb") as f:
+                f.write(b"left\n")
+        foreign = f"p.png.plotrender-{gone.pid}-nobody.tmp"
+        if os.geteuid() == 0:
+            with open(os.path.join(scratch.out, foreign), "wb") as f:
+                f.write(b"left\n")
+            subprocess.run(["chown", "nobody", os.path.join(scratch.out, foreign)], check=True)
+            planted[foreign] = False
+        holder = hold_lock(os.path.join(scratch.out, f"p.png.plotrender-{gone.pid}-locked.tmp"), fcntl.LOCK_EX)
+        try:
+            result = scratch.run()
+        finally:
+            holder.kill()
+            holder.wait()
+            live.kill()
+            live.wait()
+        expect_same(scratch, "planted temporary files", result, ref)
+        for name, removed in planted.items():
+            check(os.path.exists(os.path.join(scratch.out, name)) != removed,
+                  f"planted {name}: {'not removed' if removed else 'removed'}")
+    finally:
+        scratch.close()
+
+
+# ---------------------------------------------------------------------------
 # Standard output, the readers' lock
 
 def row_standard_output_is_an_input():
@@ -1425,6 +1496,7 @@ ROWS = {
     "import-hostile-paths": row_import_hostile_paths,
     "import-limits": row_import_limits,
     "import-cleanup": row_import_cleanup,
+    "stale-temporaries": row_stale_temporaries,
     "standard-output-is-an-input": row_standard_output_is_an_input,
     "import-waits-for-readers": row_import_waits_for_readers,
     "readers-and-imports": row_readers_and_imports,

@@ -262,6 +262,17 @@ TEST_F(Plotrender, HelpIntoAFullStandardOutputFails) {
   EXPECT_NE(readFile(in("err.txt")).find("standard output"), std::string::npos);
 }
 
+// The refusal of two outputs on standard output says the rule whole.
+TEST_F(Plotrender, TwoStandardOutputsRefusedWithTheRule) {
+  const Result r =
+      plotrender({"kalvane", "--dir", fixture("kalvane-nseis-zero").string(), "--png", "-", "--svg", "-"},
+                 scratch.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "plotrender: --png and --svg both name standard output ('-'); one output at most may be '-'\n"
+            "Try 'plotrender --help'.\n");
+}
+
 struct UsageCase {
   std::vector<std::string> args;
   const char* why;

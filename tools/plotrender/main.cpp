@@ -141,7 +141,7 @@ int run(int argc, char** argv) {
   if (const auto problem = listInputs(options, dir, inputs)) return fail(*problem);
   std::vector<RunOutput> outputs;
   if (const auto problem = planOutputs(options, inputs, outputs)) return fail(*problem);
-  StagedFiles files;
+  StagedFiles files{std::string(programName)};  // NAME.plotrender-PID-XXXXXX.tmp
   if (const auto problem = openOutputs(outputs, files)) return fail(*problem);
   const RunAttachments attachments = attachOutputs(outputs, options);
 

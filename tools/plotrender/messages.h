@@ -41,7 +41,7 @@ inline std::string badPalette(std::string_view value) {
 inline constexpr std::string_view paletteWithoutFigure = "--palette is for figures: add --figure";
 inline std::string twoOutputsToStandardOutput(std::string_view first, std::string_view second) {
   return std::string(first) + " and " + std::string(second) +
-         " both name standard output ('-'); one output at most may";
+         " both name standard output ('-'); one output at most may be '-'";
 }
 inline std::string pictureTooLarge(int32_t scale, int64_t width, int64_t height, int64_t largestPixels) {
   return "the picture at --scale " + std::to_string(scale) + " would be " + std::to_string(width) + "x" +

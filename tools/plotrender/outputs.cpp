@@ -123,7 +123,8 @@ Problem planOutputs(const Options& options, const std::vector<std::filesystem::p
 Problem openOutputs(std::vector<RunOutput>& outputs, StagedFiles& files) {
   for (RunOutput& output : outputs) {
     if (output.standardOutput) continue;
-    const bool opened = files.open(output.path);
+    int removed = 0;  // a killed run's temporary files of this output go, silently
+    const bool opened = files.openCleaning(output.path, removed);
     output.file = &files.file(files.size() - 1);
     if (!opened) return cannotWrite(output);
   }

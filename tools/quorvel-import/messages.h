@@ -54,8 +54,9 @@ inline std::string badPattern(std::string_view value) {
   return "--select takes NET.STA.LOC.CHA (three dots; ? and * as wildcards), not " + std::string(value);
 }
 inline std::string badTime(std::string_view option, std::string_view value) {
-  return std::string(option) + " takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not " +
-         std::string(value);
+  return std::string(option) +
+         " takes a UTC time such as 2010-02-27T06:45:00, \"2010-02-27 06:45\" or 2010-058T06:45:00, not '" +
+         std::string(value) + "'";
 }
 // A time of the form whose date or time of day does not exist: "--start 2015-366
 // is not a date: 2015 has 365 days, numbered 001 to 365".

@@ -828,7 +828,12 @@ TEST(Import, CommandLineErrorsAreUsageErrors) {
       {{"--select", "IU.COLA.LHZ", file},
        "quorvel-import: --select takes NET.STA.LOC.CHA (three dots; ? and * as wildcards), not IU.COLA.LHZ"},
       {{"--start", "27.02.2010", file},
-       "quorvel-import: --start takes an ISO 8601 UTC time such as 2010-02-27T06:45:00, not 27.02.2010"},
+       "quorvel-import: --start takes a UTC time such as 2010-02-27T06:45:00, \"2010-02-27 06:45\" or "
+       "2010-058T06:45:00, not '27.02.2010'"},
+      // A blank the shell kept is shown between the quotes.
+      {{"--end", "2010-02-27 ", file},
+       "quorvel-import: --end takes a UTC time such as 2010-02-27T06:45:00, \"2010-02-27 06:45\" or "
+       "2010-058T06:45:00, not '2010-02-27 '"},
       {{"--start=2010-02-27T07:00:00", "--end", "2010-02-27T06:00:00", file},
        "quorvel-import: --end must come after --start"},
       {{"--fill-gaps", "spline", file}, "quorvel-import: --fill-gaps takes linear, mean or zero, not spline"},
