@@ -77,8 +77,9 @@
 //                            data lines from base/line_reader.h's buffer,
 //   3. base/field_reader.h   FieldReader::readLines: whole blocks of eight lines
 //                            of one layout straight from that buffer (the block
-//                            path), any other line by FieldReader::readLine
-//                            (layout fast path two or four fields a step,
+//                            path, base/field_block_path.cpp), any other line
+//                            by FieldReader::readLine (the layout fast path two
+//                            or four fields a step, base/field_layout_path.cpp;
 //                            scanNumber), the fields into the TraceBuffer;
 //                            readTraceFile measures the window as it goes
 //                            (its sum and range where the mean is taken off,

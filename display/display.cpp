@@ -43,7 +43,7 @@ void Display::openWindow() {
 
 void Display::closeWindow() {
   record([](Recorder& r) { r.close(); });
-  (void)painter_.framebuffer();  // what is gathered is drawn
+  painter_.drawGathered();
   pump_.close();
 }
 

@@ -62,7 +62,7 @@ int32_t Painter::paintText(int32_t x, int32_t y, std::string_view text, TextSour
                               givenY};
     recorders_.each([&](Recorder& r) { r.text(painted); });
   }
-  lines_.flush(framebuffer_);
+  drawGathered();
   blank_ = false;
   return font_->drawText(framebuffer_, x, y, text, lines_.pen().colour);
 }

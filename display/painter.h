@@ -72,9 +72,11 @@ class Painter {
   // The run's recorders, for the operations that paint nothing.
   const RecorderList& recorders() const { return recorders_; }
 
+  // The segments gathered so far drawn (polyline.h).
+  void drawGathered() const { lines_.flush(framebuffer_); }
   // The picture as drawn so far, the gathered segments drawn first.
   const Framebuffer& framebuffer() const {
-    lines_.flush(framebuffer_);
+    drawGathered();
     return framebuffer_;
   }
 
