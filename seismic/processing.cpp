@@ -631,6 +631,28 @@ void renameLast(Trace& t, char letter) {
   if (!t.code.channel.empty()) t.code.channel.back() = letter;
 }
 
+// A filter started from rest, or a spectrum, takes in a trace's offset as if it
+// were signal; an offset matters where it is larger than the samples' spread
+// about it (their standard deviation).
+std::vector<std::string> offsetNotes(const std::vector<Trace>& traces, const Processing& processing) {
+  std::vector<std::string> notes;
+  if (processing.detrend != Detrend::none || (processing.filter.band == Band::none && !processing.spectrum))
+    return notes;
+  for (const Trace& t : traces) {
+    if (t.samples.empty()) continue;
+    const double n = static_cast<double>(t.samples.size());
+    double mean = 0;
+    for (const double v : t.samples) mean += v / n;
+    double variance = 0;
+    for (const double v : t.samples) variance += (v - mean) * (v - mean) / n;
+    const double spread = std::sqrt(variance);
+    if (std::isfinite(mean) && std::isfinite(spread) && std::fabs(mean) > spread)
+      notes.push_back(message::offsetNotRemoved(codeText(t.code), brief(mean), brief(spread),
+                                                processing.filter.band == Band::none));
+  }
+  return notes;
+}
+
 std::string unitOf(const Trace& t) {
   if (!t.geometry.unit.empty()) return t.geometry.unit;
   return t.integers ? "counts" : "";
@@ -650,6 +672,8 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
   std::vector<Pair> pairs;
   if (processing.rotation != Rotation::none)
     if (result.refusal = findPairs(traces, processing, pairs); !result.refusal.empty()) return result;
+
+  result.notes = offsetNotes(traces, processing);
 
   std::vector<std::string> summary;
   if (processing.detrend != Detrend::none)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <regex>
 
 #include "import_support.h"
 #include "seismic/processing.h"
@@ -289,3 +290,40 @@ TEST(ImportProcessing, UsageErrorsAndRefusalsWriteNothing) {
 }
 
 }  // namespace
+
+// Raw counts far from 0 (gaps.mseed: near -20,700, varying by about 65) filtered
+// or made a spectrum without --detrend: a note per channel says what the offset
+// does and what removes it; with a detrend, or of a trace without such an offset,
+// no note.
+TEST(ImportProcessing, AnOffsetLeftInBeforeAFilterIsNoted) {
+  Scratch scratch;
+  const std::string gaps = fixture("gaps.mseed").string();
+  const auto importOf = [&](const char* dir, std::vector<std::string> options) {
+    std::vector<std::string> args{"--dir", (scratch / dir).string(), "--fill-gaps", "linear"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(gaps);
+    return importWith(args);
+  };
+  const RunResult filtered = importOf("filtered", {"--bandpass", "1,5"});
+  ASSERT_EQ(filtered.status, 0) << filtered.err;
+  const std::regex filterNote(
+      "note: XX\\.GPS\\.\\.BH1: its samples lie around -20[0-9]{3}\\.[0-9]+ \\(they vary by [0-9.]+ about "
+      "it\\) "
+      "and no "
+      "--detrend removes that offset: the filter turns it into a transient; add --detrend mean or linear\n");
+  EXPECT_TRUE(std::regex_search(filtered.err, filterNote)) << filtered.err;
+  EXPECT_NE(filtered.err.find("note: XX.GPS..BH2: "), std::string::npos) << filtered.err;
+  const RunResult spectrum = importOf("spectrum", {"--spectrum"});
+  ASSERT_EQ(spectrum.status, 0) << spectrum.err;
+  EXPECT_NE(spectrum.err.find("the spectrum's lowest frequencies hold it; add --detrend mean or linear"),
+            std::string::npos)
+      << spectrum.err;
+  const RunResult detrended = importOf("detrended", {"--detrend", "mean", "--bandpass", "1,5"});
+  ASSERT_EQ(detrended.status, 0) << detrended.err;
+  EXPECT_EQ(detrended.err.find("--detrend removes"), std::string::npos) << detrended.err;
+  // A wavelet about a small offset is left unremarked.
+  const Station s = threeComponents(scratch / "in");
+  const RunResult wavelet = importWith(argsWith(scratch / "wavelet", {"--lowpass", "2"}, s));
+  ASSERT_EQ(wavelet.status, 0) << wavelet.err;
+  EXPECT_EQ(wavelet.err.find("--detrend removes"), std::string::npos) << wavelet.err;
+}
