@@ -541,22 +541,30 @@ TimeWindow commonWindow(const std::vector<ChannelGrid>& layouts, const AssembleO
 }
 
 // The window widened by options.pad seconds on each side, as far as every
-// channel has data, each side at most the program's sample limit; a note when
-// the data hold less.
-TimeWindow padded(const TimeWindow& window, const AssembleOptions& options, std::vector<std::string>& notes) {
-  TimeWindow span = window;
-  if (!(options.pad > 0)) return span;
+// channel has data, each side at most the program's sample limit.
+int64_t padSamples(const TimeWindow& window, const AssembleOptions& options) {
+  if (!(options.pad > 0)) return 0;
   const int64_t limit = options.program == Program::kalvane ? kalvaneSampleLimit : duveskSampleLimit;
-  const int64_t wanted =
-      std::min(limit, saturateToInt64(std::floor(options.pad * 1e6 / window.periodUs + 1e-6)));
+  return std::min(limit, saturateToInt64(std::floor(options.pad * 1e6 / window.periodUs + 1e-6)));
+}
+
+TimeWindow padded(const TimeWindow& window, const AssembleOptions& options) {
+  TimeWindow span = window;
+  const int64_t wanted = padSamples(window, options);
   span.low = std::max(window.coveredLow, window.low - wanted);
   span.high = std::min(window.coveredHigh, window.high + wanted);
+  return span;
+}
+
+// A note when the data hold less of the pad than asked.
+void notePad(const TimeWindow& window, const TimeWindow& span, const AssembleOptions& options,
+             std::vector<std::string>& notes) {
+  const int64_t wanted = padSamples(window, options);
   const int64_t before = window.low - span.low, after = span.high - window.high;
   if (before < wanted || after < wanted)
     notes.push_back(message::padShort(secondsText(options.pad),
                                       secondsText(static_cast<double>(before) * window.periodUs / 1e6),
                                       secondsText(static_cast<double>(after) * window.periodUs / 1e6)));
-  return span;
 }
 
 // At least 2 samples and at most the program's limit; a refusal or empty.
@@ -965,14 +973,32 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   const TimeWindow window = commonWindow(layouts, options);
   if (result.refusal = checkWindow(window, channels, layouts, options); !result.refusal.empty())
     return result;
-  const TimeWindow span = padded(window, options, result.notes);
-  result.windowFirst = static_cast<std::size_t>(window.low - span.low);
-  result.windowCount = static_cast<std::size_t>(window.count());
+  TimeWindow span = padded(window, options);
   std::vector<Cut> cuts;
   for (std::size_t i = 0; i < channels.size(); ++i) cuts.push_back(cutOf(span, span.shifts[i]));
+  if (options.fill == GapFill::none && (span.low < window.low || span.high > window.high)) {
+    // Unfilled, the pad stops at the nearest gap outside the window on each side.
+    const int64_t base = span.low;
+    for (const WindowGap& g : gapsInWindow(channels, layouts, cuts)) {
+      const Cut cut = cuts[g.channel];
+      const int64_t from = g.event.first - cut.first + base, to = from + g.event.count - 1;
+      if (to < window.low)
+        span.low = std::max(span.low, to + 1);
+      else if (from > window.high)
+        span.high = std::min(span.high, from - 1);
+    }
+    cuts.clear();
+    for (std::size_t i = 0; i < channels.size(); ++i) cuts.push_back(cutOf(span, span.shifts[i]));
+  }
+  notePad(window, span, options, result.notes);
+  result.windowFirst = static_cast<std::size_t>(window.low - span.low);
+  result.windowCount = static_cast<std::size_t>(window.count());
   if (options.fill == GapFill::none) {
     if (const auto gaps = gapsInWindow(channels, layouts, cuts); !gaps.empty()) {
-      result.refusal = gapRefusal(gaps, channels, cuts, span, rate);
+      // What is left lies in the window itself: the refusal speaks of it.
+      std::vector<Cut> shown;
+      for (std::size_t i = 0; i < channels.size(); ++i) shown.push_back(cutOf(window, window.shifts[i]));
+      result.refusal = gapRefusal(gapsInWindow(channels, layouts, shown), channels, shown, window, rate);
       return result;
     }
   }

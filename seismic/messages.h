@@ -297,6 +297,11 @@ inline std::string cornerOutOfRange(const std::string& corner, const std::string
   return "the filter corner " + corner + " Hz must lie between 0 and the Nyquist frequency " + nyquist +
          " Hz of " + channel + " (sampled at " + rate + " Hz)";
 }
+inline std::string processingOverflows(const std::string& channel) {
+  return "the processing of " + channel +
+         " gives values beyond the range of a double (its samples are too large for it): leave the "
+         "processing out, or the samples with --start and --end";
+}
 // names: the group's horizontal components, joined.
 inline std::string notAPair(const std::string& group, std::size_t count, const std::string& names) {
   return "--rotate turns a pair of horizontal components, but " + group + "? has " + std::to_string(count) +

@@ -777,9 +777,7 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
   // 1e308s): the trace format holds finite values only.
   for (const Trace& t : traces) {
     if (std::all_of(t.samples.begin(), t.samples.end(), [](double v) { return std::isfinite(v); })) continue;
-    result.refusal = "the processing of " + codeText(t.code) +
-                     " gives values beyond the range of a double (its samples are too large for it): leave "
-                     "the processing out, or the samples with --start and --end";
+    result.refusal = message::processingOverflows(codeText(t.code));
     result.summary.clear();
     break;
   }

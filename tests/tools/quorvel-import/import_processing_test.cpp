@@ -229,6 +229,16 @@ TEST(ImportProcessing, PadFiltersBeyondTheWindowAndNotesWhatTheDataHold) {
   EXPECT_EQ(textOf(padded / "XX.QRV..HHZ.asc").substr(0, 37), "XX.QRV..HHZ  2024-03-01T12:00:40 UTC\n");
   EXPECT_NE(textOf(padded / "quorvel.par").find("2024-03-01T12:00:40 to 2024-03-01T12:01:00 UTC"),
             std::string::npos);
+  // Unfilled, a pad stops at a gap outside the window (gap.mseed: none from 12:00:02 to 12:00:02.5).
+  const fs::path gap = scratch / "gap";
+  const RunResult stopped = importWith({"--dir", gap.string(), "--start", "2024-03-01T12:00:02.6", "--pad",
+                                        "1", "--highpass", "1", fixture("gap.mseed").string()});
+  ASSERT_EQ(stopped.status, 0) << stopped.err;
+  EXPECT_NE(stopped.err.find("the data hold 0.1 s before the window and 0 s after it"), std::string::npos)
+      << stopped.err;
+  EXPECT_NE(textOf(gap / "XX.GAP..HHZ.asc")
+                .find("% processed over 150 samples: the window and 10 before it, 0 after it (--pad 1 s)\n"),
+            std::string::npos);
   // The window of the padded run is that of the whole recording filtered.
   ASSERT_EQ(importWith(argsWith(whole, {"--select", "*.*.*.HHZ", "--highpass", "0.2"}, s)).status, 0);
   const ReadBack a = readBack(padded, "XX.QRV..HHZ.asc"), b = readBack(whole, "XX.QRV..HHZ.asc");
