@@ -13,6 +13,7 @@
 #include "raster/framebuffer.h"
 #include "raster/png.h"
 #include "tests/programs/kalvane_test_support.h"
+#include "tests/support/manual_synopsis.h"
 #include "tests/support/read_png.h"
 
 namespace {
@@ -233,21 +234,8 @@ TEST_F(Plotrender, ReadmeAndManualShowTheUsageOfHelp) {
   // The manual: its SYNOPSIS up to the first .br, each macro line's words joined
   // as roff sets them (fonts alternate, no blank between), the lines by a blank.
   const std::string manual = readFile(SOURCE_DIR "/man/plotrender.1");
-  const std::size_t from = manual.find("\n.SH SYNOPSIS\n");
-  ASSERT_NE(from, std::string::npos);
-  std::string manualUsage;
-  for (const std::string& line : linesOf(manual.substr(from + 1))) {
-    if (line == ".br") break;
-    if (line.rfind(".SH", 0) == 0) continue;
-    std::string words;
-    for (std::size_t at = line.find(' '); at != std::string::npos;) {
-      const std::size_t next = line.find(' ', at + 1);
-      words += line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-      at = next;
-    }
-    for (std::size_t dash; (dash = words.find("\\-")) != std::string::npos;) words.erase(dash, 1);
-    manualUsage += (manualUsage.empty() ? "" : " ") + words;
-  }
+  const std::string manualUsage = plot::test::manualSynopsis(manual);
+  ASSERT_FALSE(manualUsage.empty()) << "no SYNOPSIS";
   EXPECT_EQ(lowerCase(manualUsage), lowerCase(synopsis)) << "the manual's words in any case";
 }
 

@@ -16,6 +16,7 @@
 
 #include "base/version.h"
 #include "seismic/channels.h"
+#include "tests/support/manual_synopsis.h"
 #include "tests/tools/quorvel-import/import_support.h"
 #include "tools/quorvel-import/output.h"
 
@@ -896,20 +897,8 @@ TEST(Import, TheManualShowsTheUsageOfHelp) {
   }
   ASSERT_EQ(usage.rfind("usage: ", 0), 0u) << usage;
   const std::string manual = textOf(SOURCE_DIR "/man/quorvel-import.1");
-  const std::size_t from = manual.find("\n.SH SYNOPSIS\n");
-  ASSERT_NE(from, std::string::npos);
-  std::istringstream lines(manual.substr(from + std::string_view("\n.SH SYNOPSIS\n").size()));
-  std::string synopsis;
-  for (std::string line; std::getline(lines, line) && line != ".br";) {
-    std::string words;
-    for (std::size_t at = line.find(' '); at != std::string::npos;) {
-      const std::size_t next = line.find(' ', at + 1);
-      words += line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-      at = next;
-    }
-    for (std::size_t dash; (dash = words.find("\\-")) != std::string::npos;) words.erase(dash, 1);
-    synopsis += (synopsis.empty() ? "" : " ") + words;
-  }
+  const std::string synopsis = plot::test::manualSynopsis(manual);
+  ASSERT_FALSE(synopsis.empty()) << "no SYNOPSIS";
   EXPECT_EQ("usage: " + synopsis, usage);
 }
 
