@@ -326,14 +326,21 @@ inline std::string noBackAzimuth(const std::string& group) {
   return "--rotate rt needs the back-azimuth of " + group +
          "?: give --baz DEGREES, or SAC files whose headers hold BAZ, or STLA, STLO, EVLA and EVLO";
 }
-// A filter or a spectrum asked for without --detrend, of a channel whose samples
-// lie far from 0: what the offset does and how to remove it.
+// A filter asked for without --detrend, of a channel whose samples lie far from
+// 0: what the offset does and how to remove it.
 inline std::string offsetNotRemoved(const std::string& code, const std::string& mean,
-                                    const std::string& spread, bool spectrum) {
+                                    const std::string& spread) {
   return code + ": its samples lie around " + mean + " (they vary by " + spread +
-         " about it) and no --detrend removes that offset: " +
-         (spectrum ? "the spectrum's lowest frequencies hold it" : "the filter turns it into a transient") +
-         "; add --detrend mean or linear";
+         " about it) and no --detrend removes that offset: the filter turns it into a transient; add "
+         "--detrend "
+         "mean or linear";
+}
+// A spectrum without --detrend whose largest amplitude is the offset's, at 0 Hz.
+inline std::string spectrumOfOffset(const std::string& code) {
+  return code +
+         ": the spectrum is largest at 0 Hz, the offset of its samples, which no --detrend removes; add "
+         "--detrend "
+         "mean or linear";
 }
 inline constexpr std::string_view onlyVerticals =
     "--rotate turns a pair of horizontal components, but only vertical ones are selected";

@@ -631,13 +631,12 @@ void renameLast(Trace& t, char letter) {
   if (!t.code.channel.empty()) t.code.channel.back() = letter;
 }
 
-// A filter started from rest, or a spectrum, takes in a trace's offset as if it
-// were signal; an offset matters where it is larger than the samples' spread
-// about it (their standard deviation).
+// A filter started from rest takes in a trace's offset as if it were signal; an
+// offset matters where it is larger than the samples' spread about it (their
+// standard deviation).
 std::vector<std::string> offsetNotes(const std::vector<Trace>& traces, const Processing& processing) {
   std::vector<std::string> notes;
-  if (processing.detrend != Detrend::none || (processing.filter.band == Band::none && !processing.spectrum))
-    return notes;
+  if (processing.detrend != Detrend::none || processing.filter.band == Band::none) return notes;
   for (const Trace& t : traces) {
     if (t.samples.empty()) continue;
     const double n = static_cast<double>(t.samples.size());
@@ -647,8 +646,7 @@ std::vector<std::string> offsetNotes(const std::vector<Trace>& traces, const Pro
     for (const double v : t.samples) variance += (v - mean) * (v - mean) / n;
     const double spread = std::sqrt(variance);
     if (std::isfinite(mean) && std::isfinite(spread) && std::fabs(mean) > spread)
-      notes.push_back(message::offsetNotRemoved(codeText(t.code), brief(mean), brief(spread),
-                                                processing.filter.band == Band::none));
+      notes.push_back(message::offsetNotRemoved(codeText(t.code), brief(mean), brief(spread)));
   }
   return notes;
 }
@@ -741,6 +739,9 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
                              " Hz (the sampling interval of this file is in hertz)");
       notes.push_back("spectrum");
       if (!unit.empty()) unit += " s";
+      if (processing.detrend == Detrend::none && t.samples.size() > 1 &&
+          t.samples[0] >= *std::max_element(t.samples.begin() + 1, t.samples.end()))
+        result.notes.push_back(message::spectrumOfOffset(codeText(t.code)));
     }
     t.processingNote = joined(notes, ", ");
   }
@@ -772,7 +773,7 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
   if (processing.normalize)
     summary.push_back(processing.normalizeTogether ? "normalized to the peak of both"
                                                    : "each normalized to its peak");
-  result.summary = "processed: " + joined(summary, ", ");
+  if (!summary.empty()) result.summary = "processed: " + joined(summary, ", ");
   // Samples near the limits of a double can overflow on the way (a mean of
   // 1e308s): the trace format holds finite values only.
   for (const Trace& t : traces) {

@@ -291,10 +291,11 @@ TEST(ImportProcessing, UsageErrorsAndRefusalsWriteNothing) {
 
 }  // namespace
 
-// Raw counts far from 0 (gaps.mseed: near -20,700, varying by about 65) filtered
+// Raw counts far from 0 (gaps.mseed: near -20,700, varying by about 80) filtered
 // or made a spectrum without --detrend: a note per channel says what the offset
-// does and what removes it; with a detrend, or of a trace without such an offset,
-// no note.
+// does and what removes it; with a detrend, or of a wavelet about a small offset,
+// no note. Processing that leaves the samples as they are (--pad alone) has no
+// summary line.
 TEST(ImportProcessing, AnOffsetLeftInBeforeAFilterIsNoted) {
   Scratch scratch;
   const std::string gaps = fixture("gaps.mseed").string();
@@ -315,15 +316,28 @@ TEST(ImportProcessing, AnOffsetLeftInBeforeAFilterIsNoted) {
   EXPECT_NE(filtered.err.find("note: XX.GPS..BH2: "), std::string::npos) << filtered.err;
   const RunResult spectrum = importOf("spectrum", {"--spectrum"});
   ASSERT_EQ(spectrum.status, 0) << spectrum.err;
-  EXPECT_NE(spectrum.err.find("the spectrum's lowest frequencies hold it; add --detrend mean or linear"),
-            std::string::npos)
+  EXPECT_NE(
+      spectrum.err.find("note: XX.GPS..BH1: the spectrum is largest at 0 Hz, the offset of its samples, "
+                        "which no --detrend removes; add --detrend mean or linear\n"),
+      std::string::npos)
       << spectrum.err;
   const RunResult detrended = importOf("detrended", {"--detrend", "mean", "--bandpass", "1,5"});
   ASSERT_EQ(detrended.status, 0) << detrended.err;
   EXPECT_EQ(detrended.err.find("--detrend removes"), std::string::npos) << detrended.err;
+  const RunResult detrendedSpectrum = importOf("detrended-spectrum", {"--detrend", "linear", "--spectrum"});
+  ASSERT_EQ(detrendedSpectrum.status, 0) << detrendedSpectrum.err;
+  EXPECT_EQ(detrendedSpectrum.err.find("--detrend removes"), std::string::npos) << detrendedSpectrum.err;
+  const RunResult padded = importOf("padded", {"--pad", "1"});
+  ASSERT_EQ(padded.status, 0) << padded.err;
+  EXPECT_EQ(padded.out.find("processed:"), std::string::npos) << padded.out;
   // A wavelet about a small offset is left unremarked.
   const Station s = threeComponents(scratch / "in");
-  const RunResult wavelet = importWith(argsWith(scratch / "wavelet", {"--lowpass", "2"}, s));
-  ASSERT_EQ(wavelet.status, 0) << wavelet.err;
-  EXPECT_EQ(wavelet.err.find("--detrend removes"), std::string::npos) << wavelet.err;
+  for (const char* option : {"--lowpass", "--spectrum"}) {
+    std::vector<std::string> options{option};
+    if (options[0] == "--lowpass") options.push_back("2");
+    const RunResult wavelet = importWith(argsWith(scratch / "wavelet", options, s));
+    ASSERT_EQ(wavelet.status, 0) << wavelet.err;
+    EXPECT_EQ(wavelet.err.find("--detrend removes"), std::string::npos) << option << '\n' << wavelet.err;
+    fs::remove_all(scratch / "wavelet");
+  }
 }
