@@ -16,7 +16,9 @@ namespace plot::import {
 
 namespace {
 
-// Minus the shortest text of v (built by appending: g++ 12 warns falsely about "-" + string).
+// Minus the text of v as people write a full scale: the shortest without an
+// exponent (200000, not 2e+05) where that takes at most 17 characters, else the
+// shortest (1.7e+308). Built by appending: g++ 12 warns falsely about "-" + string.
 std::string negated(double v);
 
 std::string shortest(double v) {
@@ -26,7 +28,12 @@ std::string shortest(double v) {
 
 std::string negated(double v) {
   std::string text = "-";
-  text += shortest(v);
+  char plain[400];
+  const auto [end, error] = std::to_chars(plain, plain + sizeof plain, v, std::chars_format::fixed);
+  if (error == std::errc() && end - plain <= 17)
+    text.append(plain, end);
+  else
+    text += shortest(v);
   return text;
 }
 

@@ -173,6 +173,9 @@ TEST(Import, KalvaneScalRoundsThePeakUpToTwoDigits) {
   EXPECT_EQ(scalOf({0, 0.000246}), "-0.00013") << "mean 0.000123 taken off";
   EXPECT_EQ(scalOf({-99.1, 99.1}), "-100") << "into the next decade";
   EXPECT_EQ(scalOf({7, 7, 7}), "-1") << "a constant trace";
+  EXPECT_EQ(scalOf({-150000, 150000}), "-150000") << "written out, as people write it";
+  EXPECT_EQ(scalOf({-199999, 199999}), "-200000") << "no exponent where the shortest text has one";
+  EXPECT_EQ(scalOf({0, 2.4e-17}), "-1.2e-17") << "the plain text too long";
   EXPECT_EQ(scalOf({-1.7e308, 1.7e308}), "-1.7e+308");
   EXPECT_EQ(scalOf({1.7e308, 1.7e308, -1.7e308}), "") << "the sum overflows";
 }
