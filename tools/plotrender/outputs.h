@@ -100,7 +100,8 @@ struct OutputKind {
 // By OutputIndex.
 extern const std::array<OutputKind, outputKindCount> outputKinds;
 
-// Steps 0, 1, 2, 3, 5 and 6 above; each a message for the first failure.
+// Every step of the road above but the run itself, each giving a message for
+// the first failure.
 Problem listInputs(const Options& options, const std::filesystem::path& dir,
                    std::vector<std::filesystem::path>& inputs);
 // An output '-' on a standard output that was closed when the run began is a
