@@ -22,6 +22,7 @@
 #include "files/atomic_output.h"
 #include "tools/quorvel-import/import.h"
 #include "tools/quorvel-import/messages.h"
+#include "tools/quorvel-import/output.h"
 
 namespace plot::import {
 
@@ -106,8 +107,26 @@ bool ownFile(int dirFd, const std::string& name) {
          status.st_uid == ::geteuid();
 }
 
-// Removes a trace name of a previous import: a plain name in DIR of a file or a
-// link, never an input of this run (any other name is left alone by rule).
+// A trace file an import wrote: its first comment line, the second line of the
+// file, says so (output.h: importMark). A file that cannot be read is none.
+bool writtenByImport(int dirFd, const std::string& name) {
+  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4096];
+  ssize_t got = 0;
+  do got = ::read(fd, head, sizeof head);
+  while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return false;
+  const std::string_view text(head, static_cast<std::size_t>(got));
+  const std::size_t newline = text.find('\n');
+  return newline != std::string_view::npos && text.substr(newline + 1).starts_with("% ") &&
+         text.substr(newline + 3).starts_with(importMark);
+}
+
+// Removes a trace name of a previous import: a plain name in DIR of a link, or
+// of a file that an import wrote, never an input of this run (any other name is
+// left alone by rule: a quorvel.par written by hand lists the user's own data).
 // False only when a removal failed (the reason added to problems).
 bool removeTrace(int dirFd, const std::filesystem::path& dir, const std::string& name,
                  const std::vector<std::filesystem::path>& inputs, std::string& problems) {
@@ -115,6 +134,7 @@ bool removeTrace(int dirFd, const std::filesystem::path& dir, const std::string&
   struct stat status {};
   if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
   if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return true;
+  if (S_ISREG(status.st_mode) && !writtenByImport(dirFd, name)) return true;
   const std::filesystem::path path = dir / name;
   if (std::any_of(inputs.begin(), inputs.end(),
                   [&](const std::filesystem::path& input) { return sameFileOrPath(path, input); }))

@@ -96,7 +96,7 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   // path can end the comment line and write a line of its own.
   std::string sources;
   for (const auto& s : trace.sources) sources += (sources.empty() ? "" : ", ") + s;
-  head.comments.push_back("written by quorvel-import " PLOT_VERSION " from " + sources);
+  head.comments.push_back(std::string(importMark) + PLOT_VERSION " from " + sources);
   if (trace.spectrumStep > 0)
     head.comments.push_back(std::to_string(trace.samples.size()) + " amplitudes from 0 Hz every " +
                             shortest(trace.spectrumStep) + " Hz, of samples at " + rateText(trace.rate) +

@@ -16,11 +16,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "seismic/assemble.h"
 
 namespace plot::import {
+
+// The first comment line of every trace file begins so (then the version and the
+// sources): how a later --force tells the import's trace files from the user's.
+inline constexpr std::string_view importMark = "written by quorvel-import ";
 
 inline constexpr const char* integerFormat = "(6i12)";
 inline constexpr int integerFieldWidth = 12;

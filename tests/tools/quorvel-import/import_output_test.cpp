@@ -97,8 +97,9 @@ TEST(ImportOutput, ForceReplacesThePreviousImportAndTouchesNothingElse) {
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"XX.QRV..HHZ.asc", "notes.txt", "quorvel.par"}));
   EXPECT_EQ(textOf(dir / "quorvel.par").rfind("11 1 ", 0), 0u);
 
-  // A quorvel.par edited by hand to list files outside DIR, a directory and an
-  // input of this run: none of them is removed.
+  // A quorvel.par edited by hand to list files outside DIR, a directory, an
+  // input of this run and a file of the user's that no import wrote: none of
+  // them is removed.
   fs::create_directory(dir / "sub");
   std::ofstream(scratch / "outside.asc") << "keep";
   fs::copy_file(fixture("test.mseed"), dir / "input.mseed");
@@ -106,9 +107,10 @@ TEST(ImportOutput, ForceReplacesThePreviousImportAndTouchesNothingElse) {
                                         "XX.QRV..HHZ.asc\ncaption\n";
   const RunResult again = importWith({"--force", "--dir", dir.string(), (dir / "input.mseed").string()});
   ASSERT_EQ(again.status, written) << again.err;
-  EXPECT_EQ(namesIn(dir),
-            (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "input.mseed", "quorvel.par", "sub"}))
-      << "notes.txt was listed, so it was the previous import's";
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "input.mseed", "notes.txt",
+                                                    "quorvel.par", "sub"}))
+      << "notes.txt was listed, but no import wrote it";
+  EXPECT_EQ(textOf(dir / "notes.txt"), "mine");
   EXPECT_EQ(textOf(scratch / "outside.asc"), "keep");
 }
 

@@ -789,14 +789,28 @@ TEST(Import, LeavesAnExistingQuorvelParAloneUnlessForced) {
   EXPECT_EQ(textOf(scratch / "quorvel.par"), mine);
   EXPECT_FALSE(fs::exists(scratch / "IU.COLA.00.LHZ.asc"));
 
+  // The file that the quorvel.par written by hand lists is the user's own data,
+  // not an import's trace: --force replaces quorvel.par and leaves it.
+  const std::string data = "mine\n% my own notes\n        10(10i7)                       0.01\n";
+  std::ofstream(scratch / "mine.dat") << data;
+  const auto namesInDir = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(scratch.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
   run = importWith({"--dir", scratch.path().string(), "--force", fixture("test.mseed").string()});
   EXPECT_EQ(run.status, written) << run.err;
   EXPECT_EQ(textOf(scratch / "quorvel.par").substr(0, 24), "11 1 25 16 0 0 -1900000\n");
   // Nothing else is left behind: no temporary file.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(scratch.path())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "quorvel.par"}));
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"IU.COLA.00.LHZ.asc", "mine.dat", "quorvel.par"}));
+  EXPECT_EQ(textOf(scratch / "mine.dat"), data);
+  // The import's own trace goes when the next --force does not write it.
+  run = importWith({"--dir", scratch.path().string(), "--force", "--select", "*.*.*.HHZ",
+                    fixture("three-components.mseed").string()});
+  EXPECT_EQ(run.status, written) << run.err;
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"XX.QRV..HHZ.asc", "mine.dat", "quorvel.par"}));
 }
 
 TEST(Import, ADirectoryThatCannotBeMadeIsARefusal) {
