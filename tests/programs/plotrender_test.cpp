@@ -185,7 +185,8 @@ TEST_F(Plotrender, UsageErrorsSayWhatIsWrong) {
       {{"kalvane", "--dir"}, "--dir needs a value"},
       {{"kalvane", "--figure=yes"}, "--figure takes no value, not 'yes'"},
       {{"kalvane", "duvesk"}, "extra argument 'duvesk' (one program only)"},
-      {{"kalvanes"}, "unknown program 'kalvanes'"},
+      {{"kalvanes"}, "unknown program 'kalvanes' (kalvane or duvesk)"},
+      {{"--dir", dir}, "no program given (kalvane or duvesk)"},
       {{"kalvane", "--dir", dir + "/missing"}, "no directory '" + dir + "/missing'"},
   };
   for (const Row& row : rows) {

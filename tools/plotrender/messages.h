@@ -21,9 +21,9 @@ inline constexpr std::string_view software = "plotrender " PLOT_VERSION;
 namespace message {
 
 // The command line (usage errors).
-inline constexpr std::string_view noProgram = "no program named";
+inline constexpr std::string_view noProgram = "no program given (kalvane or duvesk)";
 inline std::string unknownProgram(std::string_view name) {
-  return "unknown program '" + std::string(name) + "'";
+  return "unknown program '" + std::string(name) + "' (kalvane or duvesk)";
 }
 inline std::string extraArgument(std::string_view argument) {
   return "extra argument '" + std::string(argument) + "' (one program only)";
