@@ -627,6 +627,48 @@ std::string findPairs(const std::vector<Trace>& traces, const Processing& proces
   return {};
 }
 
+// A rotated pair mixes both components at every moment: each of the two then
+// holds the gaps filled in either (one gap of both counted once), and counts a
+// window sample as filled where either component's was.
+void shareFills(Trace& a, Trace& b, std::size_t windowCount) {
+  if (a.filledGaps == 0 && b.filledGaps == 0) return;
+  std::vector<FilledGap> gaps = a.filled;
+  for (const FilledGap& g : b.filled) {
+    const bool known = std::any_of(gaps.begin(), gaps.end(), [&](const FilledGap& h) {
+      return h.time == g.time && h.samples == g.samples && h.inWindow == g.inWindow;
+    });
+    if (!known) gaps.push_back(g);
+  }
+  std::sort(gaps.begin(), gaps.end(), [](const FilledGap& x, const FilledGap& y) { return x.time < y.time; });
+  // The known gaps' window samples as index ranges [first, first + inWindow),
+  // in time order; their union.
+  int64_t samples = 0, end = 0;
+  for (const FilledGap& g : gaps) {
+    const int64_t first =
+        g.time <= a.start ? 0 : roundToInt64(static_cast<double>(g.time - a.start) * a.rate / 1e6);
+    const int64_t last = first + g.inWindow;
+    if (last > end) {
+      samples += last - std::max(first, end);
+      end = last;
+    }
+  }
+  // The samples of gaps beyond those kept, as each component counted them.
+  const auto unkept = [](const Trace& t) {
+    int64_t rest = t.filledSamples;
+    for (const FilledGap& g : t.filled) rest -= g.inWindow;
+    return rest;
+  };
+  samples = std::min(samples + unkept(a) + unkept(b), static_cast<int64_t>(windowCount));
+  const int64_t count = static_cast<int64_t>(gaps.size()) + a.filledGaps + b.filledGaps -
+                        static_cast<int64_t>(a.filled.size() + b.filled.size());
+  if (gaps.size() > filledGapsKept) gaps.resize(filledGapsKept);
+  for (Trace* t : {&a, &b}) {
+    t->filled = gaps;
+    t->filledGaps = count;
+    t->filledSamples = samples;
+  }
+}
+
 void renameLast(Trace& t, char letter) {
   if (!t.code.channel.empty()) t.code.channel.back() = letter;
 }
@@ -696,6 +738,7 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
     const std::string from = codeText(north.code) + " and " + codeText(east.code);
     const std::string ne =
         rotateToNorthEast(north.samples, east.samples, pair.northAzimuth, pair.eastAzimuth);
+    shareFills(north, east, windowCount);
     renameLast(north, 'N');
     renameLast(east, 'E');
     std::string rt;

@@ -351,6 +351,37 @@ TEST(ProcessTraces, RotatesAPairFromTheHeadersAndNamesItRT) {
   EXPECT_NE(again[0].processing.back().find("back-azimuth 180 degrees"), std::string::npos);
 }
 
+// Each rotated component mixes both: it holds the gaps filled in either, one gap
+// of both (the station's outage) once, and counts the window's samples filled in
+// either, overlapping gaps as their union.
+TEST(ProcessTraces, ARotatedPairHoldsTheGapsFilledInEither) {
+  std::vector<Trace> traces = station({"HHN", "HHE", "HHZ"}, 200);  // 20 Hz from 0
+  const FilledGap outage{3'000'000, 4, 4};                          // samples 60 to 63 of both
+  traces[0].filled = {{1'000'000, 5, 5}, outage};                   // samples 20 to 24
+  traces[1].filled = {{1'100'000, 8, 8}, outage};                   // samples 22 to 29
+  for (Trace* t : {&traces[0], &traces[1]}) {
+    t->filledGaps = 2;
+    t->filledSamples = t->filled[0].inWindow + 4;
+  }
+  traces[2].filled = {{5'000'000, 3, 3}};
+  traces[2].filledGaps = 1;
+  traces[2].filledSamples = 3;
+  Processing p;
+  p.rotation = Rotation::northEast;
+  ASSERT_EQ(processTraces(traces, p, 0, 200).refusal, "");
+  for (const Trace* t : {&traces[0], &traces[1]}) {
+    SCOPED_TRACE(t->code.channel);
+    ASSERT_EQ(t->filled.size(), 3u);
+    EXPECT_EQ(t->filled[0].time, 1'000'000);
+    EXPECT_EQ(t->filled[1].time, 1'100'000);
+    EXPECT_EQ(t->filled[2].time, 3'000'000);
+    EXPECT_EQ(t->filledGaps, 3);
+    EXPECT_EQ(t->filledSamples, 14);  // 20 to 29, and 60 to 63
+  }
+  EXPECT_EQ(traces[2].filledGaps, 1) << "the vertical keeps its own";
+  EXPECT_EQ(traces[2].filledSamples, 3);
+}
+
 TEST(ProcessTraces, FiltersThePaddedSpanThenCutsNormalizesAndMakesSpectra) {
   std::vector<Trace> traces = station({"HHZ"}, 300);
   traces[0].integers = true;

@@ -341,3 +341,26 @@ TEST(ImportProcessing, AnOffsetLeftInBeforeAFilterIsNoted) {
     fs::remove_all(scratch / "wavelet");
   }
 }
+
+// gaps.mseed's two components, each with a gap of its own, rotated: both legend
+// lines and both trace files tell of both gaps.
+TEST(ImportProcessing, ARotatedPairTellsOfTheGapsOfBoth) {
+  Scratch scratch;
+  const RunResult run =
+      importWith({"--dir", scratch.path().string(), "--fill-gaps", "linear", "--rotate", "ne", "--azimuth",
+                  "BH1=20", "--azimuth", "BH2=110", fixture("gaps.mseed").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(textOf(scratch / "quorvel.par")
+                .find("XX.GPS..BHN.asc  20 Hz  62 of 300 samples filled linearly\n"
+                      "XX.GPS..BHE.asc  20 Hz  62 of 300 samples filled linearly\n"),
+            std::string::npos)
+      << textOf(scratch / "quorvel.par");
+  for (const char* name : {"XX.GPS..BHN.asc", "XX.GPS..BHE.asc"}) {
+    const std::string text = textOf(scratch / name);
+    EXPECT_NE(text.find("% gap of 15 samples at 2024-03-01T12:00:06 filled linearly\n"
+                        "% gap of 47 samples at 2024-03-01T12:00:10 filled linearly\n"),
+              std::string::npos)
+        << name << '\n'
+        << text;
+  }
+}
