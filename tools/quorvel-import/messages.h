@@ -187,8 +187,20 @@ inline std::string summaryTrace(const std::string& name, std::size_t samples, co
 inline std::string summaryWarning(const std::string& warning) { return "  warning: " + warning + "\n"; }
 // "  processed: BP 0.1-1 Hz 4 zph\n", what processing did.
 inline std::string summaryProcessing(const std::string& line) { return "  " + line + "\n"; }
+// A directory as a word the shell takes as it is, for a command to copy: in
+// single quotes unless it holds only characters the shell leaves alone, and
+// behind ./ when it would read as an option (-x).
+inline std::string shellWord(std::string text) {
+  if (!text.empty() && text.front() == '-') text = "./" + text;
+  constexpr std::string_view plain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+-,:@%=";
+  if (!text.empty() && text.find_first_not_of(plain) == std::string::npos) return text;
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 inline std::string summaryPlotHint(const std::string& dir, std::string_view program) {
-  return "plot them: cd " + dir + " && " + std::string(program) + "\n";
+  return "plot them: cd " + shellWord(dir) + " && " + std::string(program) + "\n";
 }
 
 // ---------------------------------------------------------------------------

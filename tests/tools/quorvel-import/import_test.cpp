@@ -18,6 +18,7 @@
 #include "seismic/channels.h"
 #include "tests/support/manual_synopsis.h"
 #include "tests/tools/quorvel-import/import_support.h"
+#include "tools/quorvel-import/messages.h"
 #include "tools/quorvel-import/output.h"
 
 namespace plot::import {
@@ -775,6 +776,22 @@ TEST(Import, RefusalsSayWhatToDoAndWriteNothing) {
                         data + "/two-rates.mseed"})
                 .status,
             written);
+}
+
+// The summary's last line is a command to copy as it is, whatever DIR is called.
+TEST(Import, ThePlotHintRunsAsWritten) {
+  Scratch scratch;
+  const fs::path dir = scratch / "it's my dir";
+  const RunResult run = importWith({"--dir", dir.string(), fixture("test.mseed").string()});
+  ASSERT_EQ(run.status, written) << run.err;
+  const std::string quoted = "'" + (scratch / "it'\\''s my dir").string() + "'";
+  EXPECT_NE(run.out.find("\nplot them: cd " + quoted + " && kalvane\n"), std::string::npos) << run.out;
+  namespace message = plot::import::message;
+  EXPECT_EQ(message::summaryPlotHint("cola", "duvesk"), "plot them: cd cola && duvesk\n");
+  EXPECT_EQ(message::summaryPlotHint("../data/IU.COLA-2010", "kalvane"),
+            "plot them: cd ../data/IU.COLA-2010 && kalvane\n");
+  EXPECT_EQ(message::summaryPlotHint("-x", "kalvane"), "plot them: cd ./-x && kalvane\n");
+  EXPECT_EQ(message::summaryPlotHint("a$b `c`", "kalvane"), "plot them: cd 'a$b `c`' && kalvane\n");
 }
 
 TEST(Import, LeavesAnExistingQuorvelParAloneUnlessForced) {
