@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/convert.h"
+#include "base/exponent_text.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "core/trace_file_writer.h"
@@ -120,16 +121,26 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
                             " more gaps (" + std::to_string(rest) + " samples of the window)" + how);
   }
   for (const std::string& step : trace.processing) head.comments.push_back(step);
-  head.formatField = integers ? integerFormat : realFormat;
-  head.valuesPerLine = integers ? integersPerLine : realsPerLine;
+  // Three forms: recorded integers, recorded floats (exact), processed reals.
+  const bool processed = !trace.processing.empty();
+  head.formatField = integers ? integerFormat : processed ? processedFormat : realFormat;
+  head.valuesPerLine = integers ? integersPerLine : processed ? processedPerLine : realsPerLine;
   // A spectrum's interval is its frequency step: kalvane's top axis reads in hertz.
   head.interval = trace.spectrumStep > 0 ? trace.spectrumStep : 1 / trace.rate;
 
-  const std::size_t width = integers ? integerFieldWidth : realFieldWidth;
+  const std::size_t width = integers ? integerFieldWidth : processed ? processedFieldWidth : realFieldWidth;
   std::string out;
   std::size_t headBytes = 1024;
   for (const std::string& comment : head.comments) headBytes += comment.size() + 3;
   out.reserve(headBytes + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
+  if (processed) {
+    static_assert(processedDigits == 9 && exponentText9Length <= processedFieldWidth);
+    appendTraceFile(out, head, trace.samples, [&](std::string& text, double v) {
+      char field[exponentText9Length];
+      appendRight(text, field, static_cast<std::size_t>(exponentText9(field, v) - field), width);
+    });
+    return out;
+  }
   appendTraceFile(out, head, trace.samples, [&](std::string& text, double v) {
     char field[64];
     // Integer traces hold int32 values only (or integers filled in between them).
