@@ -2,6 +2,7 @@
 #include "base/exponent_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -39,45 +40,47 @@ char* plainText(char* out, double v) {
 char* exponentText9(char* out, double v) {
   const double magnitude = std::fabs(v);
   if (!(magnitude >= 1e-290) || magnitude > 1.7976931348623157e308) return plainText(out, v);
-  int binary = 0;
-  std::frexp(magnitude, &binary);  // magnitude in [2^(binary-1), 2^binary)
-    // floor(log10(magnitude)) is this or one more (log10 of [2^(b-1), 2^b) spans
-  // less than one unit).
-  int decimal = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+  // magnitude in [2^binary, 2^(binary+1)): a normal double's exponent field.
+  const int binary = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+  // floor(binary log10(2)) (78913 / 2^18 is log10(2) closely enough for every
+  // double's exponent); floor(log10(magnitude)) is this or one more, as
+  // log10 of [2^b, 2^(b+1)) spans less than one unit.
+  int decimal = (binary * 78913) >> 18;
   const PowersOfTen& ten = powersOfTen();
   double scaled = magnitude * ten(8 - decimal);  // in [1e8, 1e10)
   if (scaled >= 1e9) {
     ++decimal;
-    if (8 - decimal < -300) return plainText(out, v);
     scaled = magnitude * ten(8 - decimal);
   }
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
+  const auto whole = static_cast<uint32_t>(scaled);  // below 1e9 + 1: no saturation needed
+  const double fraction = scaled - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) < 1e-6) return plainText(out, v);
-  auto digits = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+  uint32_t digits = whole + (fraction > 0.5 ? 1u : 0u);
   if (digits >= 1000000000u) {  // 9.999999995 -> 10.0000000: one digit fewer behind
     digits /= 10;
     ++decimal;
   }
   if (digits < 100000000u) return plainText(out, v);  // cannot happen: safety only
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char* p = out;
   if (std::signbit(v)) *p++ = '-';
-  char text[9];
-  for (int i = 8; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  *p++ = text[0];
+  *p++ = static_cast<char>('0' + digits / 100000000u);
   *p++ = '.';
-  std::memcpy(p, text + 1, 8);
+  uint32_t rest = digits % 100000000u;
+  for (int i = 6; i >= 0; i -= 2) {
+    std::memcpy(p + i, pairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
   p += 8;
   *p++ = 'e';
   *p++ = decimal < 0 ? '-' : '+';
   const int e = decimal < 0 ? -decimal : decimal;
   if (e >= 100) *p++ = static_cast<char>('0' + e / 100);
-  *p++ = static_cast<char>('0' + e / 10 % 10);
-  *p++ = static_cast<char>('0' + e % 10);
-  return p;
+  std::memcpy(p, pairs + 2 * (e % 100), 2);
+  return p + 2;
 }
 
 }  // namespace plot

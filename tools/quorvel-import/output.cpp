@@ -135,9 +135,13 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
   out.reserve(headBytes + trace.samples.size() * width + trace.samples.size() / head.valuesPerLine + 2);
   if (processed) {
     static_assert(processedDigits == 9 && exponentText9Length <= processedFieldWidth);
+    // The text is written behind 16 blanks, and the field is the 16 characters
+    // that end with it: one copy of a fixed size, right-aligned.
+    char field[2 * processedFieldWidth];
+    std::memset(field, ' ', processedFieldWidth);
     appendTraceFile(out, head, trace.samples, [&](std::string& text, double v) {
-      char field[exponentText9Length];
-      appendRight(text, field, static_cast<std::size_t>(exponentText9(field, v) - field), width);
+      const char* end = exponentText9(field + processedFieldWidth, v);
+      text.append(end - processedFieldWidth, processedFieldWidth);
     });
     return out;
   }
