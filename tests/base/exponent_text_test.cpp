@@ -25,13 +25,43 @@ std::string reference(double v) {
 
 TEST(ExponentText9, EdgesAreWrittenAsToCharsWritesThem) {
   using limits = std::numeric_limits<double>;
-  const double edges[] = {
-      0.0, -0.0, 1, -1, 0.5, 10, 100, 1e8, 1e9, 1e-9, 123456789, 1234567895,  // an exact half
-      1000000005, 999999999.5, 9999999995, 9.999999995, 9.9999999949999, -9.99999999500001e-7,
-      4.61527512e+01, 1.00000000e-300, 1e-290, 9.99999e-291, 1e300, 1e308, limits::max(), -limits::max(),
-      limits::min(), limits::denorm_min(), -limits::denorm_min(), limits::infinity(), -limits::infinity(),
-      limits::quiet_NaN(), -limits::quiet_NaN(), std::nextafter(1.0, 0.0), std::nextafter(1e9, 0.0),
-      std::nextafter(1e8, 0.0), std::nextafter(1e-8, 2.0)};
+  const double edges[] = {0.0,
+                          -0.0,
+                          1,
+                          -1,
+                          0.5,
+                          10,
+                          100,
+                          1e8,
+                          1e9,
+                          1e-9,
+                          123456789,
+                          1234567895,  // an exact half
+                          1000000005,
+                          999999999.5,
+                          9999999995,
+                          9.999999995,
+                          9.9999999949999,
+                          -9.99999999500001e-7,
+                          4.61527512e+01,
+                          1.00000000e-300,
+                          1e-290,
+                          9.99999e-291,
+                          1e300,
+                          1e308,
+                          limits::max(),
+                          -limits::max(),
+                          limits::min(),
+                          limits::denorm_min(),
+                          -limits::denorm_min(),
+                          limits::infinity(),
+                          -limits::infinity(),
+                          limits::quiet_NaN(),
+                          -limits::quiet_NaN(),
+                          std::nextafter(1.0, 0.0),
+                          std::nextafter(1e9, 0.0),
+                          std::nextafter(1e8, 0.0),
+                          std::nextafter(1e-8, 2.0)};
   for (const double v : edges) EXPECT_EQ(fast(v), reference(v)) << reference(v);
   EXPECT_EQ(fast(-46.1527512345), "-4.61527512e+01");
   EXPECT_EQ(fast(-limits::denorm_min()), "-4.94065646e-324");  // the longest text
