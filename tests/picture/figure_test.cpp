@@ -161,9 +161,12 @@ TEST(Figure, DashedColoursPaintOnlyTheirColumns) {
     for (int32_t y = 20; y <= 80; ++y) {
       if (whole.at(x, y) == white) continue;
       // Each drawn column keeps the rows of the whole line, to a pixel at its ends.
-      if (dash->draws(x) && whole.at(x, y - 1) != white && whole.at(x, y + 1) != white)
+      if (dash->draws(x) && whole.at(x, y - 1) != white && whole.at(x, y + 1) != white) {
         EXPECT_EQ(dashed.at(x, y), green) << x << "," << y;
-      if (!dash->draws(x)) EXPECT_EQ(dashed.at(x, y), white) << x << "," << y;
+      }
+      if (!dash->draws(x)) {
+        EXPECT_EQ(dashed.at(x, y), white) << x << "," << y;
+      }
     }
   }
 }

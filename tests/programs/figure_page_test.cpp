@@ -371,7 +371,9 @@ TEST_F(FigurePage, PrintColoursReadBackFromTheSvg) {
   for (int k = 1; k <= 12; ++k) {
     const auto dash = plot::figureDash(plot::Palette::print, plot::palette[plot::traceColours[k]]);
     EXPECT_EQ(dash.has_value(), k > 4) << k;
-    if (dash) EXPECT_EQ(dash->on, k <= 8 ? plot::longDash.on : plot::shortDash.on) << k;
+    if (dash) {
+      EXPECT_EQ(dash->on, k <= 8 ? plot::longDash.on : plot::shortDash.on) << k;
+    }
   }
   std::string software;
   for (const plot::PngChunk& chunk : plot::pngChunks(readText(png)))

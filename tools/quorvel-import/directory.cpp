@@ -45,11 +45,6 @@ int lockExclusively(int fd) {
 
 using message::shown;
 
-bool exists(int dirFd, const char* name) {
-  struct stat status {};
-  return ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // 0 when the directory reached the disk (a file system that cannot sync
 // directories has nothing to flush), else the errno.
 int syncDirectory(int dirFd) {

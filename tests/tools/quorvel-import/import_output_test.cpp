@@ -240,7 +240,9 @@ TEST(ImportOutput, TemporaryFilesOfKilledImportsAreRemoved) {
   EXPECT_EQ(run.err, "quorvel-import: note: removed 4 temporary files left in " + dir.string() +
                          " by an import that was killed\n");
   for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.note;
-  if (root) EXPECT_TRUE(fs::exists(dir / foreign)) << "another user's file";
+  if (root) {
+    EXPECT_TRUE(fs::exists(dir / foreign)) << "another user's file";
+  }
 }
 
 TEST(ImportOutput, NoNameBeginsWithADotOrADashAndTheLegendKeepsTheCodes) {
