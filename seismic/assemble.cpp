@@ -443,9 +443,10 @@ std::vector<std::string> namesOf(const std::vector<Channel>& channels) {
 }
 
 // The selection, the codes, the rate, the start times and the count of channels
-// the program takes; a refusal or empty. rate: the one sample rate.
+// the program takes; a refusal or empty. rate: the one sample rate; pairTaken:
+// duvesk's horizontal pair of three components.
 std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions& options, double& rate,
-                          std::vector<std::string>& notes) {
+                          std::vector<std::string>& notes, std::optional<PairTaken>& pairTaken) {
   if (channels.empty()) return std::string(message::noSamples);
   std::vector<ChannelCode> inputCodes;
   for (const Channel& c : channels) inputCodes.push_back(c.code);
@@ -470,7 +471,9 @@ std::string checkChannels(std::vector<Channel>& channels, const AssembleOptions&
     return message::tooManyForKalvane(channels.size(), names, kalvaneChannelLimit);
   if (options.program == Program::duvesk && takeHorizontalPair(channels)) {
     putInMapView(channels);
-    notes.push_back(message::horizontalPairTaken(names, channels[0].text, channels[1].text));
+    pairTaken = PairTaken{names, channels[0].text, channels[1].text};
+    if (!options.rotated)
+      notes.push_back(message::horizontalPairTaken(names, channels[0].text, channels[1].text));
     return {};
   }
   if (options.program == Program::duvesk && channels.size() != 2)
@@ -966,7 +969,8 @@ Assembly assembleChecked(const std::vector<Piece>& pieces, const AssembleOptions
   Assembly result;
   std::vector<Channel> channels = groupByChannel(pieces);
   double rate = 0;
-  if (result.refusal = checkChannels(channels, options, rate, result.notes); !result.refusal.empty())
+  if (result.refusal = checkChannels(channels, options, rate, result.notes, result.pairTaken);
+      !result.refusal.empty())
     return result;
   std::vector<ChannelGrid> layouts;
   for (Channel& c : channels) layouts.push_back(channelGridOf(c, rate));

@@ -34,6 +34,9 @@ struct AssembleOptions {
   // channel has data (for processing); Assembly::windowFirst tells where the
   // window begins in them.
   double pad = 0;
+  // The traces are to be rotated: the note that names duvesk's axes' channels
+  // waits for their rotated names (Assembly::pairTaken).
+  bool rotated = false;
 };
 
 // The gaps filled that a trace names one by one; the rest it counts.
@@ -44,6 +47,16 @@ struct FilledGap {
   Microseconds time = 0;  // of its first missing sample
   int64_t samples = 0;    // missing, in all
   int64_t inWindow = 0;   // of them inside the window (filled)
+  // In a rotated component: the recorded channels that filled it, bit i for
+  // Trace::recordedFills[i].
+  unsigned recordedIn = 0;
+};
+
+// A recorded channel whose gaps a rotated component holds, and the value
+// --fill-gaps mean filled them with.
+struct RecordedFill {
+  std::string channel;
+  double value = 0;
 };
 
 // One trace of the plot, cut to the window.
@@ -63,12 +76,23 @@ struct Trace {
   std::vector<std::string> sources;  // the input files, in order
   std::vector<std::string> cut;      // of them, those that end early (cut downloads)
   Geometry geometry;                 // from its first SAC piece
+  // A rotated component mixes two recorded channels: their fills (FilledGap::
+  // recordedIn), and the recorded channels that filled the gaps beyond those kept.
+  std::vector<RecordedFill> recordedFills;
+  unsigned moreRecordedIn = 0;
   // What processing did (seismic/processing.h): the trace file's comment lines,
   // the legend's short note, and for a spectrum its frequency step (Hz; the
   // samples are then amplitudes at 0, step, 2 step ...).
   std::vector<std::string> processing;
   std::string processingNote;
   double spectrumStep = 0;
+};
+
+// Of three components selected for duvesk, the horizontal pair taken: the
+// selection's names, and the recorded names of the pair's x-axis and y-axis
+// channels.
+struct PairTaken {
+  std::string selected, x, y;
 };
 
 struct Assembly {
@@ -78,6 +102,9 @@ struct Assembly {
   // The window in the traces' samples: windowCount samples from windowFirst (all
   // of them unless AssembleOptions::pad widened the span).
   std::size_t windowFirst = 0, windowCount = 0;
+  // duvesk's horizontal pair of three components, noted in notes unless
+  // AssembleOptions::rotated (then the import notes it after the rotation).
+  std::optional<PairTaken> pairTaken;
 };
 
 // Ordering: channels in the order of the first pattern they match, then by

@@ -628,16 +628,24 @@ std::string findPairs(const std::vector<Trace>& traces, const Processing& proces
 }
 
 // A rotated pair mixes both components at every moment: each of the two then
-// holds the gaps filled in either (one gap of both counted once), and counts a
-// window sample as filled where either component's was.
+// holds the gaps filled in either (one gap of both counted once), each gap with
+// the recorded channels that filled it, and counts a window sample as filled
+// where either component's was.
 void shareFills(Trace& a, Trace& b, std::size_t windowCount) {
   if (a.filledGaps == 0 && b.filledGaps == 0) return;
+  constexpr unsigned inA = 1, inB = 2;  // bits of FilledGap::recordedIn: a and b in recordedFills
   std::vector<FilledGap> gaps = a.filled;
-  for (const FilledGap& g : b.filled) {
-    const bool known = std::any_of(gaps.begin(), gaps.end(), [&](const FilledGap& h) {
+  for (FilledGap& g : gaps) g.recordedIn = inA;
+  for (FilledGap g : b.filled) {
+    const auto known = std::find_if(gaps.begin(), gaps.end(), [&](const FilledGap& h) {
       return h.time == g.time && h.samples == g.samples && h.inWindow == g.inWindow;
     });
-    if (!known) gaps.push_back(g);
+    if (known != gaps.end()) {
+      known->recordedIn |= inB;
+    } else {
+      g.recordedIn = inB;
+      gaps.push_back(g);
+    }
   }
   std::sort(gaps.begin(), gaps.end(), [](const FilledGap& x, const FilledGap& y) { return x.time < y.time; });
   // The known gaps' window samples as index ranges [first, first + inWindow),
@@ -661,11 +669,17 @@ void shareFills(Trace& a, Trace& b, std::size_t windowCount) {
   samples = std::min(samples + unkept(a) + unkept(b), static_cast<int64_t>(windowCount));
   const int64_t count = static_cast<int64_t>(gaps.size()) + a.filledGaps + b.filledGaps -
                         static_cast<int64_t>(a.filled.size() + b.filled.size());
+  unsigned more = (a.filledGaps > static_cast<int64_t>(a.filled.size()) ? inA : 0) |
+                  (b.filledGaps > static_cast<int64_t>(b.filled.size()) ? inB : 0);
+  for (std::size_t i = filledGapsKept; i < gaps.size(); ++i) more |= gaps[i].recordedIn;
   if (gaps.size() > filledGapsKept) gaps.resize(filledGapsKept);
+  const std::vector<RecordedFill> fills{{codeText(a.code), a.fillValue}, {codeText(b.code), b.fillValue}};
   for (Trace* t : {&a, &b}) {
     t->filled = gaps;
     t->filledGaps = count;
     t->filledSamples = samples;
+    t->recordedFills = fills;
+    t->moreRecordedIn = more;
   }
 }
 

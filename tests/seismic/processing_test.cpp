@@ -377,6 +377,14 @@ TEST(ProcessTraces, ARotatedPairHoldsTheGapsFilledInEither) {
     EXPECT_EQ(t->filled[2].time, 3'000'000);
     EXPECT_EQ(t->filledGaps, 3);
     EXPECT_EQ(t->filledSamples, 14);  // 20 to 29, and 60 to 63
+    // Which recorded channel filled each: HHN, HHE, both (bits of recordedFills).
+    ASSERT_EQ(t->recordedFills.size(), 2u);
+    EXPECT_EQ(t->recordedFills[0].channel, "XX.QRV..HHN");
+    EXPECT_EQ(t->recordedFills[1].channel, "XX.QRV..HHE");
+    EXPECT_EQ(t->filled[0].recordedIn, 1u);
+    EXPECT_EQ(t->filled[1].recordedIn, 2u);
+    EXPECT_EQ(t->filled[2].recordedIn, 3u);
+    EXPECT_EQ(t->moreRecordedIn, 0u);
   }
   EXPECT_EQ(traces[2].filledGaps, 1) << "the vertical keeps its own";
   EXPECT_EQ(traces[2].filledSamples, 3);

@@ -125,6 +125,18 @@ StepResult processTraces(const Options& options, Assembly& assembly, std::string
   return std::nullopt;
 }
 
+// duvesk's horizontal pair of three components, named as plotted: after a
+// rotation the note waits for the rotated channels (before it, the assembly
+// gave it among its notes).
+void notePairTaken(const Options& options, const Assembly& assembly, std::ostream& err) {
+  if (!options.assemble.rotated || !assembly.pairTaken || assembly.traces.size() != 2) return;
+  const PairTaken& pair = *assembly.pairTaken;
+  err << message::prefix << message::notePrefix
+      << escapedText(message::rotatedPairTaken(pair.selected, codeText(assembly.traces[0].code),
+                                               codeText(assembly.traces[1].code), pair.x, pair.y))
+      << "\n";
+}
+
 // ---------------------------------------------------------------------------
 // Scale and name the traces
 // ---------------------------------------------------------------------------
@@ -286,6 +298,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::string processed;
   if (auto stop = processTraces(options, assembly, processed, err)) return stopped(*stop, err);
+  notePairTaken(options, assembly, err);
 
   std::string scal;
   if (auto stop = scaleTraces(options, traces, scal)) return stopped(*stop, err);

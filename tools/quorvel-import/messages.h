@@ -154,6 +154,15 @@ inline std::string sameFileName(const std::string& first, const std::string& sec
   return "the channels " + first + " and " + second + " would both be written as " + name +
          ": leave one out with --select";
 }
+// duvesk's horizontal pair of three components after a rotation: x and y as
+// plotted, each component made from both recorded ones (fromX and fromY, the
+// recorded x-axis and y-axis channels).
+inline std::string rotatedPairTaken(const std::string& selected, const std::string& x, const std::string& y,
+                                    const std::string& fromX, const std::string& fromY) {
+  return "duvesk plots 2 of the 3 components selected (" + selected + "): the horizontal pair rotated, " + x +
+         " as the x-axis channel and " + y + " as the y-axis channel, each made from " + fromX + " and " +
+         fromY + "; choose others with two --select, the x-axis channel first";
+}
 inline std::string planRefused(const std::string& problem) { return problem + "; nothing was written"; }
 inline std::string removedTemporaries(int removed, const std::string& dir) {
   return std::string(notePrefix) + "removed " +

@@ -264,6 +264,7 @@ ParsedOptions parseImportOptions(std::span<const std::string> arguments) {
       problem = checkTogether(options);
       // duvesk's pair is normalized by one divisor: the particle motion keeps its shape.
       options.processing.normalizeTogether = options.assemble.program == Program::duvesk;
+      options.assemble.rotated = options.processing.rotation != Rotation::none;
       break;
   }
   if (problem) {

@@ -107,18 +107,30 @@ std::string traceFileText(const Trace& trace, GapFill fill) {
                             " Hz, " + recorded);
   for (const std::string& cut : trace.cut)
     head.comments.push_back(cut + " ends early (a cut file?): the samples it holds are used");
-  const std::string how = std::string(" ") + fillWords(fill) +
-                          (fill == GapFill::mean ? " (" + shortest(trace.fillValue) + ")" : "");
+  // How gaps were filled; a rotated component's were filled in the recorded
+  // channels (recordedIn: which of them), each with its own mean.
+  const auto how = [&](unsigned recordedIn) {
+    std::string text = std::string(" ") + fillWords(fill);
+    if (fill != GapFill::mean) return text;
+    std::string in;
+    for (std::size_t i = 0; i < trace.recordedFills.size(); ++i)
+      if ((recordedIn >> i & 1u) != 0)
+        in += (in.empty() ? " in " : " and in ") + trace.recordedFills[i].channel + " (" +
+              shortest(trace.recordedFills[i].value) + ")";
+    if (in.empty()) return text + " (" + shortest(trace.fillValue) + ")";
+    return text + in + " before the rotation";
+  };
   // Each gap filled up to filledGapsKept of them, then the rest summed up.
   for (const FilledGap& g : trace.filled) {
-    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) + how);
+    head.comments.push_back("gap of " + std::to_string(g.samples) + " samples at " + formatUtc(g.time) +
+                            how(g.recordedIn));
   }
   if (trace.filledGaps > static_cast<int64_t>(trace.filled.size())) {
     int64_t rest = trace.filledSamples;
     for (const FilledGap& g : trace.filled) rest -= g.inWindow;
-    head.comments.push_back("and " +
-                            std::to_string(trace.filledGaps - static_cast<int64_t>(trace.filled.size())) +
-                            " more gaps (" + std::to_string(rest) + " samples of the window)" + how);
+    head.comments.push_back(
+        "and " + std::to_string(trace.filledGaps - static_cast<int64_t>(trace.filled.size())) +
+        " more gaps (" + std::to_string(rest) + " samples of the window)" + how(trace.moreRecordedIn));
   }
   for (const std::string& step : trace.processing) head.comments.push_back(step);
   // Three forms: recorded integers, recorded floats (exact), processed reals.

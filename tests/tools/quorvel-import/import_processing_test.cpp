@@ -379,3 +379,51 @@ TEST(ImportProcessing, ARotatedPairTellsOfTheGapsOfBoth) {
         << text;
   }
 }
+
+// --fill-gaps mean fills each recorded channel with its own mean: a trace file
+// gives that value, and a rotated component, which mixes both, names each gap's
+// recorded channel and its value.
+TEST(ImportProcessing, MeanFillLinesNameTheRecordedChannelsOfARotatedPair) {
+  const std::string first = "% gap of 15 samples at 2024-03-01T12:00:06 filled with the mean";
+  const std::string second = "% gap of 47 samples at 2024-03-01T12:00:10 filled with the mean";
+  const std::string rotated = first + " in XX.GPS..BH1 (-20698) before the rotation\n" + second +
+                              " in XX.GPS..BH2 (-20648) before the rotation\n";
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> files;  // name, its gap lines
+  } cases[] = {
+      {{}, {{"XX.GPS..BH1.asc", first + " (-20698)\n"}, {"XX.GPS..BH2.asc", second + " (-20648)\n"}}},
+      {{"--rotate", "ne", "--azimuth", "BH1=20", "--azimuth", "BH2=110"},
+       {{"XX.GPS..BHN.asc", rotated}, {"XX.GPS..BHE.asc", rotated}}},
+  };
+  for (const auto& c : cases) {
+    Scratch scratch;
+    std::vector<std::string> args{"--dir", scratch.path().string(), "--fill-gaps", "mean"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(fixture("gaps.mseed").string());
+    const RunResult run = importWith(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [name, lines] : c.files) {
+      const std::string text = textOf(scratch / name);
+      EXPECT_NE(text.find("Hz, recorded as integers\n" + lines), std::string::npos) << name << '\n' << text;
+    }
+  }
+}
+
+// duvesk's pair taken of three components and rotated: the note names the
+// channels plotted, as the summary does, and the recorded ones they come from.
+TEST(ImportProcessing, TheNoteOnDuvesksPairNamesTheRotatedChannels) {
+  Scratch scratch;
+  const RunResult run = importWith({"--program", "duvesk", "--rotate", "rt", "--baz", "30", "--dir",
+                                    scratch.path().string(), fixture("three-components.mseed").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "quorvel-import: note: duvesk plots 2 of the 3 components selected (XX.QRV..HHE, XX.QRV..HHN, "
+            "XX.QRV..HHZ): the horizontal pair rotated, XX.QRV..HHT as the x-axis channel and XX.QRV..HHR as "
+            "the y-axis channel, each made from XX.QRV..HHE and XX.QRV..HHN; choose others with two "
+            "--select, the x-axis channel first\n");
+  EXPECT_NE(run.out.find("  XX.QRV..HHT.asc  300 samples from 2024-03-01T12:00:00  (x axis)\n"
+                         "  XX.QRV..HHR.asc  300 samples from 2024-03-01T12:00:00  (y axis)\n"),
+            std::string::npos)
+      << run.out;
+}

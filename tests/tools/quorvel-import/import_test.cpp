@@ -434,6 +434,38 @@ TEST(Import, ManyGapsFilledAreSummedUpInTheTraceFile) {
       << text.substr(0, 400);
 }
 
+// A rotated component's gaps were filled in its recorded channels, each with its
+// own mean: every line names the ones that filled it, a gap of both and the
+// gaps summed up alike.
+TEST(Import, ARotatedComponentsMeanFillsNameTheirRecordedChannels) {
+  plot::import::Trace trace;
+  trace.code = {"XX", "GAP", "", "HHR"};
+  trace.rate = 100;
+  trace.samples.assign(400, 1.0);
+  trace.sources = {"many.mseed"};
+  trace.recordedFills = {{"XX.GAP..HHN", -12}, {"XX.GAP..HHE", 3.5}};
+  for (std::size_t i = 0; i < plot::import::filledGapsKept; ++i)
+    trace.filled.push_back(
+        {static_cast<plot::import::Microseconds>(i) * 20000 + 10000, 1, 1, i == 0 ? 3u : i % 2 + 1u});
+  trace.filledGaps = 130;
+  trace.filledSamples = 150;
+  trace.moreRecordedIn = 2;
+  const std::string text = plot::import::traceFileText(trace, plot::import::GapFill::mean);
+  EXPECT_NE(
+      text.find("\n% gap of 1 samples at 1970-01-01T00:00:00.010000 filled with the mean in XX.GAP..HHN "
+                "(-12) and in XX.GAP..HHE (3.5) before the rotation\n"
+                "% gap of 1 samples at 1970-01-01T00:00:00.030000 filled with the mean in XX.GAP..HHE "
+                "(3.5) before the rotation\n"
+                "% gap of 1 samples at 1970-01-01T00:00:00.050000 filled with the mean in XX.GAP..HHN "
+                "(-12) before the rotation\n"),
+      std::string::npos)
+      << text.substr(0, 600);
+  EXPECT_NE(text.find("\n% and 30 more gaps (50 samples of the window) filled with the mean in XX.GAP..HHE "
+                      "(3.5) before the rotation\n"),
+            std::string::npos)
+      << text;
+}
+
 // duvesk given three components takes their horizontal pair, east on the x axis.
 TEST(Import, DuveskTakesTheHorizontalPairOfThreeComponents) {
   Scratch scratch;
