@@ -7,7 +7,8 @@
 // that do not use each other:
 //   base/     plain helpers: text and number reading and writing (text.h, the
 //             line reader line_reader.h, the field reader field_reader.h, the
-//             nine-digit exponent writer exponent_text.h), saturating conversions (convert.h), large buffers (large_buffer.h),
+//             nine-digit exponent writer exponent_text.h), saturating
+//             conversions (convert.h), large buffers (large_buffer.h),
 //             the console interface the plotting layer reports through
 //             (console.h), the process's standard descriptors (process.h), the
 //             tools' command line on getopt_long (command_line.h), these
