@@ -8,8 +8,8 @@ reads each little-endian SAC file, takes COUNT samples from START_SECONDS after
 its first sample, removes the least-squares line, applies a Hann taper of 0.05,
 a 4th-order Butterworth bandpass 0.1-1 Hz forward and backward (sosfilt twice,
 from rest) and writes an ASCII trace file in the import's format (a title, a
-comment, the format line "(1p5e16.8)", five values of nine significant digits
-in 16 characters a line)."""
+comment, the format line "(1p5e17.8)", five values of nine significant digits
+in 17 characters a line)."""
 import os
 import sys
 
@@ -37,11 +37,11 @@ def main():
         code = ".".join(t.decode().strip() for t in (text[21], text[0], b"", text[20]))
         with open(os.path.join(out, code + ".asc"), "w") as f:
             f.write(code + "\n% bandpass 0.1-1 Hz 4, zero phase\n")
-            f.write("%10d%-20s%10g\n" % (len(x), "(1p5e16.8)", delta))
+            f.write("%10d%-20s%10g\n" % (len(x), "(1p5e17.8)", delta))
             full = len(x) // 5 * 5
-            np.savetxt(f, x[:full].reshape(-1, 5), fmt="%16.8e", delimiter="")
+            np.savetxt(f, x[:full].reshape(-1, 5), fmt="%17.8e", delimiter="")
             if full < len(x):
-                np.savetxt(f, x[full:].reshape(1, -1), fmt="%16.8e", delimiter="")
+                np.savetxt(f, x[full:].reshape(1, -1), fmt="%17.8e", delimiter="")
 
 
 main()

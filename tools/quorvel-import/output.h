@@ -13,14 +13,15 @@
 //     significant digits and 24 characters); the double of a 32-bit float is the
 //     float itself, so the plotters get the recorded value, not a neighbour of it.
 // Processed samples (detrended, filtered, rotated, spectra: computed, not recorded,
-// whatever the recording's type) are reals of 9 significant digits: "(1p5e16.8)",
-// five fields of 16 characters, each the exponent form d.dddddddde+XX rounded to
+// whatever the recording's type) are reals of 9 significant digits: "(1p5e17.8)",
+// five fields of 17 characters, each the exponent form d.dddddddde+XX rounded to
 // nearest ("-4.61527512e+01"), the plotters reading it as that decimal's double.
 // Nine digits keep every 32-bit float's worth of precision (a float's value reads
 // back as the same float) and each value within 5e-9 of itself, far below what a
 // filter's output means; seventeen would be noise that costs twice the text. The
-// widest field, "-4.94065646e-324", fills all 16 columns: the plotters read the
-// fields by their columns, not by the blanks between them.
+// widest number, "-4.94065646e-324", takes 16 of the 17 columns, so a blank
+// stands before every number: the plotters read the fields by their columns,
+// other readers (a spreadsheet, numpy.loadtxt) by the blanks between them.
 #pragma once
 
 #include <optional>
@@ -42,8 +43,8 @@ inline constexpr int integersPerLine = 6;
 inline constexpr const char* realFormat = "(1p4e25.16)";
 inline constexpr int realFieldWidth = 25;
 inline constexpr int realsPerLine = 4;
-inline constexpr const char* processedFormat = "(1p5e16.8)";
-inline constexpr int processedFieldWidth = 16;
+inline constexpr const char* processedFormat = "(1p5e17.8)";
+inline constexpr int processedFieldWidth = 17;
 inline constexpr int processedPerLine = 5;
 inline constexpr int processedDigits = 9;  // significant digits: one before the point, 8 behind
 

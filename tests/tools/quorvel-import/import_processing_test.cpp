@@ -136,19 +136,19 @@ TEST(ImportProcessing, FilteredRotatedTracesRecordWhatWasDone) {
   EXPECT_LT(peakOf(transverse.samples), 1e-3 * peakOf(radial.samples));
   EXPECT_NEAR(peakOf(vertical.samples), 0.3 * peakOf(radial.samples), 0.01 * peakOf(radial.samples));
 
-  // The file: reals of nine digits in the exponent form, five fields of 16
+  // The file: reals of nine digits in the exponent form, five fields of 17
   // columns a line, which the plotters read as written; the steps in its
   // comment lines.
   const std::string text = textOf(dir / "XX.QRV..HHR.asc");
-  const std::size_t format = text.find("      2000(1p5e16.8)                0.05\n");
+  const std::size_t format = text.find("      2000(1p5e17.8)                0.05\n");
   ASSERT_NE(format, std::string::npos) << text.substr(0, 900);
   std::istringstream lines(text.substr(text.find('\n', format) + 1));
   std::size_t sample = 0;
   for (std::string line; std::getline(lines, line);) {
-    ASSERT_EQ(line.size(), sample + 5 <= count ? 80u : 16 * (count - sample)) << line;
-    for (std::size_t at = 0; at < line.size(); at += 16, ++sample) {
-      const std::string field = line.substr(at, 16);
-      ASSERT_TRUE(std::regex_match(field, std::regex(" *-?[0-9]\\.[0-9]{8}e[-+][0-9]{2,3}"))) << field;
+    ASSERT_EQ(line.size(), sample + 5 <= count ? 85u : 17 * (count - sample)) << line;
+    for (std::size_t at = 0; at < line.size(); at += 17, ++sample) {
+      const std::string field = line.substr(at, 17);
+      ASSERT_TRUE(std::regex_match(field, std::regex(" +-?[0-9]\\.[0-9]{8}e[-+][0-9]{2,3}"))) << field;
       ASSERT_EQ(radial.samples[sample], std::stod(field)) << field;
     }
   }
