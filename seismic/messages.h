@@ -335,6 +335,16 @@ inline std::string offsetNotRemoved(const std::string& code, const std::string& 
          "--detrend "
          "mean or linear";
 }
+// A highpass or bandpass whose lower corner's period is longer than the span it
+// filters: the pass band holds less than one cycle of that period, so what is
+// left is mostly the filter's start from rest and its end.
+inline std::string cornerPeriodPastSpan(const std::string& code, const std::string& corner,
+                                        const std::string& period, const std::string& span) {
+  return code + ": the filter's lower corner " + corner + " Hz has a period of " + period +
+         " s, longer than the " + span +
+         " s filtered: what passes is mostly the filter's start and end; take a longer window (or "
+         "--pad), or a higher corner";
+}
 // A spectrum without --detrend whose largest amplitude is the offset's, at 0 Hz.
 inline std::string spectrumOfOffset(const std::string& code) {
   return code +

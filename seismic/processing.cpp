@@ -707,6 +707,23 @@ std::vector<std::string> offsetNotes(const std::vector<Trace>& traces, const Pro
   return notes;
 }
 
+// A lower corner whose period is longer than the span filtered leaves less than
+// one cycle of the pass band's longest period in it: a note per channel.
+std::vector<std::string> cornerPeriodNotes(const std::vector<Trace>& traces, const FilterDesign& design) {
+  std::vector<std::string> notes;
+  if (design.band != Band::highpass && design.band != Band::bandpass) return notes;
+  if (!(design.low > 0)) return notes;
+  const double period = 1 / design.low;
+  for (const Trace& t : traces) {
+    if (t.samples.empty() || !(t.rate > 0)) continue;
+    const double span = static_cast<double>(t.samples.size()) / t.rate;
+    if (span < period)
+      notes.push_back(
+          message::cornerPeriodPastSpan(codeText(t.code), brief(design.low), brief(period), brief(span)));
+  }
+  return notes;
+}
+
 std::string unitOf(const Trace& t) {
   if (!t.geometry.unit.empty()) return t.geometry.unit;
   return t.integers ? "counts" : "";
@@ -728,6 +745,8 @@ ProcessResult processTraces(std::vector<Trace>& traces, const Processing& proces
     if (result.refusal = findPairs(traces, processing, pairs); !result.refusal.empty()) return result;
 
   result.notes = offsetNotes(traces, processing);
+  for (std::string& note : cornerPeriodNotes(traces, processing.filter))
+    result.notes.push_back(std::move(note));
 
   std::vector<std::string> summary;
   if (processing.detrend != Detrend::none)

@@ -311,6 +311,34 @@ TEST(ImportProcessing, UsageErrorsAndRefusalsWriteNothing) {
 // does and what removes it; with a detrend, or of a wavelet about a small offset,
 // no note. Processing that leaves the samples as they are (--pad alone) has no
 // summary line.
+// A lower corner whose period is longer than the span filtered (three-components:
+// 3 s at 100 Hz) is noted per channel, for a highpass and a bandpass alike; a
+// corner of a shorter period, or a lowpass, gives no such note.
+TEST(ImportProcessing, ACornerPeriodLongerThanTheSpanIsNoted) {
+  Scratch scratch;
+  const std::string three = fixture("three-components.mseed").string();
+  const auto errOf = [&](const char* dir, std::vector<std::string> options) {
+    std::vector<std::string> args{"--dir", (scratch / dir).string(), "--detrend", "linear"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(three);
+    const RunResult run = importWith(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.err;
+  };
+  const std::string bandpass = errOf("bandpass", {"--bandpass", "0.02,0.1"});
+  EXPECT_NE(bandpass.find("note: XX.QRV..HHE: the filter's lower corner 0.02 Hz has a period of 50 s, longer "
+                          "than the 3 s filtered: what passes is mostly the filter's start and end; take a "
+                          "longer window (or --pad), or a higher corner\n"),
+            std::string::npos)
+      << bandpass;
+  EXPECT_NE(bandpass.find("note: XX.QRV..HHZ: the filter's lower corner"), std::string::npos) << bandpass;
+  EXPECT_NE(errOf("highpass", {"--highpass", "0.1"}).find("lower corner 0.1 Hz has a period of 10 s"),
+            std::string::npos);
+  for (const auto& [dir, options] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {"short-period", {"--bandpass", "1,10"}}, {"lowpass", {"--lowpass", "0.1"}}})
+    EXPECT_EQ(errOf(dir, options).find("lower corner"), std::string::npos) << dir;
+}
+
 TEST(ImportProcessing, AnOffsetLeftInBeforeAFilterIsNoted) {
   Scratch scratch;
   const std::string gaps = fixture("gaps.mseed").string();
