@@ -279,6 +279,34 @@ void readTraceFileCase(benchmark::State& state, std::string workload) {
 // polyline
 // ---------------------------------------------------------------------------
 
+// The workload's first trace as kalvane draws it on the benchmarks' screen (25 x 16
+// cm adapted to it, scal -1000): the values from index 1, the box's x0 and the
+// step dx from sample to sample, and the row of a value.
+struct KalvaneTrace {
+  std::vector<double> values;
+  int32_t ntot = 0;
+  double x0 = 20, dx = 0, pixelFactor = 0, halfHeight = 0, centreY = 0;
+  auto row(double v) const {
+    return plot::toPixel(v, pixelFactor, halfHeight, centreY, plot::Direction::vertical);
+  }
+};
+
+KalvaneTrace kalvaneTrace(std::string_view workload) {
+  const Sample s = firstTrace(workload);
+  KalvaneTrace t;
+  t.values.resize(s.values.size() + 1);
+  std::copy(s.values.begin(), s.values.end(), t.values.begin() + 1);
+  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
+  const int32_t widthPx = plot::roundHalfEven(width * 40);
+  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
+  t.halfHeight = heightPx / 2;
+  t.centreY = 40 + t.halfHeight;
+  t.pixelFactor = t.halfHeight / 1000.0;
+  t.ntot = static_cast<int32_t>(s.values.size());
+  t.dx = widthPx / static_cast<double>(t.ntot);
+  return t;
+}
+
 struct Point {
   int32_t x = 0, y = 0;
 };
@@ -286,19 +314,12 @@ struct Point {
 // kalvane's polyline points for the first segments samples of the workload's
 // first trace, as plotted in full (1000000 samples across 1875 pixels).
 std::vector<Point> polyline(const std::string& workload, std::size_t count) {
-  const Sample s = firstTrace(workload);
-  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
-  const int32_t widthPx = plot::roundHalfEven(width * 40);
-  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
-  const double x0 = 20, x1 = 20 + widthPx, halfHeight = heightPx / 2, centreY = 40 + halfHeight;
-  const double pixelFactor = halfHeight / 1000.0;  // scal -1000
-  const double dx = (x1 - x0) / static_cast<double>(s.values.size());
-
+  const KalvaneTrace t = kalvaneTrace(workload);
   std::vector<Point> points;
-  for (std::size_t i = 1; i <= count && i <= s.values.size(); ++i) {
-    const double v = std::clamp(s.values[i - 1] * pixelFactor, -halfHeight, halfHeight);
-    const double x = i == 1 ? x0 : x0 + static_cast<double>(i) * dx;
-    points.push_back({plot::pixelOf(x), plot::pixelOf(centreY - v)});
+  for (std::size_t i = 1; i <= count && i < t.values.size(); ++i) {
+    const double v = std::clamp(t.values[i] * t.pixelFactor, -t.halfHeight, t.halfHeight);
+    const double x = i == 1 ? t.x0 : t.x0 + static_cast<double>(i) * t.dx;
+    points.push_back({plot::pixelOf(x), plot::pixelOf(t.centreY - v)});
   }
   return points;
 }
@@ -361,19 +382,11 @@ void rasterLineCase(benchmark::State& state, std::string workload, int32_t lineW
 // kalvane's polyline of the workload's first trace drawn from column extremes, with
 // the geometry of polyline() above: sample 1 on x0, sample i >= 2 at x0 + i dx.
 void drawSampleRunCase(benchmark::State& state, std::string workload, int32_t lineWidth) {
-  const Sample s = firstTrace(workload);
-  std::vector<double> values(s.values.size() + 1);
-  std::copy(s.values.begin(), s.values.end(), values.begin() + 1);
-  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
-  const int32_t widthPx = plot::roundHalfEven(width * 40);
-  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
-  const double x0 = 20, x1 = 20 + widthPx, halfHeight = heightPx / 2, centreY = 40 + halfHeight;
-  const double pixelFactor = halfHeight / 1000.0;  // scal -1000
-  const auto ntot = static_cast<int32_t>(s.values.size());
-  const double dx = (x1 - x0) / ntot;
-  const auto rowOf = [=](double v) {
-    return plot::toPixel(v, pixelFactor, halfHeight, centreY, plot::Direction::vertical);
-  };
+  const KalvaneTrace t = kalvaneTrace(workload);
+  const std::vector<double>& values = t.values;
+  const double x0 = t.x0, dx = t.dx;
+  const int32_t ntot = t.ntot;
+  const auto rowOf = [&t](double v) { return t.row(v); };
   plot::Framebuffer fb = plot::Framebuffer(screenWidth, screenHeight);
   const plot::Pen pen{plot::palette[1], lineWidth, plot::LineStyle::solid};
   for (auto _ : state) {
@@ -399,19 +412,11 @@ struct NowhereBuffer : std::streambuf {
 
 // The polyline of drawSampleRunCase through the Display, recorded by one recorder.
 void recordedRunCase(benchmark::State& state, std::string workload, std::string recorder) {
-  const Sample s = firstTrace(workload);
-  std::vector<double> values(s.values.size() + 1);
-  std::copy(s.values.begin(), s.values.end(), values.begin() + 1);
-  const double width = 25.0 * screenWidth / 1024, height = 16.0 * (screenHeight - 38) / 768;
-  const int32_t widthPx = plot::roundHalfEven(width * 40);
-  const int32_t heightPx = 2 * plot::floorToInt(height * 20 + 0.5);
-  const double x0 = 20, x1 = 20 + widthPx, halfHeight = heightPx / 2, centreY = 40 + halfHeight;
-  const double pixelFactor = halfHeight / 1000.0;
-  const auto ntot = static_cast<int32_t>(s.values.size());
-  const double dx = (x1 - x0) / ntot;
-  const auto rowOf = [=](double v) {
-    return plot::toPixel(v, pixelFactor, halfHeight, centreY, plot::Direction::vertical);
-  };
+  const KalvaneTrace t = kalvaneTrace(workload);
+  const std::vector<double>& values = t.values;
+  const double x0 = t.x0, dx = t.dx;
+  const int32_t ntot = t.ntot;
+  const auto rowOf = [&t](double v) { return t.row(v); };
   NowhereBuffer nowhere;
   std::ostream stream(&nowhere);
   plot::OperationLog log(stream);
