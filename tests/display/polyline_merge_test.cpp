@@ -115,6 +115,7 @@ class TwoWays {
     const Framebuffer& merged = display_.framebuffer();
     ASSERT_EQ(merged.width(), reference_.width());
     ASSERT_EQ(merged.height(), reference_.height());
+    if (merged.pixels() == reference_.pixels()) return;
     for (int32_t y = 0; y < surfaceHeight; ++y) {
       for (int32_t x = 0; x < surfaceWidth; ++x) {
         ASSERT_EQ(merged.at(x, y), reference_.at(x, y))
@@ -506,16 +507,12 @@ TEST(PolylineMerge, SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
   }
 }
 
-// A star of segments from centre to every offset of up to four pixels along
-// either axis and back: every octant, every length from 0 to 4 steps, from both
-// ends.
-std::vector<PixelPoint> star(PixelPoint centre) {
+// The ends of the segments from centre to every offset of up to four pixels along
+// either axis: every octant, every length from 0 to 4 steps.
+std::vector<PixelPoint> starEnds(PixelPoint centre) {
   std::vector<PixelPoint> points;
   for (int32_t dy = -4; dy <= 4; ++dy) {
-    for (int32_t dx = -4; dx <= 4; ++dx) {
-      points.push_back({centre.x + dx, centre.y + dy});
-      points.push_back(centre);
-    }
+    for (int32_t dx = -4; dx <= 4; ++dx) points.push_back({centre.x + dx, centre.y + dy});
   }
   return points;
 }
@@ -545,8 +542,8 @@ std::vector<PixelPoint> wandering(PixelPoint start, int count, std::mt19937_64& 
 }
 
 // Runs of points with every pen (widths 0 to 9, dotted) against one rasterLine a
-// segment: stars about points inside, on every edge and corner and just off
-// them, so that segments of every octant and length are clipped at every edge;
+// segment: segments of every octant and length 0 to 4 about points inside, on
+// every edge and corner and just off them, so that they are clipped at every edge;
 // wandering curves across the edges; runs in one piece, in several chained on
 // the returned point, empty, and between single segments that lead into the
 // run's first point and go on from its last.
@@ -584,8 +581,25 @@ TEST(PolylineMerge, PointRunsEqualOneSegmentAtATime) {
     both.style(pen.style);
     const std::string name =
         "width " + std::to_string(pen.width) + (pen.style == LineStyle::dotted ? " dotted" : "");
+    // Each segment alone, from either end, on a clear picture: a pixel too many or
+    // too few shows.
     for (const PixelPoint centre : centres) {
-      both.points(centre, star(centre));
+      for (const PixelPoint end : starEnds(centre)) {
+        for (const auto& [a, b] : {std::pair{centre, end}, std::pair{end, centre}}) {
+          both.points(a, {b});
+          both.expectSame(name + ", (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ") to (" +
+                          std::to_string(b.x) + ", " + std::to_string(b.y) + ")");
+          if (HasFatalFailure()) return;
+          both.clear();
+        }
+      }
+      // All of them in one run, out and back.
+      std::vector<PixelPoint> star;
+      for (const PixelPoint end : starEnds(centre)) {
+        star.push_back(end);
+        star.push_back(centre);
+      }
+      both.points(centre, star);
       both.expectSame(name + ", star about (" + std::to_string(centre.x) + ", " + std::to_string(centre.y) +
                       ")");
       if (HasFatalFailure()) return;
