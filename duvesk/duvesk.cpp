@@ -24,6 +24,7 @@
 #include "core/messages.h"
 #include "core/plot_box.h"
 #include "core/scaling.h"
+#include "core/xy_points.h"
 #include "display/display.h"
 
 namespace plot {
@@ -267,29 +268,21 @@ void trimTrailingBlanks(std::string& caption) {
 
 void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, const TraceScaling& horizontal,
                  const TraceScaling& vertical, int32_t points) {
+  if (points < 2) return;
   const double* a = columnOf(buffer, 1).samples;
   const double* b = columnOf(buffer, 2).samples;
-  // Copies that the drawing cannot reach, so that their values stay in registers.
-  const TraceScaling scalingX = horizontal;
-  const TraceScaling scalingY = vertical;
-  const double halfWidth = box.halfWidth;
-  const double halfHeight = box.halfHeight;
-  const double centreX = box.centreX;
-  const double centreY = box.centreY;
-  const auto pointOf = [&](int32_t i) {
-    return PixelPoint{toPixel(a[i], scalingX, halfWidth, centreX, Direction::horizontal),
-                      toPixel(b[i], scalingY, halfHeight, centreY, Direction::vertical)};
-  };
+  const AxisMapping x{horizontal, static_cast<double>(box.halfWidth), static_cast<double>(box.centreX),
+                      Direction::horizontal};
+  const AxisMapping y{vertical, box.halfHeight, box.centreY, Direction::vertical};
   // The points are mapped a piece at a time in a loop of their own, and each piece
   // is drawn as one run of points, chained on the last point of the one before.
   constexpr int32_t pointsAPiece = 2048;
   std::array<PixelPoint, pointsAPiece> piece;
-  PixelPoint from = pointOf(1);
+  PixelPoint from;
+  toPixelPoints(a + 1, b + 1, 1, x, y, &from);
   for (int64_t first = 2; first <= points; first += pointsAPiece) {
     const auto count = static_cast<int32_t>(std::min<int64_t>(pointsAPiece, points - first + 1));
-    for (int32_t k = 0; k < count; ++k) {
-      piece[static_cast<std::size_t>(k)] = pointOf(static_cast<int32_t>(first) + k);
-    }
+    toPixelPoints(a + first, b + first, count, x, y, piece.data());
     from = display.drawPointRun(from,
                                 std::span<const PixelPoint>(piece.data(), static_cast<std::size_t>(count)));
   }

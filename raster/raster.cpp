@@ -28,6 +28,7 @@
 #include "raster/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace plot {
@@ -381,8 +382,9 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // floor(d / 2 + 1/2) of the rule, d the signed minor extent; the major extent e
 // (+-2) gives e / 2 = floor(e / 2 + 1/2) the same way, so each axis takes
 // (extent + 1) >> 1 whichever is the major one. A segment of one step or none sets
-// its second end pixel in the middle's place, so that each takes two stores and no
-// branch on its length.
+// its second end pixel in the middle's place. The middle's place, from the first
+// end pixel, is looked up by the segment's extents, so that every such segment
+// takes two stores and no branch on its length or direction.
 
 void thinPointRun(Framebuffer& fb, PixelPoint from, std::span<const PixelPoint> points, Rgb colour) {
   // Nothing to draw on.
@@ -394,31 +396,44 @@ void thinPointRun(Framebuffer& fb, PixelPoint from, std::span<const PixelPoint> 
   const auto onSurface = [width, height](PixelPoint p) {
     return static_cast<uint32_t>(p.x) < width && static_cast<uint32_t>(p.y) < height;
   };
+  // The middle pixel's place from the first end pixel, for extents dx and dy of
+  // -2 .. 2 at index (dy + 2) * 5 + dx + 2.
+  std::array<int64_t, 25> middle{};
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const bool twoSteps = dx == 2 || dx == -2 || dy == 2 || dy == -2;
+      middle[static_cast<std::size_t>((dy + 2) * 5 + dx + 2)] =
+          twoSteps ? ((dy + 1) >> 1) * w + ((dx + 1) >> 1) : dy * w + dx;
+    }
+  }
   // Every pixel is set through this cursor on the first one, with the offset of
   // its place on the surface, which onSurface has checked.
   const PixelCursor origin = fb.cursorAt(0, 0);
-  const auto put = [&origin, w, colour](int32_t x, int32_t y) { origin[int64_t{y} * w + x] = colour; };
+  const auto placeOf = [w](PixelPoint p) { return int64_t{p.y} * w + p.x; };
 
   PixelPoint prev = from;
   bool prevOn = onSurface(prev);
-  if (prevOn) put(prev.x, prev.y);
+  int64_t prevAt = prevOn ? placeOf(prev) : 0;
+  if (prevOn) origin[prevAt] = colour;
   for (const PixelPoint next : points) {
     const bool nextOn = onSurface(next);
-    // Both on the surface: the extents fit an int32.
-    const int32_t dx = nextOn && prevOn ? next.x - prev.x : 0;
-    const int32_t dy = nextOn && prevOn ? next.y - prev.y : 0;
-    if (nextOn && prevOn && static_cast<uint32_t>(dx + 2) <= 4 && static_cast<uint32_t>(dy + 2) <= 4)
-        [[likely]] {
-      const bool twoSteps = dx == 2 || dx == -2 || dy == 2 || dy == -2;
-      const int32_t midX = twoSteps ? prev.x + ((dx + 1) >> 1) : next.x;
-      const int32_t midY = twoSteps ? prev.y + ((dy + 1) >> 1) : next.y;
-      put(midX, midY);
-      put(next.x, next.y);
-    } else {
-      rasterLine(fb, prev.x, prev.y, next.x, next.y, pen);
+    if (nextOn && prevOn) {
+      // Both on the surface: the extents fit an int32.
+      const int32_t dx = next.x - prev.x;
+      const int32_t dy = next.y - prev.y;
+      if (static_cast<uint32_t>(dx + 2) <= 4 && static_cast<uint32_t>(dy + 2) <= 4) [[likely]] {
+        const int64_t nextAt = placeOf(next);
+        origin[prevAt + middle[static_cast<std::size_t>((dy + 2) * 5 + dx + 2)]] = colour;
+        origin[nextAt] = colour;
+        prev = next;
+        prevAt = nextAt;
+        continue;
+      }
     }
+    rasterLine(fb, prev.x, prev.y, next.x, next.y, pen);
     prev = next;
     prevOn = nextOn;
+    prevAt = nextOn ? placeOf(next) : 0;
   }
 }
 

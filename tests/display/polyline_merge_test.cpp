@@ -614,7 +614,9 @@ TEST(PolylineMerge, PointRunsEqualOneSegmentAtATime) {
       PixelPoint from = curve.empty() ? PixelPoint{} : curve.front();
       // Sometimes a segment first, so that the run starts on an open span.
       if (random() % 3 == 0) {
-        both.line(from.x, from.y - std::uniform_int_distribution<int32_t>(-3, 3)(random), from.x, from.y);
+        both.line(from.x,
+                  saturateToInt(int64_t{from.y} - std::uniform_int_distribution<int32_t>(-3, 3)(random)),
+                  from.x, from.y);
       }
       std::size_t first = 0;
       while (first < curve.size()) {
@@ -628,8 +630,9 @@ TEST(PolylineMerge, PointRunsEqualOneSegmentAtATime) {
       }
       // Segments on from the run's last point: down its column and across.
       for (int k = 0; k < 3; ++k) {
-        const PixelPoint next{from.x + static_cast<int32_t>(random() % 3) - 1,
-                              from.y + std::uniform_int_distribution<int32_t>(-5, 5)(random)};
+        const PixelPoint next{
+            saturateToInt(int64_t{from.x} + static_cast<int64_t>(random() % 3) - 1),
+            saturateToInt(int64_t{from.y} + std::uniform_int_distribution<int32_t>(-5, 5)(random))};
         both.line(from.x, from.y, next.x, next.y);
         from = next;
       }
