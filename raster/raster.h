@@ -41,11 +41,12 @@ struct Pen {
 void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pen& pen);
 
 // ---------------------------------------------------------------------------
-// Runs of samples
+// Runs of points and of samples
 // ---------------------------------------------------------------------------
 //
-// An overlay trace is a polyline through its samples, one a column step apart:
-// sample i lies in column pixelOf(x0 + i * dx) at the row its value maps to.
+// An XY curve is a polyline through its points, each a pixel or two from the one
+// before. An overlay trace is a polyline through its samples, one a column step
+// apart: sample i lies in column pixelOf(x0 + i * dx) at the row its value maps to.
 
 struct PixelPoint {
   int32_t x = 0;
