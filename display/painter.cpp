@@ -51,6 +51,13 @@ PixelPoint Painter::sampleRun(PixelPoint from, const SampleRun& piece, const Row
   return lines_.sampleRun(framebuffer_, from, piece, rowOf);
 }
 
+PixelPoint Painter::pointRun(PixelPoint from, std::span<const PixelPoint> points) {
+  if (points.empty()) return from;
+  blank_ = false;
+  if (recorders_.any()) recorders_.each([&](Recorder& r) { r.pointRun(from, points, lines_.pen()); });
+  return lines_.pointRun(framebuffer_, from, points);
+}
+
 int32_t Painter::paintText(int32_t x, int32_t y, std::string_view text, TextSource source, double givenX,
                            double givenY) {
   // Exactly the pixels the text can change (font.h).

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/convert.h"
@@ -47,6 +48,9 @@ class Painter {
   // One piece of a sample run (Display::drawSampleRun): recorded, then drawn from the
   // column extremes; returns the point of sample piece.last.
   PixelPoint sampleRun(PixelPoint from, const SampleRun& piece, const RowMap& rowOf);
+  // One piece of a run of points (Display::drawPointRun): recorded, then drawn;
+  // returns its last point (from when it has none).
+  PixelPoint pointRun(PixelPoint from, std::span<const PixelPoint> points);
 
   // Text at pixel (x, y), the top-left corner of its line box, in the pen's colour;
   // given is the position the program gave (drawText), for the recorders. Returns
