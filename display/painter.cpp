@@ -53,7 +53,7 @@ PixelPoint Painter::sampleRun(PixelPoint from, const SampleRun& piece, const Row
 
 PixelPoint Painter::pointRun(PixelPoint from, std::span<const PixelPoint> points) {
   if (points.empty()) return from;
-  blank_ = false;
+  paintedAllRows();
   if (recorders_.any()) recorders_.each([&](Recorder& r) { r.pointRun(from, points, lines_.pen()); });
   return lines_.pointRun(framebuffer_, from, points);
 }
