@@ -89,10 +89,14 @@ class Painter {
                      int32_t py2);
   // A segment in pixels, once recorded: the Polyline draws it.
   void drawSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    blank_ = false;
+    paintedAllRows();
     lines_.segment(framebuffer_, x1, y1, x2, y2);
   }
   void setPen(const Pen& pen) { lines_.setPen(framebuffer_, pen); }
+  void paintedAllRows() {
+    paintedTop_ = 0;
+    paintedBottom_ = INT64_MAX;
+  }
 
   Rgb background_;
   RecorderList recorders_;
@@ -101,7 +105,12 @@ class Painter {
   std::unique_ptr<Font> font_;  // also holds the text size
   // The pen of lines and text (colour, width, style) and the gathered segments.
   mutable Polyline lines_;
-  bool blank_ = false;  // all background: nothing drawn since it was made or cleared
+  // The rows that may hold anything but the background since the surface was made
+  // or cleared: none (top > bottom), the ink of the texts painted since (the
+  // dialogue's console, whose clear then fills only its rows), or every row once a
+  // line, a sample run or a run of points is drawn.
+  int64_t paintedTop_ = 0;
+  int64_t paintedBottom_ = INT64_MAX;
 };
 
 // The road that draws a segment is the same whether or not it is recorded.
