@@ -154,8 +154,12 @@ template <bool integer, BlockMeasure measured>
   // its own.
   __m256i bad = _mm256_setzero_si256();
   // The sum one value after the other, as measureValues adds them; the peak and
-  // the range four lanes at a time (no value here is NaN).
+  // the range four lanes at a time (no value here is NaN). The sum takes the
+  // four values of the step before from where that step stored them (the last
+  // four behind the loop): loads, where taking this step's four out of their
+  // register would cost the vector units three shuffles, the loop's bound.
   constexpr bool summed = measured == BlockMeasure::sumAndRange;
+  constexpr std::size_t lag = 4;
   double sum = summed ? measure->sum : 0;
   constexpr double inf = std::numeric_limits<double>::infinity();
   __m256d peaks = _mm256_setzero_pd();
@@ -182,12 +186,12 @@ template <bool integer, BlockMeasure measured>
     const __m256d v = _mm256_or_pd(q, signsOf(a, b));
     _mm256_storeu_pd(values + f, v);
     if constexpr (summed) {
-      const __m128d first = _mm256_castpd256_pd128(v);
-      const __m128d second = _mm256_extractf128_pd(v, 1);
-      sum += _mm_cvtsd_f64(first);
-      sum += _mm_cvtsd_f64(_mm_unpackhi_pd(first, first));
-      sum += _mm_cvtsd_f64(second);
-      sum += _mm_cvtsd_f64(_mm_unpackhi_pd(second, second));
+      if (f >= lag) {
+        sum += values[f - lag];
+        sum += values[f - lag + 1];
+        sum += values[f - lag + 2];
+        sum += values[f - lag + 3];
+      }
       lows = _mm256_min_pd(lows, v);
       highs = _mm256_max_pd(highs, v);
     } else if constexpr (measured == BlockMeasure::peak) {
@@ -196,6 +200,7 @@ template <bool integer, BlockMeasure measured>
   }
   if (!_mm256_testz_si256(bad, bad)) return false;
   if constexpr (summed) {
+    for (std::size_t k = fieldCount > lag ? fieldCount - lag : 0; k < fieldCount; ++k) sum += values[k];
     const __m128d twoLows = _mm_min_pd(_mm256_castpd256_pd128(lows), _mm256_extractf128_pd(lows, 1));
     const __m128d twoHighs = _mm_max_pd(_mm256_castpd256_pd128(highs), _mm256_extractf128_pd(highs, 1));
     const double low = _mm_cvtsd_f64(_mm_min_sd(twoLows, _mm_unpackhi_pd(twoLows, twoLows)));
