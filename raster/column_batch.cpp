@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -95,7 +96,7 @@ ValueRange valueRangeByPairs(const double* values, int64_t count) {
 
 bool hasFours() {
 #if defined(__x86_64__)
-  static const bool available = __builtin_cpu_supports("avx2");
+  static const bool available = cpuHas(CpuFeature::avx2);
   return available;
 #else
   return false;

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "files/atomic_output.h"
 #include "raster/font.h"
 
@@ -178,7 +179,7 @@ struct IsalDeflate {
 // does not exist).
 void clearUpperVectorState() {
 #if defined(__x86_64__)
-  static const bool hasAvx = __builtin_cpu_supports("avx");
+  static const bool hasAvx = cpuHas(CpuFeature::avx);
   if (hasAvx) asm volatile("vzeroupper" ::: "memory");
 #endif
 }
@@ -254,7 +255,7 @@ bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __res
   std::size_t x = 0;
   uint32_t any = 0;
 #if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  static const bool ssse3 = cpuHas(CpuFeature::ssse3);
   if (ssse3) x = filteredRgbBySsse3(p, above, width, out, any);
   out += 3 * x;
 #endif
