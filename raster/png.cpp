@@ -13,7 +13,7 @@
 #include <zlib.h>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -162,11 +162,13 @@ std::vector<png_text> textChunks(const PngInfo& info, std::vector<ChunkText>& wo
 
 // What the fast road works in, held by writePng (encode holds nothing with a
 // destructor): the deflate, one filtered row, and the deflated bytes waiting to
-// go out as an IDAT chunk.
+// go out as an IDAT chunk, in a buffer small enough to stay in the cache (a
+// fresh page costs its fault: 32 KiB, or room for two rows of the widest).
 struct ImageDeflate {
+  bool vector = true;  // the filters for the processor's vector instructions (filteredRow)
   RowDeflate deflate;
   std::vector<uint8_t> row;
-  std::vector<uint8_t> out = std::vector<uint8_t>(std::size_t{256} << 10);
+  std::vector<uint8_t> out = std::vector<uint8_t>(std::size_t{32} << 10);
 };
 
 #if defined(__x86_64__)
@@ -187,23 +189,63 @@ struct ImageDeflate {
 }
 #endif
 
+#if defined(__x86_64__)
+// The grey road's filter (filteredGreyRow) 32 pixels a step: returns how many
+// pixels it took (a multiple of 32) and sets in colour the bits of blue ^ green
+// and green ^ red of those pixels.
+[[gnu::target("avx2")]] std::size_t filteredGreyByAvx2(const Rgb* p, const Rgb* above, std::size_t width,
+                                                       uint8_t* out, Rgb& colour) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  // The packs work in each 128-bit half: the four bytes of pixels 0-3, 8-11,
+  // 16-19, 24-27 land in the low half, the others in the high half.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  __m256i seen = _mm256_setzero_si256();
+  std::size_t x = 0;
+  for (; x + 32 <= width; x += 32, out += 32) {
+    __m256i d[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 8 * k));
+      seen = _mm256_or_si256(seen, _mm256_xor_si256(v, _mm256_srli_epi32(v, 8)));
+      const __m256i u = above == nullptr
+                            ? _mm256_setzero_si256()
+                            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x + 8 * k));
+      d[k] = _mm256_and_si256(_mm256_sub_epi32(v, u), low);
+    }
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packus_epi32(d[0], d[1]), _mm256_packus_epi32(d[2], d[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  alignas(32) Rgb lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), seen);
+  for (const Rgb lane : lanes) colour |= lane & 0xFFFF;
+  return x;
+}
+#endif
+
 // The grey road's filter of one row: each pixel's blue byte less that of the
 // pixel above (modulo 256). True when a pixel of the row is not grey (red,
 // green and blue not all equal), so that a picture guessed grey is told apart
-// in the same read of its pixels. Plain loops, which the compiler turns into
-// vector code.
+// in the same read of its pixels. 32 pixels a step in AVX2 where the processor
+// has it and vector is set, the rest in plain loops.
 bool filteredGreyRow(const Rgb* __restrict p, const Rgb* __restrict above, std::size_t width,
-                     uint8_t* __restrict out) {
+                     uint8_t* __restrict out, bool vector) {
   // Bits 0 to 7 of v ^ (v >> 8) are blue ^ green, bits 8 to 15 green ^ red.
   Rgb colour = 0;
+  std::size_t x = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (vector && avx2) x = filteredGreyByAvx2(p, above, width, out, colour);
+#else
+  static_cast<void>(vector);
+#endif
   if (above == nullptr) {
-    for (std::size_t x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
       const Rgb v = p[x];
       out[x] = static_cast<uint8_t>(v);
       colour |= (v ^ (v >> 8)) & 0xFFFF;
     }
   } else {
-    for (std::size_t x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
       const Rgb v = p[x];
       out[x] = static_cast<uint8_t>(v - above[x]);
       colour |= (v ^ (v >> 8)) & 0xFFFF;
@@ -217,18 +259,22 @@ bool filteredGreyRow(const Rgb* __restrict p, const Rgb* __restrict above, std::
 // the first row), as RGB, or as grey (the blue byte) when grey. The four bytes of
 // a pixel are subtracted at once, no borrow crossing from one to the next. Up to
 // 4 bytes behind the row may be overwritten (the caller's buffer has room).
-// Returns true when grey and a pixel of the row is not grey.
-bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __restrict out) {
+// Returns true when grey and a pixel of the row is not grey. vector: the filters
+// for the processor's vector instructions where it has them, else the plain
+// loops alone (the same bytes).
+bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, bool vector, uint8_t* __restrict out) {
   const auto width = static_cast<std::size_t>(fb.width());
   const Rgb* __restrict p = fb.data() + y * width;
   const Rgb* __restrict above = y > 0 ? p - width : nullptr;
   *out++ = 2;  // Up
-  if (grey) return filteredGreyRow(p, above, width, out);
+  if (grey) return filteredGreyRow(p, above, width, out, vector);
   std::size_t x = 0;
 #if defined(__x86_64__)
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) x = filteredRgbBySsse3(p, above, width, out);
+  if (vector && ssse3) x = filteredRgbBySsse3(p, above, width, out);
   out += 3 * x;
+#else
+  static_cast<void>(vector);
 #endif
   constexpr uint32_t high = 0x80808080;
   for (; x < width; ++x, out += 3) {
@@ -262,7 +308,7 @@ void writeImageChunk(png_structp png, const ImageDeflate& d, const uint8_t* end)
   if (d.out.size() < 2 * room) d.out.resize(2 * room);
   uint8_t* at = d.deflate.begin(d.out.data());
   for (std::size_t y = 0; y < height; ++y) {
-    if (filteredRow(fb, y, grey, d.row.data())) return false;
+    if (filteredRow(fb, y, grey, d.vector, d.row.data())) return false;
     if (static_cast<std::size_t>(d.out.data() + d.out.size() - at) < room) {
       writeImageChunk(png, d, at);
       at = d.out.data();
@@ -404,11 +450,12 @@ WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info,
   } watch{sink, &sinkFailed};
   FileBytes file(ByteSink{&watch, &Watch::write});
   Encoded encoded = Encoded::failed;
-  if (deflate == PngDeflate::fastest) {
+  if (deflate != PngDeflate::zlib) {
     // The fast road guesses grey and tells colour in its one read of the rows:
     // at the first row with colour in it the grey file, held back, is dropped
     // and the picture written as RGB.
     const auto image = std::make_unique<ImageDeflate>();
+    image->vector = deflate == PngDeflate::fastest;
     // Room for a grey file of 2 bits a pixel, more than a plot's image data take.
     file.hold(static_cast<std::size_t>(fb.width()) * static_cast<std::size_t>(fb.height()) / 4 + 4096);
     encoded = encode(file.sink(), fb, true, nullptr, info.pixelsPerMetre, texts, image.get());

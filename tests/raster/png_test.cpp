@@ -373,7 +373,29 @@ TEST(Png, BothDeflatesDecodeToThePicture) {
   }
 }
 
-// A sink that fails at any point ends either deflate with sinkFailed.
+// The fast road with its vector filters (AVX2 for grey rows, SSSE3 for RGB ones)
+// writes the very file of its plain loops, for pictures of every width (a whole
+// number of vector steps and tails of every length).
+TEST(Png, VectorFiltersWriteTheFileOfThePlainOnes) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("ssse3"))
+    GTEST_SKIP() << "the processor lacks AVX2 or SSSE3: only the plain filters run";
+  std::vector<std::pair<std::string, Framebuffer>> cases = deflateCases();
+  for (const int32_t w : {31, 32, 33, 63, 64, 65, 100}) {
+    cases.emplace_back("greys " + std::to_string(w) + "x7", greys(w, 7));
+    Framebuffer colour = greys(w, 7);
+    colour.set(w / 2, 3, 0xC08000);
+    cases.emplace_back("colour " + std::to_string(w) + "x7", colour);
+  }
+  for (const auto& [note, fb] : cases) {
+    MemorySink vector, plain;
+    ASSERT_EQ(writePng(fb, vector.sink(), {}, PngDeflate::fastest), WriteOutcome::written) << note;
+    ASSERT_EQ(writePng(fb, plain.sink(), {}, PngDeflate::fastestPlain), WriteOutcome::written) << note;
+    EXPECT_EQ(vector.bytes, plain.bytes) << note;
+  }
+}
+
+// A sink that fails at any point ends either deflate with sinkFailed, for an
+// RGB picture and a grey one (whose file the fast road holds back to the end).
 TEST(Png, EitherDeflateReportsASinkThatFails) {
   Framebuffer noise(300, 200);
   for (int32_t y = 0; y < noise.height(); ++y)
@@ -382,15 +404,17 @@ TEST(Png, EitherDeflateReportsASinkThatFails) {
           static_cast<std::size_t>(y) * static_cast<std::size_t>(noise.width()) + static_cast<std::size_t>(x);
       noise.set(x, y, static_cast<Rgb>((k * 2654435761u) & 0xFFFFFF));
     }
-  for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
-    MemorySink whole;
-    ASSERT_EQ(writePng(noise, whole.sink(), {}, deflate), WriteOutcome::written);
-    const std::size_t size = whole.bytes.size();
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{40}, size / 2, size - 13, size - 1}) {
-      MemorySink memory;
-      memory.limit = limit;
-      EXPECT_EQ(writePng(noise, memory.sink(), {}, deflate), WriteOutcome::sinkFailed)
-          << "limit " << limit << " of " << size;
+  for (const Framebuffer& fb : {noise, greys(300, 200)}) {
+    for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
+      MemorySink whole;
+      ASSERT_EQ(writePng(fb, whole.sink(), {}, deflate), WriteOutcome::written);
+      const std::size_t size = whole.bytes.size();
+      for (const std::size_t limit : {std::size_t{0}, std::size_t{40}, size / 2, size - 13, size - 1}) {
+        MemorySink memory;
+        memory.limit = limit;
+        EXPECT_EQ(writePng(fb, memory.sink(), {}, deflate), WriteOutcome::sinkFailed)
+            << "limit " << limit << " of " << size;
+      }
     }
   }
 }
