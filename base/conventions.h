@@ -91,21 +91,25 @@
 //   5. core/scaling.h        toPixel: the sample's pixel row (duvesk: column and
 //                            row) in the PlotBox (core/plot_box.h), the mean
 //                            taken off there (TraceScaling::offset), the one
-//                            place where values become rows;
+//                            place where values become rows (duvesk: its batch
+//                            form core/xy_points.h toPixelPoints, a piece of
+//                            points at a time);
 //   6. kalvane/kalvane.cpp   drawOverlayTrace: Display::drawSampleRun, the whole
 //                            trace as one run of samples (duvesk/duvesk.cpp
-//                            drawXyCurve: Display::drawLine from the last point
-//                            to this one);
-//   7. display/display.h     Display::drawSampleRun cuts the run into pieces
-//                            chained on the point each returns, and between
-//                            them lets the WindowPump (window_pump.h) keep the
-//                            window alive;
+//                            drawXyCurve: Display::drawPointRun, a piece of
+//                            mapped points at a time, chained on the last);
+//   7. display/display.h     Display::drawSampleRun (and drawPointRun) cuts the
+//                            run into pieces chained on the point each returns,
+//                            and between them lets the WindowPump
+//                            (window_pump.h) keep the window alive;
 //      display/painter.h     Painter::sampleRun hands each piece to every
 //                            recorder (display/recorder.h: Recorder::sampleRun;
 //                            the operation log, OperationLog, writes its lines,
 //                            the pictures of plotrender's --scale, --svg, --pdf
 //                            take its segments) when there are recorders; then
-//                            Polyline::sampleRun (Display::drawLine:
+//                            Polyline::sampleRun (Painter::pointRun likewise,
+//                            Recorder::pointRun, Polyline::pointRun;
+//                            Display::drawLine:
 //                            Painter::drawLine, whose recordSegment is the one
 //                            place of every single segment, to
 //                            Recorder::segment, then Polyline::segment);
@@ -113,6 +117,10 @@
 //                            raster/column_batch.h drawSampleRun gathers each
 //                            pixel column's ColumnSpan (raster/raster.h) from
 //                            its samples' extremes and fills it;
+//                            Polyline::pointRun fills the open span, then
+//                            thinPointRun (raster/raster.h) sets the pixels of
+//                            a thin pen's short segments from their end points
+//                            (other pens: Polyline::segment for each);
 //                            Polyline::segment joins the open column span or
 //                            fills it and starts anew; fillSpan and rasterLine
 //                            (raster/raster.cpp) set the pixels of the
@@ -185,6 +193,15 @@
 //   recorder's own sampleRun, a segment at a time:
 //   tests/display/polyline_merge_test.cpp
 //   (SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
+// - toPixelPoints, two points a step on SSE2 = toPixel of every sample (NaN,
+//   infinities, -0, halves, huge values, NaN and infinite edges and centres):
+//   tests/core/xy_points_test.cpp.
+// - Display::drawPointRun, thinPointRun's segments of up to two steps set from
+//   their end points = drawLine of whole pixels for every segment, picture and
+//   operation log (every octant and length 0 to 4 from either end, clipped at
+//   every edge, pens of width 0 to 9, dotted, runs in pieces):
+//   tests/display/polyline_merge_test.cpp (PointRunsEqualOneSegmentAtATime,
+//   PointRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
 // - The figure plotrender --figure keeps (picture/figure.h), upright segments of

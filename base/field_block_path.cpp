@@ -30,6 +30,7 @@
 #include <immintrin.h>
 #endif
 
+#include "base/cpu_features.h"
 #include "base/field_reader.h"
 #include "base/field_reader_detail.h"
 #include "base/text.h"
@@ -194,7 +195,7 @@ template <bool integer, BlockMeasure measured>
 
 bool blockPathAvailable() {
 #if defined(__x86_64__)
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool available = cpuHas(CpuFeature::avx2) && cpuHas(CpuFeature::fma);
   return available;
 #else
   return false;

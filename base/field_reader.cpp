@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "base/cpu_features.h"
 #include "base/field_reader_detail.h"
 #include "base/line_reader.h"
 
@@ -22,7 +23,7 @@ using field_reader_detail::LayoutPath;
 
 LayoutStep chosenLayoutStep() {
 #if defined(__x86_64__) && defined(__SSE2__)
-  if (__builtin_cpu_supports("avx2")) return LayoutStep::fours;
+  if (cpuHas(CpuFeature::avx2)) return LayoutStep::fours;
 #endif
   return LayoutStep::pairs;
 }

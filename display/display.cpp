@@ -114,6 +114,18 @@ PixelPoint Display::drawSampleRun(PixelPoint from, const SampleRun& run, const R
   return end;
 }
 
+PixelPoint Display::drawPointRun(PixelPoint from, std::span<const PixelPoint> points) {
+  // The window's clock is looked at between pieces of pointsAPiece points, as
+  // drawLine looks at it every few segments.
+  constexpr std::size_t pointsAPiece = std::size_t{1} << 12;
+  PixelPoint end = from;
+  for (std::size_t first = 0; first < points.size(); first += pointsAPiece) {
+    end = painter_.pointRun(end, points.subspan(first, std::min(pointsAPiece, points.size() - first)));
+    pump_.pumpIfDue([this]() -> const Framebuffer& { return painter_.framebuffer(); });
+  }
+  return end;
+}
+
 void Display::setLineStyle(LineStyle style) { painter_.setLineStyle(style); }
 void Display::setLineWidth(int32_t pixels) { painter_.setLineWidth(pixels); }
 void Display::setColour(int32_t index) { painter_.setColour(index); }

@@ -31,6 +31,7 @@
 #include <concepts>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,14 @@ class Display final : public Console {
   // the point the one before returned; in a window the window is kept alive
   // between them. Returns the point of sample run.last (from for an empty run).
   PixelPoint drawSampleRun(PixelPoint from, const SampleRun& run, const RowMap& rowOf);
+  // The polyline of a run of whole-pixel points, as the XY plotter draws its
+  // curve: from `from` to points[0], then from each point to the next. Records
+  // and draws exactly what drawLine of whole pixels for each of those segments in
+  // turn records and draws; the pixels of the short segments of a thin pen are
+  // set at once (polyline.h, pointRun). The run is recorded and drawn in pieces;
+  // in a window the window is kept alive between them. Returns the last point
+  // (from when there are none).
+  PixelPoint drawPointRun(PixelPoint from, std::span<const PixelPoint> points);
   void setLineStyle(LineStyle style);
   void setLineWidth(int32_t pixels);
   void setColour(int32_t index);  // 0 .. 15; other values are taken modulo 16 (-1 is 15, 17 is 1)

@@ -131,6 +131,16 @@ void OperationLog::sampleRun(PixelPoint from, const SampleRun& piece, const RowM
   }
 }
 
+// The run's segments, each as drawLine of whole pixels logs it.
+void OperationLog::pointRun(PixelPoint from, std::span<const PixelPoint> points, const Pen&) {
+  if (out_ == nullptr) return;
+  PixelPoint prev = from;
+  for (const PixelPoint next : points) {
+    writeSegment(prev.x, prev.y, next.x, next.y);
+    prev = next;
+  }
+}
+
 void OperationLog::colour(int32_t index, Rgb) {
   const double value = index;
   numbers("colour", &value, 1);

@@ -32,6 +32,7 @@ class OperationLog final : public Recorder {
     if (out_ != nullptr) writeSegment(s.x1, s.y1, s.x2, s.y2);
   }
   void sampleRun(PixelPoint from, const SampleRun& piece, const RowMap& rowOf, const Pen& pen) override;
+  void pointRun(PixelPoint from, std::span<const PixelPoint> points, const Pen& pen) override;
   void colour(int32_t index, Rgb rgb) override;
   void lineWidth(int32_t pixels) override;
   void lineStyle(LineStyle style) override {

@@ -19,15 +19,21 @@ void Painter::resize(int32_t width, int32_t height) {
   if (framebuffer_.width() == w && framebuffer_.height() == h) return;
   lines_.forget();  // gathered for the picture that is replaced
   framebuffer_ = Framebuffer(w, h, background_);
-  blank_ = true;
+  paintedTop_ = 0;
+  paintedBottom_ = -1;
 }
 
 // The gathered segments are covered by the background anyway.
 void Painter::clear(ClearCause cause) {
   lines_.forget();
   recorders_.each([&](Recorder& r) { r.clear(background_, cause); });
-  if (!blank_) framebuffer_.fill(background_);
-  blank_ = true;
+  if (paintedTop_ <= 0 && paintedBottom_ >= int64_t{framebuffer_.height()} - 1) {
+    framebuffer_.fill(background_);
+  } else if (paintedTop_ <= paintedBottom_) {
+    framebuffer_.fillRect(0, paintedTop_, int64_t{framebuffer_.width()} - 1, paintedBottom_, background_);
+  }
+  paintedTop_ = 0;
+  paintedBottom_ = -1;
 }
 
 // Every segment painted, from every entry, passes here before it is drawn when
@@ -40,13 +46,22 @@ void Painter::recordSegment(double x1, double y1, double x2, double y2, int32_t 
 }
 
 PixelPoint Painter::sampleRun(PixelPoint from, const SampleRun& piece, const RowMap& rowOf) {
-  blank_ = false;
+  paintedAllRows();
   if (recorders_.any()) recorders_.each([&](Recorder& r) { r.sampleRun(from, piece, rowOf, lines_.pen()); });
   return lines_.sampleRun(framebuffer_, from, piece, rowOf);
 }
 
+PixelPoint Painter::pointRun(PixelPoint from, std::span<const PixelPoint> points) {
+  if (points.empty()) return from;
+  paintedAllRows();
+  if (recorders_.any()) recorders_.each([&](Recorder& r) { r.pointRun(from, points, lines_.pen()); });
+  return lines_.pointRun(framebuffer_, from, points);
+}
+
 int32_t Painter::paintText(int32_t x, int32_t y, std::string_view text, TextSource source, double givenX,
                            double givenY) {
+  // Exactly the pixels the text can change (font.h).
+  const InkBox ink = font_->inkBox(x, y, text);
   if (recorders_.any()) {
     const PaintedText painted{x,
                               y,
@@ -56,14 +71,22 @@ int32_t Painter::paintText(int32_t x, int32_t y, std::string_view text, TextSour
                               font_->emPixels(),
                               lines_.pen().colour,
                               text,
-                              font_->inkBox(x, y, text),
+                              ink,
                               source,
                               givenX,
                               givenY};
     recorders_.each([&](Recorder& r) { r.text(painted); });
   }
   drawGathered();
-  blank_ = false;
+  if (ink.empty()) {
+    // Blanks and control characters: nothing painted.
+  } else if (paintedTop_ > paintedBottom_) {
+    paintedTop_ = ink.top;
+    paintedBottom_ = ink.bottom;
+  } else {
+    paintedTop_ = std::min(paintedTop_, ink.top);
+    paintedBottom_ = std::max(paintedBottom_, ink.bottom);
+  }
   return font_->drawText(framebuffer_, x, y, text, lines_.pen().colour);
 }
 

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/convert.h"
@@ -47,6 +48,9 @@ class Painter {
   // One piece of a sample run (Display::drawSampleRun): recorded, then drawn from the
   // column extremes; returns the point of sample piece.last.
   PixelPoint sampleRun(PixelPoint from, const SampleRun& piece, const RowMap& rowOf);
+  // One piece of a run of points (Display::drawPointRun): recorded, then drawn;
+  // returns its last point (from when it has none).
+  PixelPoint pointRun(PixelPoint from, std::span<const PixelPoint> points);
 
   // Text at pixel (x, y), the top-left corner of its line box, in the pen's colour;
   // given is the position the program gave (drawText), for the recorders. Returns
@@ -85,10 +89,14 @@ class Painter {
                      int32_t py2);
   // A segment in pixels, once recorded: the Polyline draws it.
   void drawSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    blank_ = false;
+    paintedAllRows();
     lines_.segment(framebuffer_, x1, y1, x2, y2);
   }
   void setPen(const Pen& pen) { lines_.setPen(framebuffer_, pen); }
+  void paintedAllRows() {
+    paintedTop_ = 0;
+    paintedBottom_ = INT64_MAX;
+  }
 
   Rgb background_;
   RecorderList recorders_;
@@ -97,7 +105,12 @@ class Painter {
   std::unique_ptr<Font> font_;  // also holds the text size
   // The pen of lines and text (colour, width, style) and the gathered segments.
   mutable Polyline lines_;
-  bool blank_ = false;  // all background: nothing drawn since it was made or cleared
+  // The rows that may hold anything but the background since the surface was made
+  // or cleared: none (top > bottom), the ink of the texts painted since (the
+  // dialogue's console, whose clear then fills only its rows), or every row once a
+  // line or a sample run is drawn.
+  int64_t paintedTop_ = 0;
+  int64_t paintedBottom_ = INT64_MAX;
 };
 
 // The road that draws a segment is the same whether or not it is recorded.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -99,6 +100,21 @@ class Recorder {
     PixelPoint prev = from;
     for (int64_t i = piece.first; i <= piece.last; ++i) {
       const PixelPoint next{sampleColumn(piece, static_cast<int32_t>(i)), rowOf(piece.values[i])};
+      segment({double(prev.x),
+               double(prev.y),
+               double(next.x),
+               double(next.y),
+               {prev.x, prev.y, next.x, next.y, pen}});
+      prev = next;
+    }
+  }
+  // A run of points (Display::drawPointRun) with the pen it is drawn with: from
+  // `from` to points[0], then from each point to the next. By default each of
+  // those segments is handed to segment() in turn, as drawLine of whole pixels
+  // hands them; a recorder may take the run whole, provided it records the same.
+  virtual void pointRun(PixelPoint from, std::span<const PixelPoint> points, const Pen& pen) {
+    PixelPoint prev = from;
+    for (const PixelPoint next : points) {
       segment({double(prev.x),
                double(prev.y),
                double(next.x),

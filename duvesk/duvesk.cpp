@@ -5,11 +5,13 @@
 //   2. Dialogue     runXyDialogue and its steps
 //   3. Plot stage   runXyPlot, drawXyPlot: both traces read and scaled, labels,
 //                   frame and cross, caption
-//   4. Curve        drawXyCurve, one drawLine a segment
+//   4. Curve        drawXyCurve, the points mapped and drawn a piece at a time
 #include "duvesk/duvesk.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "core/messages.h"
 #include "core/plot_box.h"
 #include "core/scaling.h"
+#include "core/xy_points.h"
 #include "display/display.h"
 
 namespace plot {
@@ -265,29 +268,23 @@ void trimTrailingBlanks(std::string& caption) {
 
 void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, const TraceScaling& horizontal,
                  const TraceScaling& vertical, int32_t points) {
+  if (points < 2) return;
   const double* a = columnOf(buffer, 1).samples;
   const double* b = columnOf(buffer, 2).samples;
-  // Copies that the drawing cannot reach, so that their values stay in registers.
-  const TraceScaling scalingX = horizontal;
-  const TraceScaling scalingY = vertical;
-  const double halfWidth = box.halfWidth;
-  const double halfHeight = box.halfHeight;
-  const double centreX = box.centreX;
-  const double centreY = box.centreY;
-  const auto pointOf = [&](int32_t i) {
-    return PixelPoint{toPixel(a[i], scalingX, halfWidth, centreX, Direction::horizontal),
-                      toPixel(b[i], scalingY, halfHeight, centreY, Direction::vertical)};
-  };
-  // Each point is mapped one segment ahead of its drawing: its arithmetic then
-  // runs beside the drawing of the segment before it, whose branches a curve
-  // makes hard to predict, instead of starting over behind every mispredicted one.
-  PixelPoint previous = pointOf(1);
-  PixelPoint end = points >= 2 ? pointOf(2) : previous;
-  for (int32_t i = 2; i <= points; ++i) {
-    const PixelPoint next = i < points ? pointOf(i + 1) : end;
-    display.drawLine(previous.x, previous.y, end.x, end.y);
-    previous = end;
-    end = next;
+  const AxisMapping x{horizontal, static_cast<double>(box.halfWidth), static_cast<double>(box.centreX),
+                      Direction::horizontal};
+  const AxisMapping y{vertical, box.halfHeight, box.centreY, Direction::vertical};
+  // The points are mapped a piece at a time in a loop of their own, and each piece
+  // is drawn as one run of points, chained on the last point of the one before.
+  constexpr int32_t pointsAPiece = 2048;
+  std::array<PixelPoint, pointsAPiece> piece;
+  PixelPoint from;
+  toPixelPoints(a + 1, b + 1, 1, x, y, &from);
+  for (int64_t first = 2; first <= points; first += pointsAPiece) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(pointsAPiece, points - first + 1));
+    toPixelPoints(a + first, b + first, count, x, y, piece.data());
+    from = display.drawPointRun(from,
+                                std::span<const PixelPoint>(piece.data(), static_cast<std::size_t>(count)));
   }
 }
 

@@ -83,8 +83,9 @@ void drawXyPlot(Display& display, const std::filesystem::path& dir, PlotJob& job
 
 // The curve of points 1 .. points, point i at (toPixel of column 1's sample i
 // with horizontal's pixel factor against halfWidth, toPixel of column 2's sample
-// i with vertical's against halfHeight): one drawLine of whole pixels a segment,
-// in sample order; nothing for fewer than two points.
+// i with vertical's against halfHeight): recorded and drawn as one drawLine of
+// whole pixels a segment in sample order would be, through Display::drawPointRun
+// a piece of points at a time; nothing for fewer than two points.
 void drawXyCurve(Display& display, const PlotBox& box, TraceBuffer& buffer, const TraceScaling& horizontal,
                  const TraceScaling& vertical, int32_t points);
 

@@ -10,9 +10,13 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace plot {
@@ -23,10 +27,24 @@ namespace plot {
 //
 // The one loop over every sample of a column: a minimum and a maximum that pass
 // over NaNs (x < low ? x : low keeps low for a NaN x; so does MINPD with x first),
-// and a flag for the NaNs, four pairs at a time on SSE2.
+// and a flag for the NaNs, four pairs at a time on SSE2, or two fours at a time
+// on AVX2; the values a step leaves over go one at a time.
 
-ValueRange valueRange(const double* values, int64_t count) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
+namespace {
+
+ValueRange rangeOfRest(const double* values, int64_t k, int64_t count, double low, double high, bool nan) {
+  for (; k < count; ++k) {
+    const double x = values[k];
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+    nan = nan || std::isnan(x);
+  }
+  return {low, high, low <= high, nan};
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+ValueRange valueRangeByPairs(const double* values, int64_t count) {
   double low = inf;
   double high = -inf;
   bool nan = false;
@@ -49,13 +67,56 @@ ValueRange valueRange(const double* values, int64_t count) {
   high = std::max(_mm_cvtsd_f64(highPair), _mm_cvtsd_f64(_mm_unpackhi_pd(highPair, highPair)));
   nan = _mm_movemask_pd(nans) != 0;
 #endif
-  for (; k < count; ++k) {
-    const double x = values[k];
-    low = x < low ? x : low;
-    high = x > high ? x : high;
-    nan = nan || std::isnan(x);
+  return rangeOfRest(values, k, count, low, high, nan);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] ValueRange valueRangeByFours(const double* values, int64_t count) {
+  __m256d lows[2] = {_mm256_set1_pd(inf), _mm256_set1_pd(inf)};
+  __m256d highs[2] = {_mm256_set1_pd(-inf), _mm256_set1_pd(-inf)};
+  __m256d nans = _mm256_setzero_pd();
+  int64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    for (int h = 0; h < 2; ++h) {
+      const __m256d x = _mm256_loadu_pd(values + k + 4 * h);
+      lows[h] = _mm256_min_pd(x, lows[h]);
+      highs[h] = _mm256_max_pd(x, highs[h]);
+      nans = _mm256_or_pd(nans, _mm256_cmp_pd(x, x, _CMP_UNORD_Q));
+    }
   }
-  return {low, high, low <= high, nan};
+  const __m256d lowFour = _mm256_min_pd(lows[0], lows[1]);
+  const __m256d highFour = _mm256_max_pd(highs[0], highs[1]);
+  const __m128d lowPair = _mm_min_pd(_mm256_castpd256_pd128(lowFour), _mm256_extractf128_pd(lowFour, 1));
+  const __m128d highPair = _mm_max_pd(_mm256_castpd256_pd128(highFour), _mm256_extractf128_pd(highFour, 1));
+  const double low = std::min(_mm_cvtsd_f64(lowPair), _mm_cvtsd_f64(_mm_unpackhi_pd(lowPair, lowPair)));
+  const double high = std::max(_mm_cvtsd_f64(highPair), _mm_cvtsd_f64(_mm_unpackhi_pd(highPair, highPair)));
+  return rangeOfRest(values, k, count, low, high, _mm256_movemask_pd(nans) != 0);
+}
+#endif
+
+bool hasFours() {
+#if defined(__x86_64__)
+  static const bool available = cpuHas(CpuFeature::avx2);
+  return available;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+RangeStep chosenRangeStep() { return hasFours() ? RangeStep::fours : RangeStep::pairs; }
+
+ValueRange valueRange(const double* values, int64_t count, RangeStep step) {
+#if defined(__x86_64__)
+  if (step == RangeStep::fours && hasFours()) return valueRangeByFours(values, count);
+#endif
+  (void)step;
+  return valueRangeByPairs(values, count);
+}
+
+ValueRange valueRange(const double* values, int64_t count) {
+  return valueRange(values, count, chosenRangeStep());
 }
 
 namespace column_batch {
@@ -63,6 +124,45 @@ namespace column_batch {
 // ---------------------------------------------------------------------------
 // 2. Columns
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// How many rows ahead fillBlock asks for the framebuffer's cache lines.
+constexpr int32_t prefetchRows = 32;
+
+#if defined(__SSE2__)
+// A full block's row, four columns a step: the colour where the row lies in the
+// column's span, the pixel as it was elsewhere; every pixel of the row is
+// written. Spelled out rather than left to the compiler, which packs the plain
+// loop only while nothing else stands in the row's loop.
+class BlockRows {
+ public:
+  BlockRows(const int32_t* tops, const int32_t* bottoms, Rgb colour)
+      : colour_(_mm_set1_epi32(static_cast<int>(colour))) {
+    for (int q = 0; q < quarters; ++q) {
+      tops_[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tops + 4 * q));
+      bottoms_[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottoms + 4 * q));
+    }
+  }
+  void fill(Rgb* pixels, int32_t y) const {
+    const __m128i row = _mm_set1_epi32(y);
+    for (int q = 0; q < quarters; ++q) {
+      auto* const p = reinterpret_cast<__m128i*>(pixels + 4 * q);
+      const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(tops_[q], row), _mm_cmpgt_epi32(row, bottoms_[q]));
+      const __m128i kept = _mm_and_si128(outside, _mm_loadu_si128(p));
+      _mm_storeu_si128(p, _mm_or_si128(kept, _mm_andnot_si128(outside, colour_)));
+    }
+  }
+
+ private:
+  static constexpr int quarters = ColumnBlock::size / 4;
+  __m128i tops_[quarters];
+  __m128i bottoms_[quarters];
+  __m128i colour_;
+};
+#endif
+
+}  // namespace
 
 void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
   const int32_t count = block.count;
@@ -98,12 +198,29 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
   // row); the compiler turns the row loop in this form into packed code.
   PixelCursor row = fb.cursorAt(block.firstX + kFirst, top);
   if (columns == ColumnBlock::size) {
+    // Each row of the block lies in another page of the framebuffer, where the
+    // processor's own prefetching does not follow: the two cache lines of the
+    // block's row prefetchRows below are asked for ahead (bench/README.md); the
+    // last rows ask for themselves, without a branch.
+    const int64_t ahead = prefetchRows * int64_t{fb.width()};
+#if defined(__SSE2__)
+    const BlockRows rows(tops, bottoms, colour);
+#endif
     for (auto y = static_cast<int32_t>(top); y <= bottom; ++y) {
       if (y > top) row.step(fb.width());
+      Rgb* const pixels = &row[0];
+      (void)row[ColumnBlock::size - 1];  // the row's last pixel lies on the surface too
+      const Rgb* const below = pixels + (y + prefetchRows <= bottom ? ahead : 0);
+      __builtin_prefetch(below, 1);
+      __builtin_prefetch(below + (ColumnBlock::size - 1), 1);
+#if defined(__SSE2__)
+      rows.fill(pixels, y);
+#else
       for (int64_t k = 0; k < ColumnBlock::size; ++k) {
         const bool inside = (tops[k] <= y) & (y <= bottoms[k]);
-        row[k] = inside ? colour : row[k];
+        pixels[k] = inside ? colour : pixels[k];
       }
+#endif
     }
     return;
   }

@@ -36,7 +36,19 @@ struct ValueRange {
   bool numbers = false;  // some value that is no NaN
   bool nan = false;      // some NaN
 };
+
+// How many values a step valueRange compares: two (SSE2, every x86-64) or four
+// (AVX2, where the processor has it). Both give the same range and flags; of
+// equal zeros either may keep -0 or +0 as the low or high, which are one row.
+enum class RangeStep { pairs, fours };
+
+// fours where the processor has AVX2 (x86-64 builds), else pairs.
+RangeStep chosenRangeStep();
+
+// By the processor's step; with a step of its own (fours without AVX2 is taken
+// as pairs), to compare the two.
 ValueRange valueRange(const double* values, int64_t count);
+ValueRange valueRange(const double* values, int64_t count, RangeStep step);
 
 // The parts of drawSampleRun that do not depend on the row mapping.
 namespace column_batch {

@@ -7,21 +7,21 @@
 //
 // Glyphs are hinted by the face's own instructions and rendered once per size as 8-bit
 // coverage; a size keeps a table for ASCII and a map for the rest, so drawing a label
-// costs a few table look-ups and the blending of its pixels.
+// costs a few table look-ups and the blending of its pixels. The sizes prepared at
+// build time (prepared_glyphs.h) come with their ASCII glyphs; FreeType starts
+// (font_face.h) only for a size or a glyph that is not prepared.
 #include "raster/font.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
-#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
 #include "base/convert.h"
+#include "raster/font_face.h"
+#include "raster/prepared_glyphs.h"
 
 extern "C" const unsigned char plot_embedded_font[];
 extern "C" const unsigned char plot_embedded_font_end[];
@@ -114,129 +114,69 @@ namespace {
 
 constexpr double minPoints = 1;
 constexpr double maxPoints = 400;
-constexpr FT_UInt dotsPerInch = 96;
+constexpr uint32_t dotsPerInch = 96;
 constexpr int32_t largestScale = 64;
-// The face's own hinting instructions, anti-aliased coverage.
-constexpr FT_Int32 loadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 struct Glyph {
   bool loaded = false;
-  int32_t left = 0;  // from the cell's origin to the first column
-  int32_t top = 0;   // from the baseline up to the first row
-  int32_t width = 0;
-  int32_t rows = 0;
-  std::vector<uint8_t> coverage;  // rows * width, 0 (none) .. 255 (full)
-  // The columns and rows of the bitmap with any coverage (inkLeft > inkRight: none).
-  int32_t inkLeft = 0;
-  int32_t inkRight = -1;
-  int32_t inkTop = 0;
-  int32_t inkBottom = -1;
+  GlyphShape shape;
+  const uint8_t* coverage = nullptr;  // shape.rows * shape.width: prepared, or owned
+  std::vector<uint8_t> owned;         // a glyph FreeType rendered in this run
 };
 
 struct SizeTable {
-  int32_t ascender = 0;
-  int32_t lineHeight = 0;
-  int32_t cellWidth = 1;
-  double emPixels = 0;
+  FaceMetrics metrics;
   std::array<Glyph, 128> ascii;
   std::unordered_map<char32_t, Glyph> others;
 };
 
-// 26.6 fixed point to whole pixels, rounded up, and to the nearest (halves up).
-int32_t ceilPixels(FT_Pos v) {
-  const int64_t q = int64_t{v} / 64;
-  return saturateToInt(int64_t{v} % 64 > 0 ? q + 1 : q);
-}
-int32_t roundPixels(FT_Pos v) {
-  const int64_t t = int64_t{v} + 32;
-  const int64_t q = t / 64;
-  return saturateToInt(t % 64 < 0 ? q - 1 : q);
-}
-
 }  // namespace
 
 struct Font::Impl {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  FT_UInt dpi = dotsPerInch;
+  uint32_t dpi = dotsPerInch;
+  bool usePrepared = true;
+  std::unique_ptr<FontFace> face;  // started on the first size or glyph not prepared
   double points = 10;
-  FT_F26Dot6 faceSize = 0;  // the size the face is set to, 26.6 points
-  std::map<FT_F26Dot6, SizeTable> sizes;
+  std::map<int32_t, SizeTable> sizes;  // by 26.6 points
   SizeTable* current = nullptr;
 
-  explicit Impl(int32_t scale) : dpi(dotsPerInch * static_cast<FT_UInt>(std::clamp(scale, 1, largestScale))) {
-    if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("cannot start FreeType");
-    const auto bytes = static_cast<FT_Long>(plot_embedded_font_end - plot_embedded_font);
-    if (FT_New_Memory_Face(library, plot_embedded_font, bytes, 0, &face) != 0) {
-      FT_Done_FreeType(library);
-      throw std::runtime_error("cannot load the embedded font");
-    }
-  }
-  ~Impl() {
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-  }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+  Impl(int32_t scale, Font::Glyphs glyphs)
+      : dpi(dotsPerInch * static_cast<uint32_t>(std::clamp(scale, 1, largestScale))),
+        usePrepared(glyphs == Font::Glyphs::prepared) {}
 
-  void setFaceSize(FT_F26Dot6 size) {
-    if (faceSize == size) return;
-    FT_Set_Char_Size(face, 0, size, dpi, dpi);
-    faceSize = size;
+  FontFace& freeType() {
+    if (!face) face = std::make_unique<FontFace>(dpi);
+    return *face;
   }
 
   void select(double newPoints) {
     points = newPoints;
-    const FT_F26Dot6 key = roundHalfEven(newPoints * 64);
+    const int32_t key = roundHalfEven(newPoints * 64);
     auto [it, added] = sizes.try_emplace(key);
     current = &it->second;
     if (!added) return;
-    setFaceSize(key);
-    const FT_Size_Metrics& m = face->size->metrics;
-    current->ascender = std::max(ceilPixels(m.ascender), 0);
-    current->lineHeight = std::max(ceilPixels(m.height), 1);
-    current->emPixels = static_cast<double>(m.y_scale) / 65536.0 * face->units_per_EM / 64.0;
-    if (FT_Load_Char(face, '0', loadFlags) == 0) {
-      current->cellWidth = std::max(roundPixels(face->glyph->advance.x), 1);
+    const PreparedSize* prepared = usePrepared ? findPreparedSize(dpi, key) : nullptr;
+    if (prepared == nullptr) {
+      current->metrics = freeType().metrics(key);
+      return;
+    }
+    current->metrics = prepared->metrics;
+    for (std::size_t k = 0; k < preparedGlyphCount; ++k) {
+      Glyph& g = current->ascii[firstPreparedCodePoint + k];
+      g.loaded = true;
+      g.shape = prepared->glyphs[k].shape;
+      g.coverage = prepared->coverage + prepared->glyphs[k].offset;
     }
   }
 
   const Glyph& glyph(char32_t cp) {
     Glyph& g = cp < 128 ? current->ascii[cp] : current->others[cp];
-    if (!g.loaded) render(g, cp);
-    return g;
-  }
-
-  void render(Glyph& g, char32_t cp) {
-    g.loaded = true;
-    setFaceSize(roundHalfEven(points * 64));
-    const FT_UInt index = FT_Get_Char_Index(face, cp);
-    if (FT_Load_Glyph(face, index, loadFlags) != 0) return;
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.buffer == nullptr) return;
-    g.left = face->glyph->bitmap_left;
-    g.top = face->glyph->bitmap_top;
-    g.width = static_cast<int32_t>(bm.width);
-    g.rows = static_cast<int32_t>(bm.rows);
-    g.coverage.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows));
-    const int32_t maxValue = std::max(bm.num_grays - 1, 1);
-    for (int32_t row = 0; row < g.rows; ++row) {
-      const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-      uint8_t* dst = g.coverage.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width);
-      for (int32_t col = 0; col < g.width; ++col) {
-        dst[col] = static_cast<uint8_t>(src[col] * 255 / maxValue);
-        if (dst[col] == 0) continue;
-        if (g.inkLeft > g.inkRight) {
-          g.inkLeft = g.inkRight = col;
-          g.inkTop = g.inkBottom = row;
-        }
-        g.inkLeft = std::min(g.inkLeft, col);
-        g.inkRight = std::max(g.inkRight, col);
-        g.inkTop = std::min(g.inkTop, row);
-        g.inkBottom = std::max(g.inkBottom, row);
-      }
+    if (!g.loaded) {
+      g.shape = freeType().render(roundHalfEven(points * 64), cp, g.owned);
+      g.coverage = g.owned.data();
+      g.loaded = true;
     }
+    return g;
   }
 };
 
@@ -244,7 +184,7 @@ std::span<const unsigned char> embeddedFontBytes() {
   return {plot_embedded_font, static_cast<std::size_t>(plot_embedded_font_end - plot_embedded_font)};
 }
 
-Font::Font(int32_t scale) : impl_(std::make_unique<Impl>(scale)) { impl_->select(10); }
+Font::Font(int32_t scale, Glyphs glyphs) : impl_(std::make_unique<Impl>(scale, glyphs)) { impl_->select(10); }
 Font::~Font() = default;
 
 void Font::setSize(double points) {
@@ -253,10 +193,10 @@ void Font::setSize(double points) {
 }
 
 double Font::size() const { return impl_->points; }
-int32_t Font::lineHeight() const { return impl_->current->lineHeight; }
-int32_t Font::ascender() const { return impl_->current->ascender; }
-int32_t Font::cellWidth() const { return impl_->current->cellWidth; }
-double Font::emPixels() const { return impl_->current->emPixels; }
+int32_t Font::lineHeight() const { return impl_->current->metrics.lineHeight; }
+int32_t Font::ascender() const { return impl_->current->metrics.ascender; }
+int32_t Font::cellWidth() const { return impl_->current->metrics.cellWidth; }
+double Font::emPixels() const { return impl_->current->metrics.emPixels; }
 
 // ---------------------------------------------------------------------------
 // 3. Drawing
@@ -277,7 +217,8 @@ inline Rgb blend(Rgb background, Rgb text, uint32_t a) {
   return out;
 }
 
-void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseline, Rgb colour) {
+void paintGlyph(Framebuffer& fb, const Glyph& glyph, int64_t originX, int64_t baseline, Rgb colour) {
+  const GlyphShape& g = glyph.shape;
   const int64_t gx = originX + g.left;
   const int64_t gy = baseline - g.top;
   const int64_t colFrom = std::max<int64_t>(0, -gx);
@@ -287,7 +228,7 @@ void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseli
   // Off the surface (or an empty glyph).
   if (colFrom >= colTo || rowFrom >= rowTo) return;
   for (int64_t row = rowFrom; row < rowTo; ++row) {
-    const uint8_t* src = g.coverage.data() + row * g.width;
+    const uint8_t* src = glyph.coverage + row * g.width;
     const PixelCursor dst = fb.cursorAt(gx + colFrom, gy + row);
     for (int64_t col = colFrom; col < colTo; ++col) {
       const uint32_t a = src[col];
@@ -299,13 +240,14 @@ void paintGlyph(Framebuffer& fb, const Glyph& g, int64_t originX, int64_t baseli
 }  // namespace
 
 int32_t Font::drawText(Framebuffer& fb, int32_t x, int32_t y, std::string_view utf8, Rgb colour) {
-  const int64_t cell = impl_->current->cellWidth;
-  const int64_t cells = drawTextOnGrid(fb, x, int64_t{y} + impl_->current->ascender, cell, utf8, colour);
+  const int64_t cell = impl_->current->metrics.cellWidth;
+  const int64_t cells =
+      drawTextOnGrid(fb, x, int64_t{y} + impl_->current->metrics.ascender, cell, utf8, colour);
   return saturateToInt(cells * cell);
 }
 
 InkBox Font::inkBox(int64_t x, int64_t y, std::string_view utf8) {
-  return inkOnGrid(x, y + impl_->current->ascender, impl_->current->cellWidth, utf8);
+  return inkOnGrid(x, y + impl_->current->metrics.ascender, impl_->current->metrics.cellWidth, utf8);
 }
 
 InkBox Font::inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_view utf8) {
@@ -315,7 +257,7 @@ InkBox Font::inkOnGrid(int64_t x, int64_t baseline, int64_t cell, std::string_vi
     char32_t cp = nextCodePoint(utf8, pos);
     if (cp == invalidCodePoint) cp = U'?';
     if (cp < 0x20 || cp == 0x7F) continue;
-    const Glyph& g = impl_->glyph(cp);
+    const GlyphShape& g = impl_->glyph(cp).shape;
     if (g.inkLeft > g.inkRight) continue;
     const int64_t gx = x + cells * cell + g.left;
     const int64_t gy = baseline - g.top;

@@ -70,9 +70,17 @@ struct InkBox {
 
 class Font {
  public:
+  // Where the glyphs of the sizes prepared at build time come from
+  // (raster/prepared_glyphs.h): those tables (the default: such a run starts no
+  // FreeType), or FreeType as for any other size, which draws the same pixels
+  // (tests/raster/font_test.cpp).
+  enum class Glyphs { prepared, rendered };
+
   // scale 1 renders at 96 dots per inch; scale k at 96 k, for a picture k times
-  // larger (values below 1 count as 1).
-  explicit Font(int32_t scale = 1);
+  // larger (values below 1 count as 1). FreeType starts on the first size or
+  // glyph that is not prepared, and throws std::runtime_error there if it
+  // cannot.
+  explicit Font(int32_t scale = 1, Glyphs glyphs = Glyphs::prepared);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

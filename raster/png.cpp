@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "files/atomic_output.h"
 #include "raster/font.h"
 #include "raster/row_deflate.h"
@@ -233,7 +234,7 @@ bool filteredGreyRow(const Rgb* __restrict p, const Rgb* __restrict above, std::
   Rgb colour = 0;
   std::size_t x = 0;
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpuHas(CpuFeature::avx2);
   if (vector && avx2) x = filteredGreyByAvx2(p, above, width, out, colour);
 #else
   static_cast<void>(vector);
@@ -270,7 +271,7 @@ bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, bool vector, u
   if (grey) return filteredGreyRow(p, above, width, out, vector);
   std::size_t x = 0;
 #if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  static const bool ssse3 = cpuHas(CpuFeature::ssse3);
   if (vector && ssse3) x = filteredRgbBySsse3(p, above, width, out);
   out += 3 * x;
 #else

@@ -53,6 +53,26 @@ PixelPoint Polyline::sampleRun(Framebuffer& fb, PixelPoint from, const SampleRun
   return end;
 }
 
+PixelPoint Polyline::pointRun(Framebuffer& fb, PixelPoint from, std::span<const PixelPoint> points) {
+  if (points.empty()) return from;
+  if (pen_.style != LineStyle::solid || pen_.width > 1) {
+    PixelPoint prev = from;
+    for (const PixelPoint next : points) {
+      segment(fb, prev.x, prev.y, next.x, next.y);
+      prev = next;
+    }
+    return prev;
+  }
+  flush(fb);
+  thinPointRun(fb, from, points, pen_.colour);
+  // As sampleRun leaves its last point.
+  const PixelPoint end = points.back();
+  lastX_ = end.x;
+  lastY_ = end.y;
+  open(ColumnSpan::at(end.x, end.y));
+  return end;
+}
+
 void Polyline::setPen(Framebuffer& fb, const Pen& pen) {
   if (pen.colour != pen_.colour || pen.width != pen_.width || pen.style != pen_.style ||
       pen.dotSpacing != pen_.dotSpacing) {

@@ -13,14 +13,17 @@
 // segments of one span share the pen's colour, so the order in which their pixels
 // are set does not matter. Dotted segments are never gathered.
 //
-// Two entries: segment, one segment at a time, and sampleRun, a run of samples
-// drawn from their column extremes (column_batch.h). An open span always holds the
+// Three entries: segment, one segment at a time; sampleRun, a run of samples
+// drawn from their column extremes (column_batch.h); pointRun, a run of points
+// whose short segments with a thin pen are set pixel by pixel (raster.h,
+// thinPointRun). An open span always holds the
 // end point of the last segment drawn (a segment that joins it ends inside it; any
 // other flushes it first), so a segment that starts at that end point continues the
 // open span, whichever entry drew the one before.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "raster/framebuffer.h"
 #include "raster/raster.h"
@@ -67,6 +70,14 @@ class Polyline {
   // run.last (from when the run is empty), which is then the last end point as a
   // segment would leave it, so that the segments that follow continue from it.
   PixelPoint sampleRun(Framebuffer& fb, PixelPoint from, const SampleRun& run, const RowMap& rowOf);
+
+  // The polyline from `from` to points[0], then from each point to the next: the
+  // pixels that segment() for each of those segments draws. With a solid pen of
+  // width 1 (an XY curve's) they are set at once by thinPointRun (raster.h) after
+  // the open span is filled, and the last point is left as sampleRun leaves it;
+  // any other pen takes segment() for each. Returns the last point (from when
+  // there are none).
+  PixelPoint pointRun(Framebuffer& fb, PixelPoint from, std::span<const PixelPoint> points);
 
   // Drops the gathered span unfilled: the picture under it was replaced or cleared.
   void forget() { open_ = false; }

@@ -6,6 +6,7 @@
 //      a shortcut for solid segments that lie on the surface
 //   3. Wide pens: the union of the pen squares, one span per major-axis column
 //   4. rasterLine: guards and dispatch
+//   5. Runs of points: the short thin segments of an XY curve
 //
 // The minor offset rule. A line makes n steps along its major axis (the axis of the
 // larger extent; x when both are equal) and moves d along its minor axis. Step i
@@ -27,6 +28,7 @@
 #include "raster/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace plot {
@@ -367,6 +369,72 @@ void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     return;
   }
   widePen(fb, line, pen.width, pen.colour, dotted);
+}
+
+// ---------------------------------------------------------------------------
+// 5. Runs of points
+// ---------------------------------------------------------------------------
+//
+// A segment of at most two steps along its major axis, both end points on the
+// surface: its first end pixel was set by the segment before (or at the start), its
+// second is set here, and a segment of two steps sets the pixel between them too.
+// That pixel lies one step along the major axis and at the minor offset
+// floor(d / 2 + 1/2) of the rule, d the signed minor extent; the major extent e
+// (+-2) gives e / 2 = floor(e / 2 + 1/2) the same way, so each axis takes
+// (extent + 1) >> 1 whichever is the major one. A segment of one step or none sets
+// its second end pixel in the middle's place. The middle's place, from the first
+// end pixel, is looked up by the segment's extents, so that every such segment
+// takes two stores and no branch on its length or direction.
+
+void thinPointRun(Framebuffer& fb, PixelPoint from, std::span<const PixelPoint> points, Rgb colour) {
+  // Nothing to draw on.
+  if (fb.empty()) return;
+  const Pen pen{colour};
+  const int64_t w = fb.width();
+  const auto width = static_cast<uint32_t>(fb.width());
+  const auto height = static_cast<uint32_t>(fb.height());
+  const auto onSurface = [width, height](PixelPoint p) {
+    return static_cast<uint32_t>(p.x) < width && static_cast<uint32_t>(p.y) < height;
+  };
+  // The middle pixel's place from the first end pixel, for extents dx and dy of
+  // -2 .. 2 at index (dy + 2) * 5 + dx + 2.
+  std::array<int64_t, 25> middle{};
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const bool twoSteps = dx == 2 || dx == -2 || dy == 2 || dy == -2;
+      middle[static_cast<std::size_t>((dy + 2) * 5 + dx + 2)] =
+          twoSteps ? ((dy + 1) >> 1) * w + ((dx + 1) >> 1) : dy * w + dx;
+    }
+  }
+  // Every pixel is set through this cursor on the first one, with the offset of
+  // its place on the surface, which onSurface has checked.
+  const PixelCursor origin = fb.cursorAt(0, 0);
+  const auto placeOf = [w](PixelPoint p) { return int64_t{p.y} * w + p.x; };
+
+  PixelPoint prev = from;
+  bool prevOn = onSurface(prev);
+  int64_t prevAt = prevOn ? placeOf(prev) : 0;
+  if (prevOn) origin[prevAt] = colour;
+  for (const PixelPoint next : points) {
+    const bool nextOn = onSurface(next);
+    if (nextOn && prevOn) {
+      // Both on the surface: the extents fit an int32.
+      const int32_t dx = next.x - prev.x;
+      const int32_t dy = next.y - prev.y;
+      if (static_cast<uint32_t>(dx + 2) <= 4 && static_cast<uint32_t>(dy + 2) <= 4) [[likely]] {
+        const int64_t nextAt = placeOf(next);
+        origin[prevAt + middle[static_cast<std::size_t>((dy + 2) * 5 + dx + 2)]] = colour;
+        origin[nextAt] = colour;
+        prev = next;
+        prevAt = nextAt;
+        continue;
+      }
+    }
+    rasterLine(fb, prev.x, prev.y, next.x, next.y, pen);
+    prev = next;
+    prevOn = nextOn;
+    prevAt = nextOn ? placeOf(next) : 0;
+  }
 }
 
 }  // namespace plot

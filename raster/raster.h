@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/convert.h"
 #include "raster/framebuffer.h"
@@ -40,16 +41,27 @@ struct Pen {
 void rasterLine(Framebuffer& fb, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pen& pen);
 
 // ---------------------------------------------------------------------------
-// Runs of samples
+// Runs of points and of samples
 // ---------------------------------------------------------------------------
 //
-// An overlay trace is a polyline through its samples, one a column step apart:
-// sample i lies in column pixelOf(x0 + i * dx) at the row its value maps to.
+// An XY curve is a polyline through its points, each a pixel or two from the one
+// before. An overlay trace is a polyline through its samples, one a column step
+// apart: sample i lies in column pixelOf(x0 + i * dx) at the row its value maps to.
 
 struct PixelPoint {
   int32_t x = 0;
   int32_t y = 0;
 };
+
+// The polyline from `from` to points[0], then from each point to the next, with a
+// solid pen of width 1 in colour: the pixels of rasterLine for each of those
+// segments. An XY curve's segments are nearly all of at most two steps (a pixel or
+// two long); where both end points of one lie on the surface, its pixels are set
+// here from the end points alone, the step between them taken as rasterLine's rule
+// gives it (the middle of a two-step segment at floor(offset / 2 + 1/2) along each
+// axis), and the first end point, which the segment before set, is not set again.
+// Every other segment is rasterLine's.
+void thinPointRun(Framebuffer& fb, PixelPoint from, std::span<const PixelPoint> points, Rgb colour);
 
 // The samples of a trace and their columns: sample i, first <= i <= last, lies in
 // column pixelOf(x0 + i * dx) (convert.h); values[first .. last] are read.

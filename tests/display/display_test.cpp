@@ -315,6 +315,69 @@ TEST(DisplayRecording, RecordersGetTextsClearsAndSegmentsAsPainted) {
   EXPECT_EQ(countInk(fb, cream), int64_t{screenW} * screenH);
 }
 
+// A clear after texts alone fills only the rows their ink reaches; whatever was
+// painted before it, text past either edge and at any size, lines and sample runs
+// between the texts, the surface is all background after it.
+TEST(DisplayPainting, ClearLeavesAllBackgroundWhateverWasPainted) {
+  constexpr Rgb cream = 0xFFF0D0;
+  struct Row {
+    std::vector<std::string> steps;  // "print T", "text X Y T", "size P", "line", "run", "clear"
+    const char* note;
+  };
+  const Row rows[] = {
+      {{"print Hg|_jq", "print second line"}, "the console's lines"},
+      {{"size 23.5", "text 5 -9 Wjg", "text 200 80 Wjg"}, "past the top and the bottom edge"},
+      {{"text 300 40 \xC3\x85\xE2\x82\xAC", "print abc"},
+       "glyphs that are not prepared, two texts far apart"},
+      {{"print ab", "line", "text 10 50 yq"}, "a line between texts"},
+      {{"line", "clear", "text 10 70 yq"}, "a text after a line and its clear"},
+      {{"print ab", "run", "print cd"}, "a sample run between texts"},
+      {{"text 10 40 ab", "clear", "text 10 5 cd"}, "texts at other rows before the last clear"},
+      {{"print \x01  \t"}, "nothing but blanks and control characters"},
+  };
+  for (const Row& r : rows) {
+    DisplayOptions options;
+    options.screenWidth = screenW;
+    options.screenHeight = screenH;
+    options.background = cream;
+    Display display(std::move(options));
+    display.openWindow();
+    for (const std::string& step : r.steps) {
+      std::istringstream words(step);
+      std::string verb;
+      words >> verb;
+      std::string rest;
+      std::getline(words >> std::ws, rest);
+      if (verb == "print") {
+        display.printText(rest);
+        display.newLine();
+      } else if (verb == "text") {
+        std::istringstream at(rest);
+        double x = 0;
+        double y = 0;
+        at >> x >> y >> std::ws;
+        std::string text;
+        std::getline(at, text);
+        display.drawText(x, y, text);
+      } else if (verb == "size") {
+        display.setTextSize(std::stod(rest));
+      } else if (verb == "line") {
+        display.drawLine(3, 90, 390, 2);
+      } else if (verb == "run") {
+        const std::vector<double> values = {0, 5, 60, 12, 90, 1};  // index 0 unused
+        const auto rowOf = [](double v) { return static_cast<int32_t>(v); };
+        display.drawSampleRun({3, 5}, {values.data(), 1, 5, 10, 40}, RowMap(rowOf));
+      } else if (verb == "clear") {
+        display.clearWindow();
+      }
+    }
+    const bool blank = countInk(display.framebuffer(), cream) == int64_t{screenW} * screenH;
+    EXPECT_EQ(blank, r.steps.size() == 1 && r.steps[0].find("print \x01") == 0) << "painted: " << r.note;
+    display.clearWindow();
+    EXPECT_EQ(countInk(display.framebuffer(), cream), int64_t{screenW} * screenH) << r.note;
+  }
+}
+
 TEST(DisplayRecording, NumbersInTheShortestRoundTripForm) {
   struct Row {
     double value;

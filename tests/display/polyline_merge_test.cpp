@@ -4,8 +4,8 @@
 // framebuffer -- together with everything else that touches the picture (pen
 // changes, text, clearing, looking at the framebuffer in the middle of a column),
 // and compare the two pictures bit for bit at every look. Runs of samples go
-// through Display::drawSampleRun (the column extremes) on one side and one
-// rasterLine a segment on the other.
+// through Display::drawSampleRun (the column extremes), runs of points through
+// Display::drawPointRun, on one side and one rasterLine a segment on the other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,20 @@ class TwoWays {
     EXPECT_EQ(end.y, prev.y);
     return end;
   }
+  // A run of whole-pixel points, chained on from: Display::drawPointRun against
+  // one rasterLine for each of its segments.
+  PixelPoint points(PixelPoint from, const std::vector<PixelPoint>& points) {
+    const PixelPoint end = display_.drawPointRun(from, points);
+    PixelPoint prev = from;
+    for (const PixelPoint next : points) {
+      rasterLine(reference_, prev.x, prev.y, next.x, next.y, pen_);
+      prev = next;
+      ++segments_;
+    }
+    EXPECT_EQ(end.x, prev.x);
+    EXPECT_EQ(end.y, prev.y);
+    return end;
+  }
   void colour(int32_t index) {
     display_.setColour(index);
     pen_.colour = palette[static_cast<std::size_t>(((index % 16) + 16) % 16)];
@@ -101,6 +115,7 @@ class TwoWays {
     const Framebuffer& merged = display_.framebuffer();
     ASSERT_EQ(merged.width(), reference_.width());
     ASSERT_EQ(merged.height(), reference_.height());
+    if (merged.pixels() == reference_.pixels()) return;
     for (int32_t y = 0; y < surfaceHeight; ++y) {
       for (int32_t x = 0; x < surfaceWidth; ++x) {
         ASSERT_EQ(merged.at(x, y), reference_.at(x, y))
@@ -489,6 +504,182 @@ TEST(PolylineMerge, SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
     EXPECT_EQ(batchLog.str(), segmentLog.str());
     EXPECT_TRUE(logged.framebuffer().pixels() == unlogged.framebuffer().pixels());
     EXPECT_TRUE(logged.framebuffer().pixels() == segments.framebuffer().pixels());
+  }
+}
+
+// The ends of the segments from centre to every offset of up to four pixels along
+// either axis: every octant, every length from 0 to 4 steps.
+std::vector<PixelPoint> starEnds(PixelPoint centre) {
+  std::vector<PixelPoint> points;
+  for (int32_t dy = -4; dy <= 4; ++dy) {
+    for (int32_t dx = -4; dx <= 4; ++dx) points.push_back({centre.x + dx, centre.y + dy});
+  }
+  return points;
+}
+
+// A wandering curve of short steps with, now and then, a longer jump, a point
+// far off the surface or at the ends of the int32 range.
+std::vector<PixelPoint> wandering(PixelPoint start, int count, std::mt19937_64& random) {
+  std::vector<PixelPoint> points;
+  PixelPoint p = start;
+  for (int i = 0; i < count; ++i) {
+    const int pick = std::uniform_int_distribution<int>(0, 99)(random);
+    if (pick < 90) {
+      p.x += std::uniform_int_distribution<int32_t>(-2, 2)(random);
+      p.y += std::uniform_int_distribution<int32_t>(-2, 2)(random);
+      points.push_back(p);
+    } else if (pick < 96) {
+      p = {std::uniform_int_distribution<int32_t>(-8, surfaceWidth + 8)(random),
+           std::uniform_int_distribution<int32_t>(-8, surfaceHeight + 8)(random)};
+      points.push_back(p);
+    } else {
+      constexpr int32_t far = std::numeric_limits<int32_t>::max();
+      const PixelPoint away[] = {{-far - 1, p.y}, {far, p.y}, {p.x, -far - 1}, {p.x, far}, {-far - 1, far}};
+      points.push_back(away[random() % std::size(away)]);
+    }
+  }
+  return points;
+}
+
+// Runs of points with every pen (widths 0 to 9, dotted) against one rasterLine a
+// segment: segments of every octant and length 0 to 4 about points inside, on
+// every edge and corner and just off them, so that they are clipped at every edge;
+// wandering curves across the edges; runs in one piece, in several chained on
+// the returned point, empty, and between single segments that lead into the
+// run's first point and go on from its last.
+TEST(PolylineMerge, PointRunsEqualOneSegmentAtATime) {
+  std::mt19937_64 random(20270103);
+  constexpr int32_t right = surfaceWidth - 1;
+  constexpr int32_t bottom = surfaceHeight - 1;
+  const PixelPoint centres[] = {{40, 30},
+                                {0, 0},
+                                {right, 0},
+                                {0, bottom},
+                                {right, bottom},
+                                {1, 30},
+                                {right - 1, 20},
+                                {50, 1},
+                                {30, bottom - 1},
+                                {-1, 30},
+                                {surfaceWidth, 30},
+                                {40, -1},
+                                {40, surfaceHeight},
+                                {-3, -3},
+                                {right + 3, bottom + 3},
+                                {-2, bottom + 2}};
+  struct PenCase {
+    int32_t width;
+    LineStyle style;
+  };
+  std::vector<PenCase> pens;
+  for (int32_t w = 0; w <= 9; ++w) pens.push_back({w, LineStyle::solid});
+  pens.push_back({1, LineStyle::dotted});
+  pens.push_back({3, LineStyle::dotted});
+  for (const PenCase& pen : pens) {
+    TwoWays both;
+    both.width(pen.width);
+    both.style(pen.style);
+    const std::string name =
+        "width " + std::to_string(pen.width) + (pen.style == LineStyle::dotted ? " dotted" : "");
+    // Each segment alone, from either end, on a clear picture: a pixel too many or
+    // too few shows.
+    for (const PixelPoint centre : centres) {
+      for (const PixelPoint end : starEnds(centre)) {
+        for (const auto& [a, b] : {std::pair{centre, end}, std::pair{end, centre}}) {
+          both.points(a, {b});
+          both.expectSame(name + ", (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ") to (" +
+                          std::to_string(b.x) + ", " + std::to_string(b.y) + ")");
+          if (HasFatalFailure()) return;
+          both.clear();
+        }
+      }
+      // All of them in one run, out and back.
+      std::vector<PixelPoint> star;
+      for (const PixelPoint end : starEnds(centre)) {
+        star.push_back(end);
+        star.push_back(centre);
+      }
+      both.points(centre, star);
+      both.expectSame(name + ", star about (" + std::to_string(centre.x) + ", " + std::to_string(centre.y) +
+                      ")");
+      if (HasFatalFailure()) return;
+      both.clear();
+    }
+    for (int round = 0; round < 40; ++round) {
+      both.colour(std::uniform_int_distribution<int32_t>(0, 14)(random));
+      const std::vector<PixelPoint> curve =
+          wandering({std::uniform_int_distribution<int32_t>(-3, surfaceWidth + 3)(random),
+                     std::uniform_int_distribution<int32_t>(-3, surfaceHeight + 3)(random)},
+                    std::uniform_int_distribution<int>(0, 400)(random), random);
+      PixelPoint from = curve.empty() ? PixelPoint{} : curve.front();
+      // Sometimes a segment first, so that the run starts on an open span.
+      if (random() % 3 == 0) {
+        both.line(from.x,
+                  saturateToInt(int64_t{from.y} - std::uniform_int_distribution<int32_t>(-3, 3)(random)),
+                  from.x, from.y);
+      }
+      std::size_t first = 0;
+      while (first < curve.size()) {
+        const std::size_t count =
+            std::min(curve.size() - first, std::uniform_int_distribution<std::size_t>(0, 150)(random));
+        from = both.points(
+            from, std::vector<PixelPoint>(curve.begin() + static_cast<std::ptrdiff_t>(first),
+                                          curve.begin() + static_cast<std::ptrdiff_t>(first + count)));
+        first += count;
+        if (random() % 6 == 0) both.expectSame(name + ", between pieces, round " + std::to_string(round));
+      }
+      // Segments on from the run's last point: down its column and across.
+      for (int k = 0; k < 3; ++k) {
+        const PixelPoint next{
+            saturateToInt(int64_t{from.x} + static_cast<int64_t>(random() % 3) - 1),
+            saturateToInt(int64_t{from.y} + std::uniform_int_distribution<int32_t>(-5, 5)(random))};
+        both.line(from.x, from.y, next.x, next.y);
+        from = next;
+      }
+      both.expectSame(name + ", wandering round " + std::to_string(round));
+      if (HasFatalFailure()) return;
+      if (round % 10 == 9) both.clear();
+    }
+  }
+}
+
+// A run of points with and without the operation log, and drawn one drawLine of
+// whole pixels a segment with the log: the same picture, and the same log,
+// through the Display's pieces (more points than one piece holds).
+TEST(PolylineMerge, PointRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
+  std::mt19937_64 random(31);
+  const std::vector<PixelPoint> curve = wandering({48, 30}, 9000, random);
+  for (const int32_t lineWidth : {1, 3}) {
+    StringLog runLog;
+    StringLog segmentLog;
+    const auto options = [](StringLog* log) {
+      DisplayOptions o;
+      o.screenWidth = surfaceWidth;
+      o.screenHeight = surfaceHeight;
+      if (log != nullptr) o.recorders = {&log->log};
+      return o;
+    };
+    Display logged(options(&runLog));
+    Display unlogged(options(nullptr));
+    Display segments(options(&segmentLog));
+    for (Display* d : {&logged, &unlogged, &segments}) {
+      d->openWindow();
+      d->setLineWidth(lineWidth);
+      d->setColour(5);
+    }
+    const PixelPoint from{48, 30};
+    EXPECT_EQ(logged.drawPointRun(from, curve).x, curve.back().x);
+    unlogged.drawPointRun(from, curve);
+    PixelPoint prev = from;
+    for (const PixelPoint next : curve) {
+      segments.drawLine(prev.x, prev.y, next.x, next.y);
+      prev = next;
+    }
+    logged.finishRecording();
+    segments.finishRecording();
+    EXPECT_EQ(runLog.str(), segmentLog.str()) << "width " << lineWidth;
+    EXPECT_TRUE(logged.framebuffer().pixels() == unlogged.framebuffer().pixels()) << "width " << lineWidth;
+    EXPECT_TRUE(logged.framebuffer().pixels() == segments.framebuffer().pixels()) << "width " << lineWidth;
   }
 }
 

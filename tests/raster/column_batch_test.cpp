@@ -219,7 +219,8 @@ TEST(ColumnBatch, EqualsOneRasterLinePerSegment) {
 }
 
 // The row of a column's extremes, with the samples of the column in every order:
-// the smallest and largest value, a NaN among them or alone, infinities.
+// the smallest and largest value, a NaN among them or alone, infinities; by
+// either step, whatever the processor takes.
 TEST(ColumnBatch, ValueRangePassesOverNaNs) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
@@ -235,14 +236,71 @@ TEST(ColumnBatch, ValueRangePassesOverNaNs) {
       {{1, 2, 3, 4, 5, 6, 7, -inf, 8, inf}, -inf, inf, true, false},
       {{inf}, inf, inf, true, false},
       {{}, 0, 0, false, false},
+      // A NaN in every place of a step of four and of the values left over.
+      {{nan, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, 4, 4, true, true},
+      {{4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, nan}, 4, 4, true, true},
+      {{2, 2, 2, 2, 2, 2, 2, nan, 2, 2, 2, 2, 2, -3, 2, 2, 9, 2}, -3, 9, true, true},
   };
-  for (const Case& c : cases) {
-    const ValueRange r = valueRange(c.values.data(), static_cast<int64_t>(c.values.size()));
-    EXPECT_EQ(r.numbers, c.numbers);
-    EXPECT_EQ(r.nan, c.nans);
-    if (c.numbers) {
-      EXPECT_EQ(r.low, c.low);
-      EXPECT_EQ(r.high, c.high);
+  for (const RangeStep step : {RangeStep::pairs, RangeStep::fours}) {
+    for (const Case& c : cases) {
+      const ValueRange r = valueRange(c.values.data(), static_cast<int64_t>(c.values.size()), step);
+      const char* name = step == RangeStep::pairs ? "pairs" : "fours";
+      EXPECT_EQ(r.numbers, c.numbers) << name;
+      EXPECT_EQ(r.nan, c.nans) << name;
+      if (c.numbers) {
+        EXPECT_EQ(r.low, c.low) << name;
+        EXPECT_EQ(r.high, c.high) << name;
+      }
+    }
+  }
+}
+
+// The step of four values (AVX2) against the step of two, and both against a
+// plain loop, on seeded runs of every length up to 70 and every start in a
+// buffer: numbers of any sign, zeros of both signs, infinities and NaNs in any
+// place. -0 and +0 are one value here, as they are one row.
+TEST(ColumnBatch, ValueRangeStepsAgree) {
+  if (chosenRangeStep() != RangeStep::fours) GTEST_SKIP() << "the processor has no AVX2: only pairs run";
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double specials[] = {0.0, -0.0, inf, -inf, nan, 1e308, -1e-308, 5e-324};
+  std::mt19937_64 random(20270103);
+  std::vector<double> buffer(80);
+  for (int round = 0; round < 4000; ++round) {
+    for (double& v : buffer) {
+      const auto pick = random() % 16;
+      v = pick < std::size(specials) && random() % 4 == 0
+              ? specials[pick]
+              : std::uniform_real_distribution<double>(-1000, 1000)(random);
+    }
+    if (round % 3 == 0) {
+      for (double& v : buffer) v = std::isnan(v) ? 1.0 : v;  // no NaN at all
+    }
+    const auto start = static_cast<int64_t>(random() % 8);
+    const auto count = static_cast<int64_t>(random() % 71);
+    const double* values = buffer.data() + start;
+    double low = inf;
+    double high = -inf;
+    bool nans = false;
+    for (int64_t k = 0; k < count; ++k) {
+      if (std::isnan(values[k])) {
+        nans = true;
+        continue;
+      }
+      low = std::min(low, values[k]);
+      high = std::max(high, values[k]);
+    }
+    const bool numbers = low <= high;
+    for (const RangeStep step : {RangeStep::pairs, RangeStep::fours}) {
+      const ValueRange r = valueRange(values, count, step);
+      const std::string note = std::string(step == RangeStep::pairs ? "pairs" : "fours") + ", round " +
+                               std::to_string(round) + ", " + std::to_string(count) + " values";
+      ASSERT_EQ(r.numbers, numbers) << note;
+      ASSERT_EQ(r.nan, nans) << note;
+      if (numbers) {
+        ASSERT_EQ(r.low, low) << note;
+        ASSERT_EQ(r.high, high) << note;
+      }
     }
   }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/font_face.h"
+#include "raster/prepared_glyphs.h"
 #include "tests/support/test_pictures.h"
 
 namespace plot {
@@ -226,6 +228,84 @@ TEST(Font, InkBoxIsTheBoxOfThePaintedPixels) {
     }
   }
   for (const char* blank : {"", "   ", "\t\n"}) EXPECT_TRUE(font.inkBox(0, 0, blank).empty()) << blank;
+}
+
+// The tables made at build time hold what FreeType renders for each prepared
+// size and glyph, whatever was rendered before on the face: each glyph on a fresh
+// face, on one set to the other prepared size first (kalvane's 10 points, then
+// 8.25), and all of them in reverse order on one face.
+TEST(PreparedGlyphs, AreWhatFreeTypeRendersWhateverCameBefore) {
+  ASSERT_EQ(preparedSizes().size(), preparedSizeKeys.size());
+  std::vector<uint8_t> coverage;
+  const auto expectGlyph = [&](const PreparedSize& s, std::size_t k, const GlyphShape& shape,
+                               const char* how) {
+    const PreparedGlyph& g = s.glyphs[k];
+    const char32_t cp = firstPreparedCodePoint + static_cast<char32_t>(k);
+    EXPECT_EQ(shape, g.shape) << s.key.size << " U+" << std::hex << uint32_t{cp} << " " << how;
+    const std::vector<uint8_t> prepared(
+        s.coverage + g.offset, s.coverage + g.offset + std::size_t(shape.width) * std::size_t(shape.rows));
+    EXPECT_EQ(coverage, prepared) << s.key.size << " U+" << std::hex << uint32_t{cp} << " " << how;
+  };
+  for (std::size_t i = 0; i < preparedSizeKeys.size(); ++i) {
+    const PreparedSize& s = preparedSizes()[i];
+    ASSERT_EQ(s.key.dotsPerInch, preparedSizeKeys[i].dotsPerInch);
+    ASSERT_EQ(s.key.size, preparedSizeKeys[i].size);
+    const PreparedSizeKey other = preparedSizeKeys[(i + 1) % preparedSizeKeys.size()];
+    {
+      FontFace face(s.key.dotsPerInch);
+      face.metrics(other.size);
+      EXPECT_EQ(face.metrics(s.key.size), s.metrics) << s.key.size << " after " << other.size;
+      for (std::size_t k = preparedGlyphCount; k-- > 0;) {
+        expectGlyph(s, k,
+                    face.render(s.key.size, firstPreparedCodePoint + static_cast<char32_t>(k), coverage),
+                    "in reverse order");
+      }
+    }
+    for (std::size_t k = 0; k < preparedGlyphCount; ++k) {
+      const char32_t cp = firstPreparedCodePoint + static_cast<char32_t>(k);
+      FontFace fresh(s.key.dotsPerInch);
+      expectGlyph(s, k, fresh.render(s.key.size, cp, coverage), "on a fresh face");
+      FontFace switched(s.key.dotsPerInch);
+      switched.metrics(other.size);
+      switched.render(other.size, cp, coverage);
+      expectGlyph(s, k, switched.render(s.key.size, cp, coverage), "after the other size");
+    }
+  }
+  EXPECT_EQ(findPreparedSize(96, 640), &preparedSizes()[0]);
+  EXPECT_EQ(findPreparedSize(192, 640), nullptr) << "a picture drawn twice as large renders its own";
+  EXPECT_EQ(findPreparedSize(96, 641), nullptr);
+}
+
+// A font that draws the prepared sizes from their tables draws what one that
+// renders every glyph with FreeType draws: metrics, pixels and ink boxes, also
+// with glyphs of a prepared size that are not prepared (a non-ASCII character, the
+// face's missing-glyph box) and sizes that are not prepared in between.
+TEST(PreparedGlyphs, DrawWhatFreeTypeDraws) {
+  std::string ascii;
+  for (char32_t cp = firstPreparedCodePoint; cp <= lastPreparedCodePoint; ++cp)
+    ascii += static_cast<char>(cp);
+  const std::string texts[] = {ascii, "W\xC3\xA9j\xE2\x82\xACq", "\xE4\xB8\x80?\xFF_"};
+  Font prepared;
+  Font rendered(1, Font::Glyphs::rendered);
+  for (const double points : {10.0, 8.25, 12.0, 10.0, 8.25}) {
+    prepared.setSize(points);
+    rendered.setSize(points);
+    EXPECT_EQ(prepared.lineHeight(), rendered.lineHeight()) << points;
+    EXPECT_EQ(prepared.ascender(), rendered.ascender()) << points;
+    EXPECT_EQ(prepared.cellWidth(), rendered.cellWidth()) << points;
+    EXPECT_EQ(prepared.emPixels(), rendered.emPixels()) << points;
+    for (const std::string& text : texts) {
+      Framebuffer a = filled(1000, 40, green);
+      Framebuffer b = filled(1000, 40, green);
+      EXPECT_EQ(prepared.drawText(a, 3, 5, text, navy), rendered.drawText(b, 3, 5, text, navy));
+      EXPECT_EQ(a.pixels(), b.pixels()) << points << " " << text;
+      const InkBox inkA = prepared.inkBox(3, 5, text);
+      const InkBox inkB = rendered.inkBox(3, 5, text);
+      EXPECT_TRUE(inkA.left == inkB.left && inkA.top == inkB.top && inkA.right == inkB.right &&
+                  inkA.bottom == inkB.bottom)
+          << points << " " << text;
+    }
+  }
 }
 
 }  // namespace

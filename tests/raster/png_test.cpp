@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/read_png.h"
 
@@ -377,7 +378,7 @@ TEST(Png, BothDeflatesDecodeToThePicture) {
 // writes the very file of its plain loops, for pictures of every width (a whole
 // number of vector steps and tails of every length).
 TEST(Png, VectorFiltersWriteTheFileOfThePlainOnes) {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("ssse3"))
+  if (!cpuHas(CpuFeature::avx2) || !cpuHas(CpuFeature::ssse3))
     GTEST_SKIP() << "the processor lacks AVX2 or SSSE3: only the plain filters run";
   std::vector<std::pair<std::string, Framebuffer>> cases = deflateCases();
   for (const int32_t w : {31, 32, 33, 63, 64, 65, 100}) {
