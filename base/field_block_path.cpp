@@ -56,49 +56,79 @@ const std::array<PowerSplit, exactPowersOfTen.size()> powerSplits = [] {
   return splits;
 }();
 
-// Bits from .. to - 1 of a 16-bit field mask, in both halves of a 32-bit one.
-constexpr uint32_t twoFields(int from, int to) {
-  const uint32_t one = to <= from ? 0 : ((uint32_t{1} << to) - 1) & ~((uint32_t{1} << from) - 1);
-  return one | (one << 16);
+// Bytes from .. to - 1 of a 16-byte field, 0xFF, in both lanes of 32 bytes.
+constexpr std::array<uint8_t, 32> twoFields(int from, int to) {
+  std::array<uint8_t, 32> bytes{};
+  for (std::size_t b = 0; b < bytes.size(); ++b) {
+    const auto place = static_cast<int>(b % 16);
+    bytes[b] = place >= from && place < to ? 0xFF : 0;
+  }
+  return bytes;
 }
 
 #if defined(__x86_64__)
 
-[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t maskOf(__m256i m) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(m));
-}
-
-// Two fields' masks, field a in the low half, b in the high one: bad places
-// (0 when both are of the layout) and minus signs before the point.
+// Two fields, field a in the low lane, b in the high one, tested and made ready
+// for their value, all in vector registers: the block's verdict and the fields'
+// signs are gathered across the block and looked at once, so the loop holds no
+// scalar work but the offsets.
 struct TwoFieldScan {
-  __m256i digits;  // of the two, right-aligned in their lanes, the point left out
-  uint32_t bad;
-  uint32_t negative;
+  __m256i digits;     // of the two, right-aligned in their lanes, the point left out
+  __m256i bad;        // not 0 at each place not of the layout; all 0 when both fields are
+  uint32_t negative;  // a bit for each minus sign before the point, field a's in the low half
 };
 
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline TwoFieldScan scanTwoFields(
-    const char* a, const char* b, const BlockPlan& block, __m256i low, __m256i span, __m256i shuffle) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i loadBytes(const std::array<uint8_t, 32>& bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
+}
+
+// The block's constant registers.
+struct BlockRegisters {
+  __m256i low;
+  __m256i span;
+  __m256i shuffle;
+  __m256i lead;
+  __m256i rest;
+  uint32_t leadBits;
+};
+
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline TwoFieldScan scanTwoFields(const char* a,
+                                                                                  const char* b,
+                                                                                  const BlockRegisters& r) {
   const __m256i bytes =
       _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-  // known: what the layout allows at the place (a digit, the point at its place).
-  const __m256i shifted = _mm256_sub_epi8(bytes, low);
-  const uint32_t known = maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, span), shifted));
-  const uint32_t blank = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')));
-  const uint32_t minus = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')));
+  // unknown: not 0 where the place holds what the layout does not allow there (a
+  // digit; the point at its place): how far the byte lies above the allowed span.
+  const __m256i unknown = _mm256_subs_epu8(_mm256_sub_epi8(bytes, r.low), r.span);
+  const __m256i blank = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
+  const __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
   // Before the point: blanks, then what is no blank: a minus or a digit first,
-  // digits behind it (the places before the point end below bit 15 of a field,
-  // so the shift carries nothing into the other field).
-  const uint32_t nonBlank = block.lead & ~blank;
-  uint32_t bad = nonBlank & ~(known | minus);
-  bad |= (nonBlank << 1) & block.lead & ~known;
-  bad |= (block.tail | block.point) & ~known;
+  // digits behind it. Behind the point, and at it, only what the layout allows.
+  // So a place must be known where it is (a) before the point, no blank and no
+  // minus, (b) behind a place before the point that is no blank (the shift moves
+  // each place's test to the next place within the lane, that is within the
+  // field; it reaches the point at most), or (c) at the point or behind it.
+  const __m256i nonBlank = _mm256_andnot_si256(blank, r.lead);
+  const __m256i needed = _mm256_or_si256(
+      _mm256_or_si256(_mm256_andnot_si256(minus, nonBlank), _mm256_bslli_epi128(nonBlank, 1)), r.rest);
   TwoFieldScan scan;
-  scan.bad = bad;
-  scan.negative = minus & block.lead;
+  scan.bad = _mm256_and_si256(unknown, needed);
+  scan.negative = static_cast<uint32_t>(_mm256_movemask_epi8(minus)) & r.leadBits;
   // Digit values: 0 for the blanks, the minus and the point (below '0').
-  scan.digits = _mm256_shuffle_epi8(_mm256_subs_epu8(bytes, _mm256_set1_epi8('0')), shuffle);
+  scan.digits = _mm256_shuffle_epi8(_mm256_subs_epu8(bytes, _mm256_set1_epi8('0')), r.shuffle);
   return scan;
+}
+
+// The sign bits of four fields in their order f, f + 1, f + 2, f + 3, from the
+// scans of fields f and f + 2 (a) and f + 1 and f + 3 (b), as the lanes come out
+// of the packing of their digits: worked out in the scalar registers, which the
+// vector work leaves idle, and taken from a table.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256d signsOf(const TwoFieldScan& a,
+                                                                       const TwoFieldScan& b) {
+  const unsigned negative = ((a.negative & 0xFFFF) != 0 ? 1U : 0U) | ((b.negative & 0xFFFF) != 0 ? 2U : 0U) |
+                            ((a.negative >> 16) != 0 ? 4U : 0U) | ((b.negative >> 16) != 0 ? 8U : 0U);
+  return _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
 }
 
 // The fields of one block (fieldCount of them, a multiple of four), at the
@@ -110,9 +140,8 @@ enum class BlockMeasure { none, peak, sumAndRange };
 template <bool integer, BlockMeasure measured>
 [[gnu::target("avx2,fma")]] bool blockFields(const char* text, std::size_t fieldCount, const BlockPlan& block,
                                              double* values, ValueMeasure* measure) {
-  const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.shuffle.data()));
-  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.low.data()));
-  const __m256i span = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.span.data()));
+  const BlockRegisters registers{loadBytes(block.low),  loadBytes(block.span), loadBytes(block.shuffle),
+                                 loadBytes(block.lead), loadBytes(block.rest), block.leadBits};
   const __m256i pairWeights = _mm256_set1_epi16(0x010A);       // bytes 10, 1
   const __m256i fourWeights = _mm256_set1_epi32(0x00010064);   // words 100, 1
   const __m256i eightWeights = _mm256_set1_epi32(0x00012710);  // words 10000, 1
@@ -124,10 +153,14 @@ template <bool integer, BlockMeasure measured>
   // The block is tried whole: a field not of the layout is known at the end (the
   // values are then the caller's to throw away), so the loop has no branch but
   // its own.
-  uint32_t bad = 0;
+  __m256i bad = _mm256_setzero_si256();
   // The sum one value after the other, as measureValues adds them; the peak and
-  // the range four lanes at a time (no value here is NaN).
+  // the range four lanes at a time (no value here is NaN). The sum takes the
+  // four values of the step before from where that step stored them (the last
+  // four behind the loop): loads, where taking this step's four out of their
+  // register would cost the vector units three shuffles, the loop's bound.
   constexpr bool summed = measured == BlockMeasure::sumAndRange;
+  constexpr std::size_t lag = 4;
   double sum = summed ? measure->sum : 0;
   constexpr double inf = std::numeric_limits<double>::infinity();
   __m256d peaks = _mm256_setzero_pd();
@@ -137,10 +170,9 @@ template <bool integer, BlockMeasure measured>
   for (std::size_t f = 0; f < fieldCount; f += 4) {
     // Fields 0 and 2 in one register, 1 and 3 in the other, so that the packing
     // of the lanes below puts the four in order.
-    const TwoFieldScan a = scanTwoFields(text + offsets[f], text + offsets[f + 2], block, low, span, shuffle);
-    const TwoFieldScan b =
-        scanTwoFields(text + offsets[f + 1], text + offsets[f + 3], block, low, span, shuffle);
-    bad |= a.bad | b.bad;
+    const TwoFieldScan a = scanTwoFields(text + offsets[f], text + offsets[f + 2], registers);
+    const TwoFieldScan b = scanTwoFields(text + offsets[f + 1], text + offsets[f + 3], registers);
+    bad = _mm256_or_si256(bad, _mm256_or_si256(a.bad, b.bad));
     // Pairs, fours, then per lane the [high, low] eight-digit halves of two
     // fields, and X = high * 10^8 + low in 64 bits.
     const __m256i foursA = _mm256_madd_epi16(_mm256_maddubs_epi16(a.digits, pairWeights), fourWeights);
@@ -152,28 +184,24 @@ template <bool integer, BlockMeasure measured>
     const __m256d x =
         _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(whole, twoTo52)), _mm256_castsi256_pd(twoTo52));
     const __m256d q = integer ? x : _mm256_fmadd_pd(x, hi, _mm256_mul_pd(x, lo));
-    // The sign bits of the four, in their order (as the lanes came out above).
-    const unsigned negative = ((a.negative & 0xFFFF) != 0 ? 1U : 0U) |
-                              ((b.negative & 0xFFFF) != 0 ? 2U : 0U) | ((a.negative >> 16) != 0 ? 4U : 0U) |
-                              ((b.negative >> 16) != 0 ? 8U : 0U);
-    const __m256d sign = _mm256_load_pd(reinterpret_cast<const double*>(signMasks.masks[negative].data()));
-    const __m256d v = _mm256_or_pd(q, sign);
+    const __m256d v = _mm256_or_pd(q, signsOf(a, b));
     _mm256_storeu_pd(values + f, v);
     if constexpr (summed) {
-      const __m128d first = _mm256_castpd256_pd128(v);
-      const __m128d second = _mm256_extractf128_pd(v, 1);
-      sum += _mm_cvtsd_f64(first);
-      sum += _mm_cvtsd_f64(_mm_unpackhi_pd(first, first));
-      sum += _mm_cvtsd_f64(second);
-      sum += _mm_cvtsd_f64(_mm_unpackhi_pd(second, second));
+      if (f >= lag) {
+        sum += values[f - lag];
+        sum += values[f - lag + 1];
+        sum += values[f - lag + 2];
+        sum += values[f - lag + 3];
+      }
       lows = _mm256_min_pd(lows, v);
       highs = _mm256_max_pd(highs, v);
     } else if constexpr (measured == BlockMeasure::peak) {
       peaks = _mm256_max_pd(peaks, _mm256_and_pd(v, magnitudeBits));
     }
   }
-  if (bad != 0) return false;
+  if (!_mm256_testz_si256(bad, bad)) return false;
   if constexpr (summed) {
+    for (std::size_t k = fieldCount > lag ? fieldCount - lag : 0; k < fieldCount; ++k) sum += values[k];
     const __m128d twoLows = _mm_min_pd(_mm256_castpd256_pd128(lows), _mm256_extractf128_pd(lows, 1));
     const __m128d twoHighs = _mm_max_pd(_mm256_castpd256_pd128(highs), _mm256_extractf128_pd(highs, 1));
     const double low = _mm_cvtsd_f64(_mm_min_sd(twoLows, _mm_unpackhi_pd(twoLows, twoLows)));
@@ -278,8 +306,9 @@ void prepareBlock(BlockPlan& block, const NumberLayout& layout) {
   block.width = layout.width;
   block.split = powerSplitOf(k);
   block.lead = twoFields(0, point);
-  block.tail = block.integer ? twoFields(w - 1, w) : twoFields(point + 1, w);
-  block.point = block.integer ? 0 : twoFields(point, point + 1);
+  block.leadBits = 0;
+  for (std::size_t b = 0; b < 32; ++b) block.leadBits |= block.lead[b] != 0 ? uint32_t{1} << b : 0;
+  block.rest = twoFields(point, w);  // the point and behind it; an integer's last digit
   for (std::size_t b = 0; b < 32; ++b) {
     const bool atPoint = !block.integer && static_cast<int>(b % 16) == point;
     block.low[b] = atPoint ? '.' : '0';

@@ -50,9 +50,13 @@ struct BlockPlan {
   std::size_t width = 0;  // of its fields
   bool integer = false;   // no point: the value is X itself
   PowerSplit split;       // of 10^-k, k the digits behind the point
-  uint32_t lead = 0;      // two fields' places before the point (an integer: before its last digit)
-  uint32_t tail = 0;      // behind the point (an integer: its last digit): digits only
-  uint32_t point = 0;     // the point's place
+  // Per byte of two fields (one a 128-bit lane), 0xFF where it holds: the places
+  // before the point (an integer: before its last digit), and those behind it
+  // and the point's own (an integer: its last digit), where only what the layout
+  // allows may stand.
+  alignas(32) std::array<uint8_t, 32> lead{};
+  alignas(32) std::array<uint8_t, 32> rest{};
+  uint32_t leadBits = 0;  // lead as a bit a byte
   // Per byte of two fields: the least character allowed at its place and how far
   // above it the allowed ones reach (a digit; the point at its place).
   alignas(32) std::array<uint8_t, 32> low{};
