@@ -8,7 +8,8 @@
 //   base/     plain helpers: text and number reading and writing (text.h, the
 //             line reader line_reader.h, the field reader field_reader.h, the
 //             nine-digit exponent writer exponent_text.h), saturating
-//             conversions (convert.h), large buffers (large_buffer.h),
+//             conversions (convert.h), large buffers (large_buffer.h), the
+//             processor's instruction sets for the fast paths (cpu_features.h),
 //             the console interface the plotting layer reports through
 //             (console.h), the process's standard descriptors (process.h), the
 //             tools' command line on getopt_long (command_line.h), these
@@ -19,7 +20,9 @@
 //             (staged_files.h); kalvane and duvesk write no files
 //   raster/   the raster core: framebuffer (framebuffer.h), rasterizer and column
 //             spans (raster.h), the polyline (polyline.h) and its column batch
-//             (column_batch.h), font (font.h), PNG (png.h)
+//             (column_batch.h), font (font.h: FreeType's face in
+//             font_face.h, loaded on first use, and the glyphs prepared at build
+//             time in prepared_glyphs.h), PNG (png.h)
 //   display/  the Display (display.h), a facade over its console
 //             (text_console.h), its pen and painting (painter.h) and its window
 //             pump (window_pump.h, over the window of window.h); the recorder
@@ -204,6 +207,16 @@
 //   PointRunLogsItsSegmentsAndDrawsTheSameWithoutALog).
 // - Large buffers mapped in huge pages = calloc's zeros:
 //   tests/base/large_buffer_test.cpp.
+// - cpuHas, the instruction sets as the loader found them = __builtin_cpu_supports:
+//   tests/base/cpu_features_test.cpp.
+// - The glyphs prepared at build time (raster/prepared_glyphs.h) = FreeType's
+//   rendering of each, whatever the face rendered before; a font drawing from them
+//   = one that renders every glyph: tests/raster/font_test.cpp (PreparedGlyphs).
+//   A glyph's pixel on white from the table of its colour = the blend of any
+//   background: tests/raster/font_test.cpp (BlendsEveryCoverageOverWhite).
+// - The Painter's clear after texts alone, which fills only the rows of their ink
+//   = a fill of the whole surface: tests/display/display_test.cpp
+//   (ClearLeavesAllBackgroundWhateverWasPainted).
 // - The figure plotrender --figure keeps (picture/figure.h), upright segments of
 //   one column gathered into one, drawn on its page = the picture drawn from
 //   every operation as it came: tests/picture/figure_test.cpp
