@@ -219,10 +219,11 @@
 // - writePng's 8-bit grey file of an all-grey picture = the RGB file's pixels
 //   when decoded, and one coloured pixel anywhere keeps the RGB file:
 //   tests/raster/png_test.cpp (WritesGreyPicturesAsGreyAndAnyColourAsRgb).
-// - writePng's Adler-32 check of the image data, a row that repeats the one above
-//   taken in a few operations, around ISA-L's raw deflate = a zlib stream whose
-//   check zlib accepts, decoding to the picture: tests/raster/png_test.cpp
-//   (BothDeflatesDecodeToThePicture).
+// - writePng's fast road (raster/row_deflate.h: runs of zeros and literals, the
+//   Adler-32 check a word at a time, the picture guessed grey and written again
+//   as RGB at its first colour) = a zlib stream whose check zlib accepts,
+//   decoding to the picture, as zlib's road does: tests/raster/row_deflate_test.cpp,
+//   tests/raster/png_test.cpp (BothDeflatesDecodeToThePicture).
 #pragma once
 
 #include <cstdint>

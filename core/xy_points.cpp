@@ -19,9 +19,18 @@ namespace {
 //   does not pass it (and where the edge is NaN, as the scalar comparisons keep
 //   v), the edge where it does;
 //   position = centre - v (vertical) or centre + v, as centre + v with v's sign
-//   bit flipped, which IEEE arithmetic defines to be the same; pixelOf(position): sum = position + 0.5, a NaN
-//   sum becomes 0, the sum is clipped to the int32 range and truncated, then one less where the truncation
-//   rounded it up (a truncated INT32_MIN never exceeds a sum clipped to it, so it needs no exception here).
+//   bit flipped, which IEEE arithmetic defines to be the same;
+//   pixelOf(position): sum = position + 0.5, a NaN sum becomes 0, the sum is
+//   clipped to the int32 range and truncated, then one less where the
+//   truncation rounded it up (a truncated INT32_MIN never exceeds a sum clipped
+//   to it, so it needs no exception here).
+// Where every position the clipped v can give lies in the int32 range and no
+// sum is negative (inRange: the centre and edge finite, centre - edge >= 0 and
+// centre + edge + 0.5 below 2^31, each as computed in doubles), the sum's
+// steps are left out: rounding is monotonic, so every sum lies between 0.5 and
+// that upper bound, its truncation is its floor (INT32_MAX for the sums from
+// 2^31 - 1 on, as saturation gives it), and it is no NaN. That is a
+// box on the screen, the usual case.
 struct AxisLanes {
   __m128d offset;
   __m128d factor;
@@ -29,6 +38,7 @@ struct AxisLanes {
   __m128d negativeEdge;
   __m128d centre;
   __m128d sign;  // -0 (the sign bit) where v is taken off the centre, else +0
+  bool inRange;
 
   explicit AxisLanes(const AxisMapping& a)
       : offset(_mm_set1_pd(a.scaling.offset)),
@@ -36,9 +46,12 @@ struct AxisLanes {
         edge(_mm_set1_pd(std::fabs(a.halfSize))),
         negativeEdge(_mm_set1_pd(-std::fabs(a.halfSize))),
         centre(_mm_set1_pd(a.centre)),
-        sign(_mm_set1_pd(a.direction == Direction::vertical ? -0.0 : 0.0)) {}
+        sign(_mm_set1_pd(a.direction == Direction::vertical ? -0.0 : 0.0)),
+        inRange(a.centre - std::fabs(a.halfSize) >= 0 &&
+                (a.centre + std::fabs(a.halfSize)) + 0.5 < 2147483648.0) {}
 
-  // The two pixels in the low two int32 lanes.
+  // The two pixels in the low two int32 lanes; InRange only where inRange holds.
+  template <bool InRange>
   __m128i pixels(__m128d samples) const {
     __m128d v = _mm_mul_pd(_mm_sub_pd(samples, offset), factor);
     v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
@@ -46,6 +59,7 @@ struct AxisLanes {
     v = _mm_max_pd(negativeEdge, v);
     const __m128d position = _mm_add_pd(centre, _mm_xor_pd(v, sign));
     __m128d sum = _mm_add_pd(position, _mm_set1_pd(0.5));
+    if constexpr (InRange) return _mm_cvttpd_epi32(sum);
     sum = _mm_and_pd(sum, _mm_cmpord_pd(sum, sum));
     sum = _mm_max_pd(_mm_set1_pd(-2147483648.0), sum);
     sum = _mm_min_pd(_mm_set1_pd(2147483647.0), sum);
@@ -55,6 +69,20 @@ struct AxisLanes {
     return _mm_add_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(roundedUp), _MM_SHUFFLE(2, 0, 2, 0)));
   }
 };
+
+// Points 0 .. count - 1 rounded down to pairs; returns the points done.
+template <bool InRange>
+int32_t pairsOfPoints(const double* xs, const double* ys, int32_t count, const AxisLanes& laneX,
+                      const AxisLanes& laneY, PixelPoint* points) {
+  int32_t k = 0;
+  for (; k + 2 <= count; k += 2) {
+    const __m128i columns = laneX.pixels<InRange>(_mm_loadu_pd(xs + k));
+    const __m128i rows = laneY.pixels<InRange>(_mm_loadu_pd(ys + k));
+    // (x0, y0, x1, y1): points k and k + 1.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(points + k), _mm_unpacklo_epi32(columns, rows));
+  }
+  return k;
+}
 
 #endif
 
@@ -71,12 +99,8 @@ void toPixelPoints(const double* xs, const double* ys, int32_t count, const Axis
 #if defined(__SSE2__)
   const AxisLanes laneX(x);
   const AxisLanes laneY(y);
-  for (; k + 2 <= count; k += 2) {
-    const __m128i columns = laneX.pixels(_mm_loadu_pd(xs + k));
-    const __m128i rows = laneY.pixels(_mm_loadu_pd(ys + k));
-    // (x0, y0, x1, y1): points k and k + 1.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(points + k), _mm_unpacklo_epi32(columns, rows));
-  }
+  k = laneX.inRange && laneY.inRange ? pairsOfPoints<true>(xs, ys, count, laneX, laneY, points)
+                                     : pairsOfPoints<false>(xs, ys, count, laneX, laneY, points);
 #endif
   for (; k < count; ++k) points[k] = pointOf(xs[k], ys[k], x, y);
 }

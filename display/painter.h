@@ -108,7 +108,7 @@ class Painter {
   // The rows that may hold anything but the background since the surface was made
   // or cleared: none (top > bottom), the ink of the texts painted since (the
   // dialogue's console, whose clear then fills only its rows), or every row once a
-  // line or a sample run is drawn.
+  // line, a sample run or a run of points is drawn.
   int64_t paintedTop_ = 0;
   int64_t paintedBottom_ = INT64_MAX;
 };

@@ -1,5 +1,5 @@
-// PNG files of a Framebuffer (png.h), with libpng; the image data deflated by
-// ISA-L where the build has it (PLOT_HAVE_ISAL), else by libpng with zlib.
+// PNG files of a Framebuffer (png.h), with libpng; the image data deflated here
+// (row_deflate.h), or by libpng with zlib.
 //
 // libpng reports errors by longjmp back to the setjmp of the function that drives it.
 // That function (encode) therefore holds no C++ object with a destructor
@@ -12,11 +12,8 @@
 #include <libpng16/png.h>
 #include <zlib.h>
 
-#if defined(PLOT_HAVE_ISAL)
-#include <isa-l/igzip_lib.h>
 #if defined(__x86_64__)
-#include <tmmintrin.h>
-#endif
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -32,6 +30,7 @@
 #include "base/cpu_features.h"
 #include "files/atomic_output.h"
 #include "raster/font.h"
+#include "raster/row_deflate.h"
 
 namespace plot {
 namespace {
@@ -56,16 +55,17 @@ void flushNothing(png_structp) {}
 // A picture whose every pixel is grey (red = green = blue: black lines and text on
 // white) is written as 8-bit grey, one byte a pixel instead of three, with the same
 // settings, and decodes to the same pixels. A picture with any colour in it stays
-// RGB; the search for its first coloured pixel reads the picture at most once.
+// RGB.
 //
-// Where the build has ISA-L the image data, rows filtered the same way, are
-// deflated by its level 0 (faster than zlib's, for larger files) and handed to
-// libpng as IDAT chunks; libpng writes every other chunk. Not its level 1 or 2:
-// their matcher's choices depend on where the stream state lies in memory (in
-// about one process of 5,000, as the address space is laid out at random, the
-// same rows gave other, equally valid, image data), and a file must be a
-// function of its pixels. Level 0 keeps its hash table in the stream state and
-// gives the same bytes at every address (tests/raster/png_test.cpp).
+// The fast road (PngDeflate::fastest) filters the rows the same way and deflates
+// them itself (RowDeflate: no search for matches, runs of zeros and literals in
+// one fixed set of codes, several times faster than a general deflate on a
+// plot, for somewhat larger files); the deflated bytes go to libpng as IDAT
+// chunks, and libpng writes every other chunk. It guesses grey and reads each
+// row's colours as it filters it, so the picture is read once: at the first
+// pixel that is not grey the grey file, held back so far, is dropped and the
+// picture written as RGB. zlib's road looks at the picture's colours first.
+// Either file is a function of the pixels alone.
 constexpr int compressionLevel = 1;
 constexpr int rowFilter = PNG_FILTER_UP;
 constexpr int compressionStrategy = Z_RLE;
@@ -161,75 +161,98 @@ std::vector<png_text> textChunks(const PngInfo& info, std::vector<ChunkText>& wo
   return chunks;
 }
 
-#if defined(PLOT_HAVE_ISAL)
-
-// What the ISA-L road works in, held by writePng (encode holds nothing with a
-// destructor): the deflate stream, the filtered rows waiting to be deflated, and
-// the deflated bytes waiting to go out as an IDAT chunk.
-struct IsalDeflate {
-  isal_zstream stream{};
-  std::vector<uint8_t> rows;
-  std::vector<uint8_t> out = std::vector<uint8_t>(std::size_t{256} << 10);
+// What the fast road works in, held by writePng (encode holds nothing with a
+// destructor): the deflate, one filtered row, and the deflated bytes waiting to
+// go out as an IDAT chunk, in a buffer small enough to stay in the cache (a
+// fresh page costs its fault: 32 KiB, or room for two rows of the widest).
+struct ImageDeflate {
+  bool vector = true;  // the filters for the processor's vector instructions (filteredRow)
+  RowDeflate deflate;
+  std::vector<uint8_t> row;
+  std::vector<uint8_t> out = std::vector<uint8_t>(std::size_t{32} << 10);
 };
-
-// ISA-L's AVX-512 and AVX2 code leaves the upper halves of the vector registers
-// dirty, which makes the SSE code after it (ours, zlib's) run at half speed until
-// they are cleared; so every call into it is followed by vzeroupper (where the
-// processor has AVX: elsewhere ISA-L uses no such registers and the instruction
-// does not exist).
-void clearUpperVectorState() {
-#if defined(__x86_64__)
-  static const bool hasAvx = cpuHas(CpuFeature::avx);
-  if (hasAvx) asm volatile("vzeroupper" ::: "memory");
-#endif
-}
 
 #if defined(__x86_64__)
 // The pixels of a row from the start, four at a time, Up-filtered as RGB into out
 // (see filteredRow): each store writes 16 bytes of which 12 are the four pixels';
-// returns how many pixels it took (a multiple of four), and sets in any the bits
-// of their filtered bytes that are not 0.
+// returns how many pixels it took (a multiple of four).
 [[gnu::target("ssse3")]] std::size_t filteredRgbBySsse3(const Rgb* p, const Rgb* above, std::size_t width,
-                                                        uint8_t* out, uint32_t& any) {
+                                                        uint8_t* out) {
   // Of each pixel (blue, green, red, 0 in memory) red, green, blue.
   const __m128i toRgb = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-  __m128i seen = _mm_setzero_si128();
   std::size_t x = 0;
   for (; x + 4 <= width; x += 4, out += 12) {
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
     if (above != nullptr) d = _mm_sub_epi8(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)));
-    const __m128i rgb = _mm_shuffle_epi8(d, toRgb);
-    seen = _mm_or_si128(seen, rgb);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), rgb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(d, toRgb));
   }
-  any |= _mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) == 0xFFFF ? 0U : 1U;
   return x;
 }
 #endif
 
-// The deflated bytes so far as one IDAT chunk.
-void writeImageChunk(png_structp png, IsalDeflate& d) {
-  const std::size_t size = d.out.size() - d.stream.avail_out;
-  if (size > 0) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), d.out.data(), size);
-  d.stream.next_out = d.out.data();
-  d.stream.avail_out = static_cast<uint32_t>(d.out.size());
-}
-
-// Deflates what d.rows holds (the last of the picture when last), writing a
-// chunk whenever the output is full. A stream in an error state ends the
-// encoding through libpng's error path.
-void deflateRows(png_structp png, IsalDeflate& d, std::size_t size, bool last) {
-  d.stream.next_in = d.rows.data();
-  d.stream.avail_in = static_cast<uint32_t>(size);
-  d.stream.end_of_stream = last ? 1 : 0;
-  for (;;) {
-    const int status = isal_deflate(&d.stream);
-    clearUpperVectorState();
-    if (status != COMP_OK) png_error(png, "deflate failed");
-    const bool done = last ? d.stream.internal_state.state == ZSTATE_END : d.stream.avail_in == 0;
-    if (d.stream.avail_out == 0 || (done && last)) writeImageChunk(png, d);
-    if (done) return;
+#if defined(__x86_64__)
+// The grey road's filter (filteredGreyRow) 32 pixels a step: returns how many
+// pixels it took (a multiple of 32) and sets in colour the bits of blue ^ green
+// and green ^ red of those pixels.
+[[gnu::target("avx2")]] std::size_t filteredGreyByAvx2(const Rgb* p, const Rgb* above, std::size_t width,
+                                                       uint8_t* out, Rgb& colour) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  // The packs work in each 128-bit half: the four bytes of pixels 0-3, 8-11,
+  // 16-19, 24-27 land in the low half, the others in the high half.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  __m256i seen = _mm256_setzero_si256();
+  std::size_t x = 0;
+  for (; x + 32 <= width; x += 32, out += 32) {
+    __m256i d[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + 8 * k));
+      seen = _mm256_or_si256(seen, _mm256_xor_si256(v, _mm256_srli_epi32(v, 8)));
+      const __m256i u = above == nullptr
+                            ? _mm256_setzero_si256()
+                            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x + 8 * k));
+      d[k] = _mm256_and_si256(_mm256_sub_epi32(v, u), low);
+    }
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packus_epi32(d[0], d[1]), _mm256_packus_epi32(d[2], d[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, order));
   }
+  alignas(32) Rgb lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), seen);
+  for (const Rgb lane : lanes) colour |= lane & 0xFFFF;
+  return x;
+}
+#endif
+
+// The grey road's filter of one row: each pixel's blue byte less that of the
+// pixel above (modulo 256). True when a pixel of the row is not grey (red,
+// green and blue not all equal), so that a picture guessed grey is told apart
+// in the same read of its pixels. 32 pixels a step in AVX2 where the processor
+// has it and vector is set, the rest in plain loops.
+bool filteredGreyRow(const Rgb* __restrict p, const Rgb* __restrict above, std::size_t width,
+                     uint8_t* __restrict out, bool vector) {
+  // Bits 0 to 7 of v ^ (v >> 8) are blue ^ green, bits 8 to 15 green ^ red.
+  Rgb colour = 0;
+  std::size_t x = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = cpuHas(CpuFeature::avx2);
+  if (vector && avx2) x = filteredGreyByAvx2(p, above, width, out, colour);
+#else
+  static_cast<void>(vector);
+#endif
+  if (above == nullptr) {
+    for (; x < width; ++x) {
+      const Rgb v = p[x];
+      out[x] = static_cast<uint8_t>(v);
+      colour |= (v ^ (v >> 8)) & 0xFFFF;
+    }
+  } else {
+    for (; x < width; ++x) {
+      const Rgb v = p[x];
+      out[x] = static_cast<uint8_t>(v - above[x]);
+      colour |= (v ^ (v >> 8)) & 0xFFFF;
+    }
+  }
+  return colour != 0;
 }
 
 // Row y of fb Up-filtered into out, its filter byte first: each byte the
@@ -237,133 +260,89 @@ void deflateRows(png_structp png, IsalDeflate& d, std::size_t size, bool last) {
 // the first row), as RGB, or as grey (the blue byte) when grey. The four bytes of
 // a pixel are subtracted at once, no borrow crossing from one to the next. Up to
 // 4 bytes behind the row may be overwritten (the caller's buffer has room).
-// Returns true when every filtered byte is 0 (the row repeats the one above).
-bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, uint8_t* __restrict out) {
+// Returns true when grey and a pixel of the row is not grey. vector: the filters
+// for the processor's vector instructions where it has them, else the plain
+// loops alone (the same bytes).
+bool filteredRow(const Framebuffer& fb, std::size_t y, bool grey, bool vector, uint8_t* __restrict out) {
   const auto width = static_cast<std::size_t>(fb.width());
   const Rgb* __restrict p = fb.data() + y * width;
   const Rgb* __restrict above = y > 0 ? p - width : nullptr;
   *out++ = 2;  // Up
-  if (grey) {
-    uint8_t any = 0;
-    if (above == nullptr) {
-      for (std::size_t x = 0; x < width; ++x) any |= out[x] = static_cast<uint8_t>(p[x]);
-    } else {
-      for (std::size_t x = 0; x < width; ++x) any |= out[x] = static_cast<uint8_t>(p[x] - above[x]);
-    }
-    return any == 0;
-  }
+  if (grey) return filteredGreyRow(p, above, width, out, vector);
   std::size_t x = 0;
-  uint32_t any = 0;
 #if defined(__x86_64__)
   static const bool ssse3 = cpuHas(CpuFeature::ssse3);
-  if (ssse3) x = filteredRgbBySsse3(p, above, width, out, any);
+  if (vector && ssse3) x = filteredRgbBySsse3(p, above, width, out);
   out += 3 * x;
+#else
+  static_cast<void>(vector);
 #endif
   constexpr uint32_t high = 0x80808080;
   for (; x < width; ++x, out += 3) {
     const uint32_t a = p[x];
     const uint32_t b = above == nullptr ? 0 : above[x];
     const uint32_t d = ((a | high) - (b & ~high)) ^ ((a ^ ~b) & high);
-    any |= d & 0xFFFFFF;
     out[0] = static_cast<uint8_t>(d >> 16);
     out[1] = static_cast<uint8_t>(d >> 8);
     out[2] = static_cast<uint8_t>(d);
   }
-  return any == 0;
-}
-
-// The Adler-32 check of the zlib stream in the IDAT chunks, kept here so that a
-// filtered row of zeros (a row that repeats the one above, most rows of a plot)
-// costs a few operations instead of a pass over its bytes: over a zero byte the
-// first sum stays and the second grows by it.
-class ImageCheck {
- public:
-  void addRow(const uint8_t* row, std::size_t size, bool zeros) {
-    if (!zeros) {
-      value_ = isal_adler32(value_, row, size);
-      clearUpperVectorState();
-      return;
-    }
-    // The filter byte, then size - 1 zeros.
-    constexpr uint64_t modulus = 65521;
-    uint64_t a = value_ & 0xFFFF;
-    uint64_t b = value_ >> 16;
-    a = (a + row[0]) % modulus;
-    b = (b + a + (size - 1) % modulus * a) % modulus;
-    value_ = static_cast<uint32_t>(b << 16 | a);
-  }
-  uint32_t value() const { return value_; }
-
- private:
-  uint32_t value_ = 1;
-};
-
-// The image data of fb through ISA-L: each row Up-filtered straight from the
-// framebuffer into d.rows, a batch of rows deflated at a time.
-void writeImageIsal(png_structp png, const Framebuffer& fb, bool grey, IsalDeflate& d) {
-  const auto height = static_cast<std::size_t>(fb.height());
-  const std::size_t rowBytes = static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3);
-  const std::size_t batch = std::max<std::size_t>(1, (std::size_t{128} << 10) / (rowBytes + 1));
-  d.rows.resize(batch * (rowBytes + 1) + 4);  // room for filteredRow's last store
-  const std::size_t batchBytes = batch * (rowBytes + 1);
-  isal_deflate_init(&d.stream);
-  clearUpperVectorState();
-  d.stream.level = 0;  // needs no level buffer
-  // IDAT holds a zlib stream: its header (deflate with a 32 KiB window, the
-  // fastest level; 0x7801 is a multiple of 31, as the format asks), ISA-L's raw
-  // deflate, and the Adler-32 check of the filtered rows, big-endian.
-  d.stream.gzip_flag = IGZIP_DEFLATE;
-  d.out[0] = 0x78;
-  d.out[1] = 0x01;
-  d.stream.next_out = d.out.data() + 2;
-  d.stream.avail_out = static_cast<uint32_t>(d.out.size() - 2);
-  ImageCheck check;
-  std::size_t filled = 0;
-  for (std::size_t y = 0; y < height; ++y) {
-    uint8_t* const row = d.rows.data() + filled;
-    check.addRow(row, rowBytes + 1, filteredRow(fb, y, grey, row));
-    filled += rowBytes + 1;
-    if (filled == batchBytes || y + 1 == height) {
-      deflateRows(png, d, filled, y + 1 == height);
-      filled = 0;
-    }
-  }
-  const uint32_t value = check.value();
-  const uint8_t trailer[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), trailer, sizeof trailer);
-}
-
-#else
-
-struct IsalDeflate {};
-
-#endif
-
-bool isalBuilt() {
-#if defined(PLOT_HAVE_ISAL)
-  return true;
-#else
   return false;
-#endif
 }
 
-// Writes fb row by row, so the picture is never held twice: by ISA-L when isal is
-// given (see writeImageIsal), else by libpng with zlib, each row converted into
-// row (1 byte a pixel when grey, else 3) just before libpng takes it; texts are
-// the text chunks, written with the pHYs chunk before the image data.
-bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned char* row,
-            uint32_t pixelsPerMetre, std::vector<png_text>& texts, IsalDeflate* isal) {
+// The deflated bytes from d.out up to end as one IDAT chunk.
+void writeImageChunk(png_structp png, const ImageDeflate& d, const uint8_t* end) {
+  const auto size = static_cast<std::size_t>(end - d.out.data());
+  if (size > 0) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), d.out.data(), size);
+}
+
+// The image data of fb, each row Up-filtered straight from the framebuffer
+// into d.row and deflated (RowDeflate), the deflated bytes written as an IDAT
+// chunk whenever d.out may not have room for the next row's. As grey, the rows
+// are also looked at for colour: false, with the image data unfinished, at the
+// first row that has a pixel which is not grey. Not inlined into encode, whose
+// setjmp would make every local of its loop a candidate for clobbering.
+[[gnu::noinline]] bool writeImageData(png_structp png, const Framebuffer& fb, bool grey, ImageDeflate& d) {
+  const auto height = static_cast<std::size_t>(fb.height());
+  const std::size_t rowBytes = static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3) + 1;
+  d.row.resize(rowBytes + 4);                                    // room for filteredRow's last store
+  const std::size_t room = RowDeflate::mostBytes(rowBytes) + 8;  // and for the deflate's last store
+  if (d.out.size() < 2 * room) d.out.resize(2 * room);
+  uint8_t* at = d.deflate.begin(d.out.data());
+  for (std::size_t y = 0; y < height; ++y) {
+    if (filteredRow(fb, y, grey, d.vector, d.row.data())) return false;
+    if (static_cast<std::size_t>(d.out.data() + d.out.size() - at) < room) {
+      writeImageChunk(png, d, at);
+      at = d.out.data();
+    }
+    at = d.deflate.row(d.row.data(), rowBytes, at);
+  }
+  if (static_cast<std::size_t>(d.out.data() + d.out.size() - at) < room) {
+    writeImageChunk(png, d, at);
+    at = d.out.data();
+  }
+  writeImageChunk(png, d, d.deflate.finish(at));
+  return true;
+}
+
+// Writes fb row by row, so the picture is never held twice: by the fast road
+// when image is given (see writeImageData), else by libpng with zlib, each row
+// converted into row (1 byte a pixel when grey, else 3) just before libpng takes
+// it; texts are the text chunks, written with the pHYs chunk before the image
+// data. colourMet: the fast road found colour in a picture given as grey.
+enum class Encoded { written, colourMet, failed };
+
+Encoded encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned char* row,
+               uint32_t pixelsPerMetre, std::vector<png_text>& texts, ImageDeflate* image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-  if (png == nullptr) return false;
+  if (png == nullptr) return Encoded::failed;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    return false;
+    return Encoded::failed;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    return Encoded::failed;
   }
   png_set_write_fn(png, const_cast<ByteSink*>(&sink), writeToSink, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(fb.width()), static_cast<png_uint_32>(fb.height()), 8,
@@ -375,19 +354,18 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned cha
   if (pixelsPerMetre != 0) png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
   if (!texts.empty()) png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
-#if defined(PLOT_HAVE_ISAL)
-  if (isal != nullptr) {
-    writeImageIsal(png, fb, grey, *isal);
+  if (image != nullptr) {
+    if (!writeImageData(png, fb, grey, *image)) {
+      png_destroy_write_struct(&png, &info);
+      return Encoded::colourMet;
+    }
     // png_write_end refuses a file whose IDAT chunks it did not deflate itself
     // ("No IDATs written"), so the end chunk goes the way the IDAT chunks went;
     // every chunk before the image data png_write_info has written.
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return Encoded::written;
   }
-#else
-  (void)isal;
-#endif
   for (std::size_t y = 0; y < static_cast<std::size_t>(fb.height()); ++y) {
     if (grey) {
       greyRow(fb, y, row);
@@ -398,17 +376,64 @@ bool encode(const ByteSink& sink, const Framebuffer& fb, bool grey, unsigned cha
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return Encoded::written;
 }
+
+// The bytes of the file on their way to the sink. While held, nothing reaches
+// the sink: the file of a picture guessed grey, dropped when the guess fails;
+// once released, every write goes straight on. A failure of the sink, or of the
+// memory for the held bytes, makes every later write fail.
+class FileBytes {
+ public:
+  explicit FileBytes(ByteSink sink) : sink_(sink) {}
+  ByteSink sink() { return {this, &FileBytes::take}; }
+
+  // Held from now on, with room for expected bytes taken (the memory is touched
+  // only as the bytes come).
+  void hold(std::size_t expected) {
+    held_ = true;
+    bytes_.reserve(expected);
+  }
+  // The held bytes forgotten; from now on the bytes go straight on.
+  void dropHeld() {
+    bytes_ = {};
+    held_ = false;
+  }
+  // The held bytes passed on; false when anything failed.
+  bool release() {
+    if (!failed_ && !bytes_.empty()) failed_ = !sink_.write(bytes_.data(), bytes_.size());
+    bytes_ = {};
+    held_ = false;
+    return !failed_;
+  }
+
+ private:
+  static bool take(void* closure, const void* data, std::size_t size) {
+    auto* self = static_cast<FileBytes*>(closure);
+    if (self->failed_) return false;
+    if (!self->held_) {
+      self->failed_ = !self->sink_.write(data, size);
+      return !self->failed_;
+    }
+    try {
+      const auto* bytes = static_cast<const unsigned char*>(data);
+      self->bytes_.insert(self->bytes_.end(), bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+      self->failed_ = true;
+    }
+    return !self->failed_;
+  }
+
+  ByteSink sink_;
+  std::vector<unsigned char> bytes_;
+  bool held_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace
 
-bool fastDeflateBuilt() { return isalBuilt(); }
-
 WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info, PngDeflate deflate) {
   if (fb.empty()) return WriteOutcome::emptyPicture;
-  const bool grey = allGrey(fb);
-  std::vector<unsigned char> row(static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3));
   std::vector<ChunkText> words;
   std::vector<png_text> texts = textChunks(info, words);
 
@@ -424,12 +449,27 @@ WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info,
       return false;
     }
   } watch{sink, &sinkFailed};
-  const ByteSink watched{&watch, &Watch::write};
-  std::unique_ptr<IsalDeflate> isal;
-  if (deflate == PngDeflate::fastest && isalBuilt()) isal = std::make_unique<IsalDeflate>();
-  if (encode(watched, fb, grey, row.data(), info.pixelsPerMetre, texts, isal.get())) {
-    return WriteOutcome::written;
+  FileBytes file(ByteSink{&watch, &Watch::write});
+  Encoded encoded = Encoded::failed;
+  if (deflate != PngDeflate::zlib) {
+    // The fast road guesses grey and tells colour in its one read of the rows:
+    // at the first row with colour in it the grey file, held back, is dropped
+    // and the picture written as RGB.
+    const auto image = std::make_unique<ImageDeflate>();
+    image->vector = deflate == PngDeflate::fastest;
+    // Room for a grey file of 2 bits a pixel, more than a plot's image data take.
+    file.hold(static_cast<std::size_t>(fb.width()) * static_cast<std::size_t>(fb.height()) / 4 + 4096);
+    encoded = encode(file.sink(), fb, true, nullptr, info.pixelsPerMetre, texts, image.get());
+    if (encoded == Encoded::colourMet) {
+      file.dropHeld();
+      encoded = encode(file.sink(), fb, false, nullptr, info.pixelsPerMetre, texts, image.get());
+    }
+  } else {
+    const bool grey = allGrey(fb);
+    std::vector<unsigned char> row(static_cast<std::size_t>(fb.width()) * (grey ? 1 : 3));
+    encoded = encode(file.sink(), fb, grey, row.data(), info.pixelsPerMetre, texts, nullptr);
   }
+  if (encoded == Encoded::written && file.release()) return WriteOutcome::written;
   // With a consistent 8-bit picture the encoder itself fails only for want of memory.
   if (!sinkFailed) throw std::bad_alloc();
   return WriteOutcome::sinkFailed;

@@ -13,13 +13,12 @@ namespace plot {
 
 enum class WriteOutcome { written, emptyPicture, sinkFailed };
 
-// How the image data are deflated: the fastest way the build has (ISA-L where it
-// was found, else zlib), or zlib through libpng (to compare the two: both decode
-// to the same pixels).
-enum class PngDeflate { fastest, zlib };
-
-// True when the build has ISA-L: PngDeflate::fastest deflates with it.
-bool fastDeflateBuilt();
+// How the image data are deflated: the fastest way (raster/row_deflate.h, made
+// for plots: runs of zeros and literals, the rows filtered with the processor's
+// vector instructions where it has them); the same with the plain filters alone
+// (the very same file, for the tests); or zlib through libpng (a file of its
+// own that decodes to the same pixels).
+enum class PngDeflate { fastest, fastestPlain, zlib };
 
 // What a PNG says besides its pixels, all written before the image data.
 struct PngInfo {

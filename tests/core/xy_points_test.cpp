@@ -67,10 +67,15 @@ TEST(XyPoints, EveryPixelAsToPixelGivesIt) {
       axis(0, 1e6, 1e12, 0, horizontal),         // positions past the int32 range
       axis(1, 1, 3e9, -2147483648.0, vertical),  // about the int32 limits
       axis(0, 1, 5, 2147483647.0, horizontal),
-      axis(0, 1, 5, inf, vertical),       // an infinite centre: every pixel saturates
-      axis(nan, 1, 5, 7, horizontal),     // a NaN offset
-      axis(0, 1, 5, nan, vertical),       // a NaN centre: every position NaN
-      axis(0, 1, inf, -inf, horizontal),  // -inf + inf is NaN
+      axis(0, 1, 10, 10, horizontal),         // a box on the surface from 0: the short road
+      axis(0, 1, 5, 2147483641.0, vertical),  // a box up to the int32 limit
+      axis(0, 1, 5, 2147483642.0, vertical),  // sums to 2^31 - 0.5
+      axis(0, 1, 5, 2147483642.5, vertical),  // sums to 2^31: the long road
+      axis(0, 1, 1, 0.25, horizontal),        // centre - edge below 0: sums from -0.25
+      axis(0, 1, 5, inf, vertical),           // an infinite centre: every pixel saturates
+      axis(nan, 1, 5, 7, horizontal),         // a NaN offset
+      axis(0, 1, 5, nan, vertical),           // a NaN centre: every position NaN
+      axis(0, 1, inf, -inf, horizontal),      // -inf + inf is NaN
   };
   for (const AxisMapping& x : mappings) {
     for (const AxisMapping& y : mappings) {

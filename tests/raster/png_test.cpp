@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/read_png.h"
 
@@ -137,10 +138,10 @@ TEST(Png, CarriesItsSizeAndTextsBeforeTheImageData) {
 
 // The colour type in the file's header: after the signature (8 bytes), the IHDR
 // chunk's length and type (8), width and height (8) and bit depth (1).
-int colourTypeOf(const fs::path& path) {
-  const std::vector<char> bytes = bytesOf(path);
+int colourTypeOf(const std::vector<char>& bytes) {
   return bytes.size() > 25 ? static_cast<unsigned char>(bytes[25]) : -1;
 }
+int colourTypeOf(const fs::path& path) { return colourTypeOf(bytesOf(path)); }
 
 // w x h pixels of many greys.
 Framebuffer greys(int32_t w, int32_t h) {
@@ -271,13 +272,38 @@ struct MemorySink {
 };
 
 // Pictures of both kinds (grey, RGB), small and large: a plot-like one (white,
-// lines, a block of colour), and noise, which deflates to more than one IDAT
-// chunk and one batch of rows.
+// lines, a block of colour), blank rows and runs of them at the start, in the
+// middle and at the end, a picture with no row like the one above, single rows
+// and columns, a grey picture whose only colour is in its last row, and noise,
+// which deflates to more than one IDAT chunk.
 std::vector<std::pair<std::string, Framebuffer>> deflateCases() {
   std::vector<std::pair<std::string, Framebuffer>> cases;
   cases.emplace_back("letter F", letterF());
   cases.emplace_back("greys 67x3", greys(67, 3));
   cases.emplace_back("one pixel", greys(1, 1));
+  cases.emplace_back("one row of greys", greys(700, 1));
+  cases.emplace_back("one column of greys", greys(1, 300));
+  Framebuffer column(1, 500);  // white, then black, a run of zeros through the rows' filter bytes
+  for (int32_t y = 200; y < 500; ++y) column.set(0, y, 0);
+  cases.emplace_back("one column, two runs", column);
+  for (const Rgb ink : {Rgb{0x000000}, Rgb{0x2060C0}}) {
+    const std::string kind = ink == 0 ? "grey" : "colour";
+    // Blank rows at the start, the middle and the end; rows of lines between,
+    // each ending a run of zeros at another length (1 to 300 bytes and more).
+    Framebuffer blanks(613, 120);
+    for (const int32_t y : {30, 31, 32, 70, 90}) {
+      for (int32_t x = 0; x < 613; x += 1 + (y * 7 + x) % 300) blanks.set(x, y, ink);
+    }
+    cases.emplace_back("blank runs, " + kind, blanks);
+    // No row repeats the one above and no byte is left as it was: stripes.
+    Framebuffer stripes(97, 64);
+    for (int32_t y = 0; y < 64; ++y)
+      for (int32_t x = 0; x < 97; ++x) stripes.set(x, y, (y + x / 9) % 2 == 0 ? ink : white);
+    cases.emplace_back("stripes, " + kind, stripes);
+  }
+  Framebuffer lateColour = greys(255, 90);
+  lateColour.set(254, 89, 0x00FF00);
+  cases.emplace_back("grey but the last pixel", lateColour);
   Framebuffer plot(1920, 1080);
   plot.fill(0xFFFFFF);
   for (int32_t x = 0; x < 1920; ++x) {
@@ -312,8 +338,8 @@ std::vector<std::pair<std::string, Framebuffer>> deflateCases() {
   return cases;
 }
 
-// The fast deflate (ISA-L) and zlib's write different files that decode to the
-// same pixels, those of the picture.
+// The fast road and zlib's write different files that decode to the same
+// pixels, those of the picture, with the same colour type.
 TEST(Png, BothDeflatesDecodeToThePicture) {
   const fs::path path = scratch("deflate.png");
   for (const auto& [note, fb] : deflateCases()) {
@@ -343,16 +369,34 @@ TEST(Png, BothDeflatesDecodeToThePicture) {
           << note;
       EXPECT_EQ(size, rows.size() - 1) << note;
     }
-    if (fastDeflateBuilt()) {
-      EXPECT_NE(files[0], files[1]) << note << ": the fast deflate was not taken";
-    } else {
-      EXPECT_EQ(files[0], files[1]) << note << ": without ISA-L both are zlib's";
-    }
+    EXPECT_NE(files[0], files[1]) << note << ": the fast deflate was not taken";
+    EXPECT_EQ(colourTypeOf(files[0]), colourTypeOf(files[1])) << note;
   }
-  if (!fastDeflateBuilt()) GTEST_SKIP() << "built without ISA-L: only zlib's deflate was tried";
 }
 
-// A sink that fails at any point ends either deflate with sinkFailed.
+// The fast road with its vector filters (AVX2 for grey rows, SSSE3 for RGB ones)
+// writes the very file of its plain loops, for pictures of every width (a whole
+// number of vector steps and tails of every length).
+TEST(Png, VectorFiltersWriteTheFileOfThePlainOnes) {
+  if (!cpuHas(CpuFeature::avx2) || !cpuHas(CpuFeature::ssse3))
+    GTEST_SKIP() << "the processor lacks AVX2 or SSSE3: only the plain filters run";
+  std::vector<std::pair<std::string, Framebuffer>> cases = deflateCases();
+  for (const int32_t w : {31, 32, 33, 63, 64, 65, 100}) {
+    cases.emplace_back("greys " + std::to_string(w) + "x7", greys(w, 7));
+    Framebuffer colour = greys(w, 7);
+    colour.set(w / 2, 3, 0xC08000);
+    cases.emplace_back("colour " + std::to_string(w) + "x7", colour);
+  }
+  for (const auto& [note, fb] : cases) {
+    MemorySink vector, plain;
+    ASSERT_EQ(writePng(fb, vector.sink(), {}, PngDeflate::fastest), WriteOutcome::written) << note;
+    ASSERT_EQ(writePng(fb, plain.sink(), {}, PngDeflate::fastestPlain), WriteOutcome::written) << note;
+    EXPECT_EQ(vector.bytes, plain.bytes) << note;
+  }
+}
+
+// A sink that fails at any point ends either deflate with sinkFailed, for an
+// RGB picture and a grey one (whose file the fast road holds back to the end).
 TEST(Png, EitherDeflateReportsASinkThatFails) {
   Framebuffer noise(300, 200);
   for (int32_t y = 0; y < noise.height(); ++y)
@@ -361,15 +405,17 @@ TEST(Png, EitherDeflateReportsASinkThatFails) {
           static_cast<std::size_t>(y) * static_cast<std::size_t>(noise.width()) + static_cast<std::size_t>(x);
       noise.set(x, y, static_cast<Rgb>((k * 2654435761u) & 0xFFFFFF));
     }
-  for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
-    MemorySink whole;
-    ASSERT_EQ(writePng(noise, whole.sink(), {}, deflate), WriteOutcome::written);
-    const std::size_t size = whole.bytes.size();
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{40}, size / 2, size - 13, size - 1}) {
-      MemorySink memory;
-      memory.limit = limit;
-      EXPECT_EQ(writePng(noise, memory.sink(), {}, deflate), WriteOutcome::sinkFailed)
-          << "limit " << limit << " of " << size;
+  for (const Framebuffer& fb : {noise, greys(300, 200)}) {
+    for (const PngDeflate deflate : {PngDeflate::fastest, PngDeflate::zlib}) {
+      MemorySink whole;
+      ASSERT_EQ(writePng(fb, whole.sink(), {}, deflate), WriteOutcome::written);
+      const std::size_t size = whole.bytes.size();
+      for (const std::size_t limit : {std::size_t{0}, std::size_t{40}, size / 2, size - 13, size - 1}) {
+        MemorySink memory;
+        memory.limit = limit;
+        EXPECT_EQ(writePng(fb, memory.sink(), {}, deflate), WriteOutcome::sinkFailed)
+            << "limit " << limit << " of " << size;
+      }
     }
   }
 }
