@@ -10,7 +10,9 @@
 // answers. tests/base/cpu_features_test.cpp holds the two equal.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is C: clang++ does not take its _Bool (the fuzz build), so there
+// the builtin answers.
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define PLOT_CPU_FEATURES_FROM_LOADER 1
 #endif
