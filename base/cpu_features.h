@@ -10,8 +10,8 @@
 // answers. tests/base/cpu_features_test.cpp holds the two equal.
 #pragma once
 
-// The header is C: clang++ does not take its _Bool (the fuzz build), so there
-// the builtin answers.
+// Not with clang (the fuzz build): the header declares its functions with C's
+// _Bool, which clang's C++ does not take.
 #if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define PLOT_CPU_FEATURES_FROM_LOADER 1

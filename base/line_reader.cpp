@@ -52,7 +52,10 @@ bool LineReader::open(const std::filesystem::path& path) {
   }
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-  if (buffer_.size() != readBufferSize + linePadding) buffer_.resize(readBufferSize + linePadding);
+  if (!buffer_) {
+    buffer_.reset(new char[readBufferSize + linePadding]);
+    std::memset(buffer_.get(), 0, linePadding);
+  }
   eof_ = false;
   return true;
 }
@@ -70,9 +73,10 @@ void LineReader::close() {
 bool LineReader::readMore() {
   if (eof_) return false;
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, readBufferSize - end_);
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, readBufferSize - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
+      std::memset(buffer_.get() + end_, 0, linePadding);
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -97,7 +101,7 @@ std::string_view LineReader::nextLineSlow() {
   if (begin_ >= end_ && !fill()) return {};
   std::size_t searched = 0;  // bytes of the line known to hold no line end
   while (end_ - begin_ <= readBufferSize / 2) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     if (const void* found = std::memchr(start + searched, '\n', available - searched)) {
       std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
@@ -107,14 +111,14 @@ std::string_view LineReader::nextLineSlow() {
     }
     searched = available;
     if (begin_ > 0) {
-      std::memmove(buffer_.data(), start, available);
+      std::memmove(buffer_.get(), start, available);
       begin_ = 0;
       end_ = available;
     }
     if (!readMore()) {
       // A last line without a line end is still a line.
       std::size_t length = end_ - begin_;
-      start = buffer_.data() + begin_;
+      start = buffer_.get() + begin_;
       begin_ = end_;
       if (length > 0 && start[length - 1] == '\r') --length;
       return {start, std::min(length, maxLineLength_)};
@@ -129,7 +133,7 @@ std::string_view LineReader::nextLineSlow() {
   std::size_t rawLength = 0;
   char last = '\0';
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const void* found = std::memchr(start, '\n', available);
     const std::size_t take =

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,7 @@ class LineReader {
   std::string_view nextLine() {
     // The usual case, inline: the whole line lies in the buffer.
     if (begin_ < end_) {
-      const char* const start = buffer_.data() + begin_;
+      const char* const start = buffer_.get() + begin_;
       if (const char* found = lineEndIn(start, end_ - begin_)) {
         std::size_t length = static_cast<std::size_t>(found - start);
         begin_ += length + 1;
@@ -65,7 +66,7 @@ class LineReader {
   // readable bytes behind them: the field reader takes whole blocks of data lines
   // from here (base/field_reader.h). Valid until the next call on this reader.
   std::string_view buffered() const {
-    return begin_ < end_ ? std::string_view(buffer_.data() + begin_, end_ - begin_) : std::string_view();
+    return begin_ < end_ ? std::string_view(buffer_.get() + begin_, end_ - begin_) : std::string_view();
   }
   // Takes the first count bytes of buffered() as read (count at most its size):
   // whole lines, line ends included, so the next line starts behind them.
@@ -124,7 +125,11 @@ class LineReader {
   bool eof_ = true;
   bool failed_ = false;
   std::size_t maxLineLength_;
-  std::string buffer_;     // read buffer, linePadding bytes longer than a fill
+  // The read buffer, linePadding bytes longer than a fill, made on the first open
+  // and never cleared: its pages are touched only as the file fills them, and the
+  // linePadding bytes behind what a read brought are zeroed, so that every byte
+  // ever read from it was written first.
+  std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
   std::size_t end_ = 0;
   std::string line_;       // a line longer than half the buffer, linePadding bytes longer

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -117,6 +118,30 @@ constexpr double maxPoints = 400;
 constexpr uint32_t dotsPerInch = 96;
 constexpr int32_t largestScale = 64;
 
+// Text colour over the background by coverage a (0 .. 255), per channel, rounded.
+inline Rgb blend(Rgb background, Rgb text, uint32_t a) {
+  if (a == 255) return text;
+  const uint32_t b = 255 - a;
+  Rgb out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t t = (text >> shift) & 0xFF;
+    const uint32_t g = (background >> shift) & 0xFF;
+    out |= ((t * a + g * b + 127) / 255) << shift;
+  }
+  return out;
+}
+
+// The text colour over white by every coverage: blend(white, colour, a) at a.
+// Text falls mostly on white (the console, the labels around the box), where a
+// pixel then takes one look-up and no branch on its coverage.
+struct OverWhite {
+  Rgb colour = 0;
+  std::array<Rgb, 256> blended{};
+  explicit OverWhite(Rgb c) : colour(c) {
+    for (uint32_t a = 0; a < 256; ++a) blended[a] = blend(white, c, a);
+  }
+};
+
 struct Glyph {
   bool loaded = false;
   GlyphShape shape;
@@ -139,6 +164,7 @@ struct Font::Impl {
   double points = 10;
   std::map<int32_t, SizeTable> sizes;  // by 26.6 points
   SizeTable* current = nullptr;
+  std::optional<OverWhite> overWhite;  // of the last text colour drawn
 
   Impl(int32_t scale, Font::Glyphs glyphs)
       : dpi(dotsPerInch * static_cast<uint32_t>(std::clamp(scale, 1, largestScale))),
@@ -204,20 +230,9 @@ double Font::emPixels() const { return impl_->current->metrics.emPixels; }
 
 namespace {
 
-// Text colour over the background by coverage a (0 .. 255), per channel, rounded.
-inline Rgb blend(Rgb background, Rgb text, uint32_t a) {
-  if (a == 255) return text;
-  const uint32_t b = 255 - a;
-  Rgb out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t t = (text >> shift) & 0xFF;
-    const uint32_t g = (background >> shift) & 0xFF;
-    out |= ((t * a + g * b + 127) / 255) << shift;
-  }
-  return out;
-}
-
-void paintGlyph(Framebuffer& fb, const Glyph& glyph, int64_t originX, int64_t baseline, Rgb colour) {
+void paintGlyph(Framebuffer& fb, const Glyph& glyph, int64_t originX, int64_t baseline,
+                const OverWhite& ink) {
+  const Rgb colour = ink.colour;
   const GlyphShape& g = glyph.shape;
   const int64_t gx = originX + g.left;
   const int64_t gy = baseline - g.top;
@@ -232,7 +247,12 @@ void paintGlyph(Framebuffer& fb, const Glyph& glyph, int64_t originX, int64_t ba
     const PixelCursor dst = fb.cursorAt(gx + colFrom, gy + row);
     for (int64_t col = colFrom; col < colTo; ++col) {
       const uint32_t a = src[col];
-      if (a != 0) dst[col - colFrom] = blend(dst[col - colFrom], colour, a);
+      Rgb& pixel = dst[col - colFrom];
+      if (pixel == white) {
+        pixel = ink.blended[a];
+      } else if (a != 0) {
+        pixel = blend(pixel, colour, a);
+      }
     }
   }
 }
@@ -284,7 +304,8 @@ int64_t Font::drawTextOnGrid(Framebuffer& fb, int64_t x, int64_t baseline, int64
     if (cp == invalidCodePoint) cp = U'?';
     // Control characters take their cell and show nothing.
     if (cp < 0x20 || cp == 0x7F) continue;
-    paintGlyph(fb, impl_->glyph(cp), x + cells * cell, baseline, colour);
+    if (!impl_->overWhite || impl_->overWhite->colour != colour) impl_->overWhite.emplace(colour);
+    paintGlyph(fb, impl_->glyph(cp), x + cells * cell, baseline, *impl_->overWhite);
   }
   return cells;
 }

@@ -4,9 +4,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 
 #include "base/convert.h"
 
@@ -31,32 +34,81 @@ int32_t roundPixels(FT_Pos v) {
   return saturateToInt(t % 64 < 0 ? q - 1 : q);
 }
 
+// FreeType, loaded when the first face is made rather than with the program: a
+// run that draws only prepared glyphs (prepared_glyphs.h) then loads neither it
+// nor the libraries it brings along (bench/README.md has what that saves). The
+// library is the one the build found, by its soname (PLOT_FREETYPE_SONAME), from
+// the system's library path as the loader would take it at start; it stays
+// loaded for the rest of the run.
+struct FreeType {
+  decltype(&FT_Init_FreeType) initFreeType;
+  decltype(&FT_Done_FreeType) doneFreeType;
+  decltype(&FT_New_Memory_Face) newMemoryFace;
+  decltype(&FT_Done_Face) doneFace;
+  decltype(&FT_Set_Char_Size) setCharSize;
+  decltype(&FT_Load_Char) loadChar;
+  decltype(&FT_Get_Char_Index) getCharIndex;
+  decltype(&FT_Load_Glyph) loadGlyph;
+  decltype(&FT_Render_Glyph) renderGlyph;
+};
+
+FreeType loadFreeType() {
+  void* const library = ::dlopen(PLOT_FREETYPE_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = ::dlerror();
+    throw std::runtime_error(std::string("cannot load FreeType: ") +
+                             (why != nullptr ? why : PLOT_FREETYPE_SONAME));
+  }
+  const auto symbol = [library]<class F>(F& function, const char* name) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    if (function == nullptr) throw std::runtime_error(std::string("cannot load FreeType: no ") + name);
+  };
+  FreeType calls{};
+  symbol(calls.initFreeType, "FT_Init_FreeType");
+  symbol(calls.doneFreeType, "FT_Done_FreeType");
+  symbol(calls.newMemoryFace, "FT_New_Memory_Face");
+  symbol(calls.doneFace, "FT_Done_Face");
+  symbol(calls.setCharSize, "FT_Set_Char_Size");
+  symbol(calls.loadChar, "FT_Load_Char");
+  symbol(calls.getCharIndex, "FT_Get_Char_Index");
+  symbol(calls.loadGlyph, "FT_Load_Glyph");
+  symbol(calls.renderGlyph, "FT_Render_Glyph");
+  return calls;
+}
+
+// Loaded once; a failed load throws and is tried again by the next face.
+const FreeType& freeType() {
+  static const FreeType calls = loadFreeType();
+  return calls;
+}
+
 }  // namespace
 
 struct FontFace::Impl {
+  const FreeType& ft = freeType();
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   FT_UInt dpi = 0;
   FT_F26Dot6 faceSize = 0;  // the size the face is set to
 
   explicit Impl(uint32_t dotsPerInch) : dpi(dotsPerInch) {
-    if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("cannot start FreeType");
+    if (ft.initFreeType(&library) != 0) throw std::runtime_error("cannot start FreeType");
     const auto bytes = static_cast<FT_Long>(plot_embedded_font_end - plot_embedded_font);
-    if (FT_New_Memory_Face(library, plot_embedded_font, bytes, 0, &face) != 0) {
-      FT_Done_FreeType(library);
+    if (ft.newMemoryFace(library, plot_embedded_font, bytes, 0, &face) != 0) {
+      ft.doneFreeType(library);
       throw std::runtime_error("cannot load the embedded font");
     }
   }
   ~Impl() {
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    ft.doneFace(face);
+    ft.doneFreeType(library);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   void setSize(FT_F26Dot6 size) {
     if (faceSize == size) return;
-    FT_Set_Char_Size(face, 0, size, dpi, dpi);
+    ft.setCharSize(face, 0, size, dpi, dpi);
     faceSize = size;
   }
 };
@@ -72,7 +124,7 @@ FaceMetrics FontFace::metrics(int32_t size) {
   out.ascender = std::max(ceilPixels(m.ascender), 0);
   out.lineHeight = std::max(ceilPixels(m.height), 1);
   out.emPixels = static_cast<double>(m.y_scale) / 65536.0 * face->units_per_EM / 64.0;
-  if (FT_Load_Char(face, '0', loadFlags) == 0)
+  if (impl_->ft.loadChar(face, '0', loadFlags) == 0)
     out.cellWidth = std::max(roundPixels(face->glyph->advance.x), 1);
   return out;
 }
@@ -82,9 +134,10 @@ GlyphShape FontFace::render(int32_t size, char32_t cp, std::vector<uint8_t>& cov
   coverage.clear();
   impl_->setSize(size);
   const FT_Face face = impl_->face;
-  const FT_UInt index = FT_Get_Char_Index(face, cp);
-  if (FT_Load_Glyph(face, index, loadFlags) != 0) return g;
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
+  const FreeType& ft = impl_->ft;
+  const FT_UInt index = ft.getCharIndex(face, cp);
+  if (ft.loadGlyph(face, index, loadFlags) != 0) return g;
+  if (ft.renderGlyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_Bitmap& bm = face->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.buffer == nullptr) return g;
   g.left = face->glyph->bitmap_left;

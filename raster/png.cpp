@@ -457,6 +457,7 @@ WriteOutcome writePng(const Framebuffer& fb, ByteSink sink, const PngInfo& info,
     // and the picture written as RGB.
     const auto image = std::make_unique<ImageDeflate>();
     image->vector = deflate == PngDeflate::fastest;
+    image->deflate = RowDeflate(image->vector);
     // Room for a grey file of 2 bits a pixel, more than a plot's image data take.
     file.hold(static_cast<std::size_t>(fb.width()) * static_cast<std::size_t>(fb.height()) / 4 + 4096);
     encoded = encode(file.sink(), fb, true, nullptr, info.pixelsPerMetre, texts, image.get());

@@ -4,6 +4,12 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "base/cpu_features.h"
+
 namespace plot {
 
 namespace {
@@ -247,7 +253,9 @@ struct Stream {
 }  // namespace
 
 uint8_t* RowDeflate::begin(uint8_t* out) {
+  const bool vector = vector_;
   *this = RowDeflate();
+  vector_ = vector;
   // Deflate with a window of 32 KiB, the fastest level; 0x7801 is a multiple
   // of 31, as the format asks.
   *out++ = 0x78;
@@ -259,12 +267,49 @@ uint8_t* RowDeflate::begin(uint8_t* out) {
   return out + t.headerBytes;
 }
 
+namespace {
+
+// The end of the zero bytes from at on, whole steps of 64 bytes before size:
+// the first step with a byte that is not zero, or the last whole step's end.
+std::size_t zeroRunEndPlain(const uint8_t* bytes, std::size_t at, std::size_t size) {
+  for (; at + 64 <= size; at += 64) {
+    uint64_t w[8];
+    std::memcpy(w, bytes + at, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0) break;
+  }
+  return at;
+}
+
+#if defined(__x86_64__)
+// The same in AVX2.
+[[gnu::target("avx2")]] std::size_t zeroRunEndByAvx2(const uint8_t* bytes, std::size_t at, std::size_t size) {
+  for (; at + 64 <= size; at += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
+    const __m256i both = _mm256_or_si256(a, b);
+    if (!_mm256_testz_si256(both, both)) break;
+  }
+  return at;
+}
+#endif
+
+}  // namespace
+
+std::size_t RowDeflate::zeroRunEnd(const uint8_t* bytes, std::size_t at, std::size_t size) const {
+#if defined(__x86_64__)
+  static const bool avx2 = cpuHas(CpuFeature::avx2);
+  if (vector_ && avx2) return zeroRunEndByAvx2(bytes, at, size);
+#endif
+  return zeroRunEndPlain(bytes, at, size);
+}
+
 uint8_t* RowDeflate::row(const uint8_t* bytes, std::size_t size, uint8_t* out) {
   const Tables& t = tables();
   Stream s{bits_, count_, zeros_, lastZero_, sumA_, sumB_, out};
   // The sums of the check stay far below 2^64 over 2^16 bytes between reductions.
   constexpr std::size_t between = std::size_t{1} << 16;
   std::size_t i = 0;
+  bool zeroBlockBefore = false;
   for (std::size_t next = between; i + 32 <= size; i += 32) {
     uint64_t w0, w1, w2, w3;
     std::memcpy(&w0, bytes + i, 8);
@@ -272,9 +317,20 @@ uint8_t* RowDeflate::row(const uint8_t* bytes, std::size_t size, uint8_t* out) {
     std::memcpy(&w2, bytes + i + 16, 8);
     std::memcpy(&w3, bytes + i + 24, 8);
     if ((w0 | w1 | w2 | w3) == 0) {
-      s.zeros += 32;
+      // From the second block of zeros in a row on, the rest of the run taken
+      // 64 bytes a step (a call: not for a block of zeros alone); the loop's
+      // step then goes on from the first 32 bytes that may hold another byte.
+      if (!zeroBlockBefore) {
+        zeroBlockBefore = true;
+        s.zeros += 32;
+        continue;
+      }
+      const std::size_t end = zeroRunEnd(bytes, i + 32, size);
+      s.zeros += end - i;
+      i = end - 32;
       continue;
     }
+    zeroBlockBefore = false;
     for (const uint64_t v : {w0, w1, w2, w3}) {
       if (v == 0) {
         s.zeros += 8;
@@ -316,7 +372,9 @@ uint8_t* RowDeflate::finish(uint8_t* out) {
   if (s.count > 0) *s.out++ = static_cast<uint8_t>(s.bits);
   s.reduceCheck();
   const auto value = static_cast<uint32_t>(s.sumB << 16 | s.sumA);
+  const bool vector = vector_;
   *this = RowDeflate();
+  vector_ = vector;
   out = s.out;
   *out++ = static_cast<uint8_t>(value >> 24);
   *out++ = static_cast<uint8_t>(value >> 16);

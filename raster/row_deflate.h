@@ -18,6 +18,10 @@ namespace plot {
 
 class RowDeflate {
  public:
+  // vector: the runs of zeros skipped with the processor's vector instructions
+  // where it has them (AVX2), else by plain words (the same stream).
+  explicit RowDeflate(bool vector = true) : vector_(vector) {}
+
   // The most bytes that begin(), row() of size bytes, or finish() after rows of
   // at most size bytes each, write.
   static std::size_t mostBytes(std::size_t size) { return 2 * size + 128; }
@@ -35,6 +39,9 @@ class RowDeflate {
   uint8_t* finish(uint8_t* out);
 
  private:
+  std::size_t zeroRunEnd(const uint8_t* bytes, std::size_t at, std::size_t size) const;
+
+  bool vector_ = true;
   uint64_t bits_ = 0;      // the bits not yet written, the first in bit 0
   uint32_t count_ = 0;     // how many
   uint64_t zeros_ = 0;     // zero bytes given and not yet written

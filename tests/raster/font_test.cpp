@@ -230,6 +230,54 @@ TEST(Font, InkBoxIsTheBoxOfThePaintedPixels) {
   for (const char* blank : {"", "   ", "\t\n"}) EXPECT_TRUE(font.inkBox(0, 0, blank).empty()) << blank;
 }
 
+// Over white, each pixel of a glyph is the text colour by the glyph's coverage a,
+// per channel (t a + 255 (255 - a) + 127) / 255, as over any other colour; a text
+// over another keeps the blend of the two.
+TEST(Font, BlendsEveryCoverageOverWhite) {
+  const PreparedSize* size = findPreparedSize(96, 640);
+  ASSERT_NE(size, nullptr);
+  Font font;
+  for (const Rgb colour : {Rgb{0x000000}, Rgb{0xFF0000}, Rgb{0x123456}, Rgb{0xFFFFFF}}) {
+    Framebuffer fb(60, 30);
+    const std::string text = "W@j";
+    const int32_t x = 3;
+    const int32_t y = 4;
+    font.drawText(fb, x, y, text, colour);
+    Framebuffer expected(60, 30);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      const PreparedGlyph& g = size->glyphs[static_cast<std::size_t>(text[k]) - firstPreparedCodePoint];
+      for (int32_t row = 0; row < g.shape.rows; ++row) {
+        for (int32_t col = 0; col < g.shape.width; ++col) {
+          const uint32_t a =
+              size->coverage[g.offset + std::size_t(row) * std::size_t(g.shape.width) + std::size_t(col)];
+          Rgb p = 0;
+          for (int shift = 0; shift <= 16; shift += 8) {
+            const uint32_t t = (colour >> shift) & 0xFF;
+            p |= ((t * a + 255 * (255 - a) + 127) / 255) << shift;
+          }
+          expected.set(x + int32_t(k) * font.cellWidth() + g.shape.left + col,
+                       y + font.ascender() - g.shape.top + row, p);
+        }
+      }
+    }
+    EXPECT_EQ(fb.pixels(), expected.pixels()) << std::hex << colour;
+  }
+  // Over a text already there: the blend of the two, not the colour over white.
+  Framebuffer twice(60, 30);
+  font.drawText(twice, 3, 4, "W", 0xFF0000);
+  const Framebuffer red = twice;
+  font.drawText(twice, 3, 4, "W", 0x0000FF);
+  Framebuffer blueOnly(60, 30);
+  font.drawText(blueOnly, 3, 4, "W", 0x0000FF);
+  int64_t mixed = 0;
+  for (int32_t py = 0; py < 30; ++py) {
+    for (int32_t px = 0; px < 60; ++px) {
+      if (red.at(px, py) != white && twice.at(px, py) != blueOnly.at(px, py)) ++mixed;
+    }
+  }
+  EXPECT_GT(mixed, 0) << "partly covered pixels keep some red";
+}
+
 // The tables made at build time hold what FreeType renders for each prepared
 // size and glyph, whatever was rendered before on the face: each glyph on a fresh
 // face, on one set to the other prepared size first (kalvane's 10 points, then

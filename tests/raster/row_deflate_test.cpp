@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_features.h"
+
 namespace plot {
 namespace {
 
 // The rows deflated as one stream, each call's output checked against the bound.
-std::vector<uint8_t> deflated(const std::vector<std::vector<uint8_t>>& rows) {
+std::vector<uint8_t> deflated(const std::vector<std::vector<uint8_t>>& rows, bool vector = true) {
   std::size_t most = 0;
   std::size_t total = 0;
   for (const auto& row : rows) {
@@ -22,7 +24,7 @@ std::vector<uint8_t> deflated(const std::vector<std::vector<uint8_t>>& rows) {
     total += RowDeflate::mostBytes(row.size());
   }
   std::vector<uint8_t> out(total + 2 * RowDeflate::mostBytes(most) + 8);
-  RowDeflate deflate;
+  RowDeflate deflate(vector);
   uint8_t* at = deflate.begin(out.data());
   EXPECT_LE(static_cast<std::size_t>(at - out.data()), RowDeflate::mostBytes(0));
   for (const auto& row : rows) {
@@ -49,10 +51,15 @@ std::vector<uint8_t> inflated(const std::vector<uint8_t>& stream, std::size_t ex
   return bytes;
 }
 
+// The rows back from zlib's inflate, and the stream with the runs of zeros
+// skipped in AVX2 the same as with the plain words (where the processor has
+// AVX2: RowDeflate.SkipsZerosInAvx2 says so when it has not).
 void expectRoundTrip(const std::vector<std::vector<uint8_t>>& rows, const std::string& note) {
   std::vector<uint8_t> all;
   for (const auto& row : rows) all.insert(all.end(), row.begin(), row.end());
-  EXPECT_EQ(inflated(deflated(rows), all.size()), all) << note;
+  const std::vector<uint8_t> stream = deflated(rows);
+  EXPECT_EQ(inflated(stream, all.size()), all) << note;
+  EXPECT_EQ(deflated(rows, false), stream) << note << ": the plain words";
 }
 
 uint64_t nextRandom(uint64_t& state) {
@@ -116,6 +123,19 @@ TEST(RowDeflate, InflatesToTheBytesGiven) {
   }
   mixed.emplace_back(200000, 0);  // a row of zeros alone
   expectRoundTrip(mixed, "noise, sparse bytes, zeros");
+}
+
+TEST(RowDeflate, SkipsZerosInAvx2) {
+  if (!cpuHas(CpuFeature::avx2)) GTEST_SKIP() << "the processor lacks AVX2: only the plain words were tried";
+  // Runs of zeros ending at every place of a 64-byte step, after blocks of zeros.
+  std::vector<std::vector<uint8_t>> rows;
+  for (std::size_t end = 32; end < 32 + 3 * 64; ++end) {
+    std::vector<uint8_t> row(end + 70, 0);
+    row[0] = 2;
+    row[end] = 9;
+    rows.push_back(row);
+  }
+  expectRoundTrip(rows, "runs of zeros ending anywhere");
 }
 
 // One object writes one stream after another, each whole.
