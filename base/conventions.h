@@ -176,6 +176,12 @@
 //   (DrawsEverySampleWhereTakingTheMeanOffInPlaceDid).
 // - pixelOf without a call to floor = the saturated floor(v + 0.5):
 //   tests/base/convert_test.cpp (PixelOfIsTheSaturatedFloorOfTheSum).
+// - valueRange, a column's smallest and largest sample, four values a step
+//   (AVX2, where the processor has it) = two a step (SSE2) = a plain loop, NaNs
+//   passed over and flagged, -0 and +0 one value: tests/raster/column_batch_test.cpp
+//   (ValueRangeStepsAgree, ValueRangePassesOverNaNs); fillBlock's rows of a full
+//   block in SSE2, the framebuffer's lines asked for ahead = the plain blend of
+//   every column: drawSampleRun's test above.
 // - drawSampleRun's search for a column's last sample = the column of every
 //   sample: tests/raster/column_batch_test.cpp, and kalvane's placing of every
 //   sample: tests/programs/kalvane_plot_test.cpp (KalvaneSamplePlacing).

@@ -153,6 +153,10 @@ class BlockRows {
       _mm_storeu_si128(p, _mm_or_si128(kept, _mm_andnot_si128(outside, colour_)));
     }
   }
+  // A row that lies in every column's span: the colour alone.
+  void put(Rgb* pixels) const {
+    for (int q = 0; q < quarters; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * q), colour_);
+  }
 
  private:
   static constexpr int quarters = ColumnBlock::size / 4;
@@ -204,7 +208,15 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
     // last rows ask for themselves, without a branch.
     const int64_t ahead = prefetchRows * int64_t{fb.width()};
 #if defined(__SSE2__)
+    // The rows that lie in every column's span (most of a noisy trace's block)
+    // take the colour without a look at the pixels.
     const BlockRows rows(tops, bottoms, colour);
+    int32_t innerTop = tops[0];
+    int32_t innerBottom = bottoms[0];
+    for (int64_t k = 1; k < ColumnBlock::size; ++k) {
+      innerTop = std::max(innerTop, tops[k]);
+      innerBottom = std::min(innerBottom, bottoms[k]);
+    }
 #endif
     for (auto y = static_cast<int32_t>(top); y <= bottom; ++y) {
       if (y > top) row.step(fb.width());
@@ -214,7 +226,11 @@ void fillBlock(Framebuffer& fb, ColumnBlock& block, Rgb colour) {
       __builtin_prefetch(below, 1);
       __builtin_prefetch(below + (ColumnBlock::size - 1), 1);
 #if defined(__SSE2__)
-      rows.fill(pixels, y);
+      if (y >= innerTop && y <= innerBottom) {
+        rows.put(pixels);
+      } else {
+        rows.fill(pixels, y);
+      }
 #else
       for (int64_t k = 0; k < ColumnBlock::size; ++k) {
         const bool inside = (tops[k] <= y) & (y <= bottoms[k]);

@@ -145,16 +145,11 @@ const Tables& tables() {
 constexpr uint64_t lowBits = 0x0101010101010101ULL;
 constexpr uint64_t highBits = 0x8080808080808080ULL;
 
-// Bit 7 of each byte of v that is zero, and no other bit.
-uint64_t zeroBytes(uint64_t v) {
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((v & low7) + low7) | v | low7);
-}
-
-// Whether every byte of w is 0, 1, 2 or 255: the literals of 3 bits.
+// Whether every byte of w is 0, 1, 2 or 255, the literals of 3 bits: whether
+// each byte plus 1 (modulo 256, no carry into the next byte) is below 4.
 bool shortLiterals(uint64_t w) {
-  const uint64_t small = zeroBytes(w & ~(3 * lowBits)) & ~zeroBytes(w ^ (3 * lowBits));  // 0 .. 3, not 3
-  return (small | zeroBytes(~w)) == highBits;
+  const uint64_t plusOne = ((w & ~highBits) + lowBits) ^ (w & highBits);
+  return (plusOne & ~(3 * lowBits)) == 0;
 }
 
 // The 3-bit codes of eight such bytes, the first byte's in bits 0 to 2. Their
