@@ -152,9 +152,11 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
       file.setMaxLineLength(static_cast<std::size_t>(perLine * width));
       // The lines that hold perLine samples of the limit are read a few at a time
       // (whole blocks of them straight from the read buffer, where the field
-      // reader can); the last, shorter one, if any, alone.
+      // reader can), many blocks a call once they lie wholly in the window; the
+      // last, shorter one, if any, alone.
       FieldReader fields;
       constexpr int64_t linesAtOnce = static_cast<int64_t>(FieldReader::blockLines);
+      constexpr int64_t windowLinesAtOnce = 16 * linesAtOnce;
       while (i <= limit) {
         const int64_t fullLines = (limit - i + 1) / perLine;
         int64_t read = 0;
@@ -162,7 +164,8 @@ TraceHeader readTraceFile(Console& console, const std::filesystem::path& dir, st
         // them (in order: the same sum and peak).
         const bool inWindow = i >= windowStart;
         if (fullLines > 0) {
-          const auto lines = static_cast<std::size_t>(std::min(fullLines, linesAtOnce));
+          const auto lines =
+              static_cast<std::size_t>(std::min(fullLines, inWindow ? windowLinesAtOnce : linesAtOnce));
           read = perLine *
                  static_cast<int64_t>(fields.readLines(file, fieldWidth, static_cast<std::size_t>(perLine),
                                                        lines, samples + i, inWindow ? &window : nullptr));
