@@ -465,6 +465,16 @@ TEST(PolylineMerge, SampleRunsEqualOneSegmentAtATime) {
   }
 }
 
+// A headless display of the test surface, its operations logged into LOG (none
+// when null).
+DisplayOptions loggedOn(StringLog* log) {
+  DisplayOptions o;
+  o.screenWidth = surfaceWidth;
+  o.screenHeight = surfaceHeight;
+  if (log != nullptr) o.recorders = {&log->log};
+  return o;
+}
+
 // A run with and without the operation log: the same picture, and the log lists
 // every segment exactly as drawLine of whole pixels for each segment lists it.
 TEST(PolylineMerge, SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
@@ -474,16 +484,9 @@ TEST(PolylineMerge, SampleRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
     const auto rowOf = [&t](double value) { return t.rowOf(value); };
     StringLog batchLog;
     StringLog segmentLog;
-    const auto options = [](StringLog* log) {
-      DisplayOptions o;
-      o.screenWidth = surfaceWidth;
-      o.screenHeight = surfaceHeight;
-      if (log != nullptr) o.recorders = {&log->log};
-      return o;
-    };
-    Display logged(options(&batchLog));
-    Display unlogged(options(nullptr));
-    Display segments(options(&segmentLog));
+    Display logged(loggedOn(&batchLog));
+    Display unlogged(loggedOn(nullptr));
+    Display segments(loggedOn(&segmentLog));
     for (Display* d : {&logged, &unlogged, &segments}) {
       d->openWindow();
       d->setLineWidth(2);
@@ -652,16 +655,9 @@ TEST(PolylineMerge, PointRunLogsItsSegmentsAndDrawsTheSameWithoutALog) {
   for (const int32_t lineWidth : {1, 3}) {
     StringLog runLog;
     StringLog segmentLog;
-    const auto options = [](StringLog* log) {
-      DisplayOptions o;
-      o.screenWidth = surfaceWidth;
-      o.screenHeight = surfaceHeight;
-      if (log != nullptr) o.recorders = {&log->log};
-      return o;
-    };
-    Display logged(options(&runLog));
-    Display unlogged(options(nullptr));
-    Display segments(options(&segmentLog));
+    Display logged(loggedOn(&runLog));
+    Display unlogged(loggedOn(nullptr));
+    Display segments(loggedOn(&segmentLog));
     for (Display* d : {&logged, &unlogged, &segments}) {
       d->openWindow();
       d->setLineWidth(lineWidth);

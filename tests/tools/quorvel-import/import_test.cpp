@@ -445,8 +445,8 @@ TEST(Import, ARotatedComponentsMeanFillsNameTheirRecordedChannels) {
   trace.sources = {"many.mseed"};
   trace.recordedFills = {{"XX.GAP..HHN", -12}, {"XX.GAP..HHE", 3.5}};
   for (std::size_t i = 0; i < plot::import::filledGapsKept; ++i)
-    trace.filled.push_back(
-        {static_cast<plot::import::Microseconds>(i) * 20000 + 10000, 1, 1, i == 0 ? 3u : i % 2 + 1u});
+    trace.filled.push_back({static_cast<plot::import::Microseconds>(i) * 20000 + 10000, 1, 1,
+                            i == 0 ? 3u : static_cast<unsigned>(i % 2 + 1)});
   trace.filledGaps = 130;
   trace.filledSamples = 150;
   trace.moreRecordedIn = 2;
